@@ -1,0 +1,69 @@
+// The operating-system seam: the program's own path, file access, the
+// standard streams and the clock. Everything that differs between systems
+// lives behind these functions, one source file per system (os_posix.cc).
+#ifndef KORVEN_OS_OS_H_
+#define KORVEN_OS_OS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+// An open file; kNoFile when none is open.
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+// Standard output and the standard error stream.
+inline constexpr FileHandle kStandardOutput = 1;
+inline constexpr FileHandle kStandardError = 2;
+
+// Returns the path by which the program can be found, given the name it was
+// started by (argv[0]): that name itself when it has a directory part, else
+// the first executable of that name on PATH, else the running executable's
+// own path. Returns an empty text when none of these can be had.
+std::string programPath(const char* started_as);
+
+// Opens path for binary reading. Returns kNoFile on failure.
+FileHandle openForReading(const std::string& path);
+
+enum class OpenStatus { kOpened, kMissing, kFailed };
+
+// Opens an existing file for binary reading and writing, never truncating
+// it and never creating it. kMissing when no file of that name exists; an
+// existing directory is kFailed.
+OpenStatus openForUpdate(const std::string& path, FileHandle* file);
+
+// Creates path as a new empty file and opens it for update, in one step
+// that fails (kFailed) rather than touch a file that exists already.
+OpenStatus createNew(const std::string& path, FileHandle* file);
+
+// Closes file; kNoFile is ignored.
+void closeFile(FileHandle file);
+
+// Returns the size of file in bytes (its end position), or -1 on failure.
+std::int64_t fileSize(FileHandle file);
+
+// Reads up to size bytes at offset, repeating short reads until size bytes
+// have arrived or the end of the file is reached. Returns the number of
+// bytes read (less than size only at the end of the file), or -1 on failure.
+std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset);
+
+// Writes all size bytes. Returns 0 on success, else the system's error number.
+int writeAll(FileHandle file, const void* data, std::size_t size);
+
+// True when file is a terminal.
+bool isTerminal(FileHandle file);
+
+// A one-line description of a system error number.
+std::string errorText(int error);
+
+// The current time in seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t currentTime();
+
+// The value of an environment variable, or nullptr when it is not set.
+const char* environmentValue(const char* name);
+
+}  // namespace os
+
+#endif  // KORVEN_OS_OS_H_

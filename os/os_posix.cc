@@ -1,0 +1,149 @@
+// The operating-system seam on POSIX systems.
+#include "os/os.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), X_OK) == 0;
+}
+
+// The first executable called name in the directories of PATH, or "".
+// An empty entry of PATH stands for the current directory.
+std::string searchPath(std::string_view name) {
+  const char* search = std::getenv("PATH");
+  if (search == nullptr) return "";
+  std::string_view rest(search);
+  while (true) {
+    std::size_t colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += name;
+    if (isExecutableFile(candidate)) return candidate;
+    if (colon == std::string_view::npos) return "";
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+std::string runningExecutable() {
+  std::string path(PATH_MAX, '\0');
+  while (true) {
+    ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return "";
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+bool isDirectory(FileHandle file) {
+  struct stat info;
+  return fstat(file, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string programPath(const char* started_as) {
+  if (started_as != nullptr && *started_as != '\0') {
+    std::string_view name(started_as);
+    if (name.find('/') != std::string_view::npos) return std::string(name);
+    std::string found = searchPath(name);
+    if (!found.empty()) return found;
+  }
+  return runningExecutable();
+}
+
+FileHandle openForReading(const std::string& path) {
+  int file;
+  do {
+    file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (file < 0 && errno == EINTR);
+  return file;
+}
+
+OpenStatus openForUpdate(const std::string& path, FileHandle* file) {
+  *file = kNoFile;
+  int opened;
+  do {
+    opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno == ENOENT ? OpenStatus::kMissing : OpenStatus::kFailed;
+  *file = opened;
+  return OpenStatus::kOpened;
+}
+
+OpenStatus createNew(const std::string& path, FileHandle* file) {
+  *file = kNoFile;
+  int opened;
+  do {
+    opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return OpenStatus::kFailed;
+  *file = opened;
+  return OpenStatus::kOpened;
+}
+
+void closeFile(FileHandle file) {
+  if (file != kNoFile) close(file);
+}
+
+std::int64_t fileSize(FileHandle file) {
+  if (isDirectory(file)) return -1;
+  off_t end = lseek(file, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<std::int64_t>(end);
+}
+
+std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset) {
+  if (offset < 0) return -1;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(file, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+int writeAll(FileHandle file, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    ssize_t put = write(file, bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+bool isTerminal(FileHandle file) { return isatty(file) == 1; }
+
+std::string errorText(int error) { return std::strerror(error); }
+
+std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+const char* environmentValue(const char* name) { return std::getenv(name); }
+
+}  // namespace os

@@ -1,0 +1,85 @@
+#include "ranking/korven.h"
+
+#include "os/os.h"
+#include "ranking/command_line.h"
+#include "ranking/ranking.h"
+#include "ranking/report.h"
+#include "ranking/texts.h"
+#include "sysfile/system_record.h"
+#include "userfile/user_file.h"
+
+namespace ranking {
+namespace {
+
+// The user file module's lifetime within a run: its initial state at
+// start-up, and at exit the release of its path.
+class UserFileModule {
+ public:
+  UserFileModule() { userfile::resetModule(); }
+  ~UserFileModule() { userfile::releaseModule(); }
+  UserFileModule(const UserFileModule&) = delete;
+  UserFileModule& operator=(const UserFileModule&) = delete;
+};
+
+// Releases the home directory's buffer once everything else has gone.
+class HomeDirectoryRelease {
+ public:
+  explicit HomeDirectoryRelease(sysfile::SystemRecord& system) : system_(system) {}
+  ~HomeDirectoryRelease() { system_.releaseHomeDirectory(); }
+  HomeDirectoryRelease(const HomeDirectoryRelease&) = delete;
+  HomeDirectoryRelease& operator=(const HomeDirectoryRelease&) = delete;
+
+ private:
+  sysfile::SystemRecord& system_;
+};
+
+// The run sequence after start-up. Returns the exit status.
+int rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
+         userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
+  Choice choice;
+  if (parseCommandLine(argc, argv, &choice) != 0) {
+    err.put(kUsageText);
+    return kFailureStatus;
+  }
+  if (system.loadSystemRecord() != 0) {
+    out.put(kSystemFileError);
+    return kFailureStatus;
+  }
+  RankTable table;
+  if (collectRanking(choice, system, user, err, &table) != 0) {
+    err.put(kAbnormalEnd);
+    return kAbnormalStatus;
+  }
+  // The progress indicator goes out before the report, as it would have
+  // reached a shared screen.
+  err.flush();
+  printReport(table, choice.category, user, out);
+  return 0;
+}
+
+}  // namespace
+
+int runKorven(int argc, const char* const* argv, const std::string& program_path,
+              support::TextStream& out, support::TextStream& err) {
+  int status;
+  userfile::resetModule();  // as a fresh process has it, also for a run in-process
+  {
+    // Start-up, in this order; exit runs the other way: the module's path
+    // is released, the user file detached and closed, the home directory
+    // released.
+    sysfile::SystemRecord system(program_path);
+    HomeDirectoryRelease home_release(system);
+    userfile::UserFile user;
+    UserFileModule module;
+    status = rank(argc, argv, system, user, out, err);
+  }
+  int error = out.flush();
+  if (error != 0 && status == 0) {
+    err.put(kOutputErrorPrefix).put(os::errorText(error)).put('\n');
+    status = kOutputErrorStatus;
+  }
+  err.flush();
+  return status;
+}
+
+}  // namespace ranking

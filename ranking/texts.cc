@@ -1,0 +1,52 @@
+#include "ranking/texts.h"
+
+namespace ranking {
+
+// The usage text, on the error stream after a bad command line.
+const char kUsageText[] =
+    // KT utility  KORVEN ver1.05
+    "KT utility  KORVEN ver1.05\n"
+    // ---------------------------------------------------
+    "---------------------------------------------------\n"
+    // korven [wludrsatc] [-mlat]
+    "korven [wludrsatc] [-mlat]\n"
+    //      w ･･･*メッセージ書込   l ･･･ 一行ボード書込
+    "     w \xA5\xA5\xA5*\x83\x81\x83" "b\x83Z\x81[\x83W\x8F\x91\x8D\x9E   l \xA5\xA5\xA5 \x88\xEA\x8Ds\x83{\x81[\x83h\x8F\x91\x8D\x9E\n"
+    //      u ･･･ ファイルアップ   d ･･･ ファイルダウン
+    "     u \xA5\xA5\xA5 \x83t\x83@\x83" "C\x83\x8B\x83" "A\x83" "b\x83v   d \xA5\xA5\xA5 \x83t\x83@\x83" "C\x83\x8B\x83_\x83" "E\x83\x93\n"
+    //      r ･･･ メール受信       s ･･･ メール送信
+    "     r \xA5\xA5\xA5 \x83\x81\x81[\x83\x8B\x8E\xF3\x90M       s \xA5\xA5\xA5 \x83\x81\x81[\x83\x8B\x91\x97\x90M\n"
+    //      a ･･･ アクセス回数
+    "     a \xA5\xA5\xA5 \x83" "A\x83N\x83Z\x83X\x89\xF1\x90\x94\n"
+    //      t ･･･ アクセス時間     c ･･･ チャット時間
+    "     t \xA5\xA5\xA5 \x83" "A\x83N\x83Z\x83X\x8E\x9E\x8A\xD4     c \xA5\xA5\xA5 \x83`\x83\x83\x83" "b\x83g\x8E\x9E\x8A\xD4\n"
+    // (empty line)
+    "\n"
+    //     -m ･･･ 今月
+    "    -m \xA5\xA5\xA5 \x8D\xA1\x8C\x8E\n"
+    //     -l ･･･*先月
+    "    -l \xA5\xA5\xA5*\x90\xE6\x8C\x8E\n"
+    //     -a ･･･ 先月までの合計
+    "    -a \xA5\xA5\xA5 \x90\xE6\x8C\x8E\x82\xDC\x82\xC5\x82\xCC\x8D\x87\x8Cv\n"
+    //     -t ･･･ 合計
+    "    -t \xA5\xA5\xA5 \x8D\x87\x8Cv\n";
+
+// "KT.BIN がオープンできません" (KT.BIN cannot be opened), on standard output.
+const char kSystemFileError[] = "KT.BIN \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
+// "  順位            ＩＤ     ハンドル          "
+const char kReportHeader[] = "  \x8F\x87\x88\xCA            \x82h\x82" "c     \x83n\x83\x93\x83h\x83\x8B          \n";
+
+const char kReportRule[] = "  ---- ---------- -------- ------------------\n";
+
+// "  合計 " (total), before the total figure.
+const char kTotalLabel[] = "  \x8D\x87\x8Cv ";
+
+// On the error stream when memory runs out.
+const char kAbnormalEnd[] = "Abnormal program termination\n";
+
+// On the error stream when the report could not be written; the
+// system's description of the error follows.
+const char kOutputErrorPrefix[] = "korven: cannot write the report: ";
+
+}  // namespace ranking

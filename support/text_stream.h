@@ -1,0 +1,57 @@
+// TextStream: an output stream that behaves as a DOS text stream. Every LF
+// byte written leaves as CR LF; every other byte, CR included, passes as it
+// is. Output is gathered in a buffer, or written at once in immediate mode
+// (for an error stream on a terminal).
+#ifndef KORVEN_SUPPORT_TEXT_STREAM_H_
+#define KORVEN_SUPPORT_TEXT_STREAM_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "os/os.h"
+
+namespace support {
+
+class TextStream {
+ public:
+  // A stream onto an open file.
+  TextStream(os::FileHandle file, bool immediate);
+  // A stream that gathers its bytes in *capture (for tests and in-process runs).
+  explicit TextStream(std::string* capture);
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  ~TextStream();
+
+  TextStream& put(std::string_view text);
+  TextStream& put(char c);
+
+  // text padded with blanks to at least width bytes: on the left when
+  // right_aligned, else on the right. Longer texts are not cut.
+  TextStream& putPadded(std::string_view text, int width, bool right_aligned);
+
+  // A decimal number right-aligned in at least width columns, with
+  // zero_pad: zeros between the sign and the digits instead of blanks before.
+  TextStream& putNumber(std::int64_t value, int width, bool zero_pad = false);
+
+  // Hands everything buffered to the file. Returns 0, or the first error
+  // number met by any write of this stream.
+  int flush();
+
+  // 0, or the first error number met by a write so far.
+  int error() const { return error_; }
+
+ private:
+  void writeOut(const char* data, std::size_t size);
+  void endText();
+
+  os::FileHandle file_;
+  std::string* capture_;
+  bool immediate_;
+  int error_;
+  std::string buffer_;
+};
+
+}  // namespace support
+
+#endif  // KORVEN_SUPPORT_TEXT_STREAM_H_

@@ -1,0 +1,77 @@
+// Time values: local time under the DOS-style TZ rule, the month index that
+// decides the monthly roll-over, and TimeValue, a count of seconds that
+// renders as a duration text.
+#ifndef KORVEN_SUPPORT_TIME_VALUE_H_
+#define KORVEN_SUPPORT_TIME_VALUE_H_
+
+#include <cstdint>
+
+namespace support {
+
+// A local time zone as TZ describes it: "EST5EDT" is five hours west of
+// UTC with daylight saving; "JST-9" is nine hours east without.
+struct TimeZone {
+  std::int32_t west_seconds;  // UTC minus local standard time
+  bool daylight;              // US daylight saving of the 1980s applies
+};
+
+// Japan Standard Time, UTC+9 without daylight saving: the zone when TZ is
+// unset or malformed.
+inline constexpr TimeZone kJapanStandardTime{-9 * 3600, false};
+
+// Reads a TZ value: three ASCII letters, an optional sign and the hours
+// west of UTC (at most 24), and three more letters when daylight saving is
+// on. Returns kJapanStandardTime for nullptr or a malformed value.
+TimeZone parseTimeZone(const char* tz);
+
+// A broken-down calendar time.
+struct CalendarTime {
+  std::int64_t year;  // e.g. 2026
+  int month;          // 0 (January) to 11
+  int day;            // 1 to 31
+  int hour, minute, second;
+  bool daylight;
+};
+
+// The local calendar time of a stamp (seconds since 1970-01-01 00:00:00 UTC).
+// Daylight saving, when the zone has it, runs from 02:00 standard time on
+// the first Sunday of April to 02:00 daylight time on the last Sunday of
+// October.
+CalendarTime localTime(std::int64_t stamp, const TimeZone& zone);
+
+// The stamp of a local calendar time given as standard time of the zone
+// (month 0 to 11; day, hour, minute and second may run over their ranges).
+std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour,
+                                 int minute, int second, const TimeZone& zone);
+
+// (Years since 1900) * 12 + month (0 to 11) of stamp in local time, with
+// the zone read from TZ on every call.
+std::int16_t monthIndex(std::int64_t stamp);
+
+class TimeValue {
+ public:
+  // The text buffer holds any rendering, the longest being
+  // "-2562047788015215:30:08".
+  static constexpr int kTextSize = 26;
+
+  // Holds the current time.
+  TimeValue();
+  // Holds count seconds.
+  explicit TimeValue(std::int64_t count);
+
+  std::int64_t count() const { return count_; }
+  const char* text() const { return text_; }
+
+  // Renders the count as a duration, [-]H...HH:MM:SS with at least two hour
+  // digits, stores it as the text and returns it: 754 gives "00:12:34",
+  // -61 gives "-00:01:01", 360000 gives "100:00:00".
+  const char* formatDuration();
+
+ private:
+  std::int64_t count_;
+  char text_[kTextSize];
+};
+
+}  // namespace support
+
+#endif  // KORVEN_SUPPORT_TIME_VALUE_H_

@@ -1,0 +1,32 @@
+#include "sysfile/system_record.h"
+
+#include "os/os.h"
+#include "support/path.h"
+
+namespace sysfile {
+
+SystemRecord::SystemRecord(const std::string& program_path)
+    : home_(support::BoundedString::kNoLimit), home_whole_(false) {
+  home_whole_ = home_.assign(support::programDirectory(program_path).c_str()) == 0;
+  image_[0] = kLayoutWord & 0xFF;
+  image_[1] = kLayoutWord >> 8;
+  image_[2] = kVersionWord & 0xFF;
+  image_[3] = kVersionWord >> 8;
+}
+
+std::string SystemRecord::systemFilePath(const char* name) const {
+  if (!home_whole_) return "";
+  return support::joinPath(home_.c_str(), name);
+}
+
+int SystemRecord::loadSystemRecord() {
+  std::string path = systemFilePath(kSystemFileName);
+  if (path.empty()) return -1;
+  os::FileHandle file = os::openForReading(path);
+  if (file == os::kNoFile) return -1;
+  std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0);
+  os::closeFile(file);
+  return got == static_cast<std::int64_t>(kSystemRecordSize) ? 0 : -1;
+}
+
+}  // namespace sysfile

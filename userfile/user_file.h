@@ -1,0 +1,92 @@
+// Record-at-a-time reading of the user file. The module keeps one shared
+// stream on the file, opened by the first UserFile object that attaches
+// and closed when the last one detaches; every read unmasks the record,
+// derives the user's ID from the record index and rolls the monthly
+// counters forward to the current month, in memory only. Nothing is ever
+// written to the file.
+#ifndef KORVEN_USERFILE_USER_FILE_H_
+#define KORVEN_USERFILE_USER_FILE_H_
+
+#include <cstdint>
+
+#include "userfile/user_record.h"
+
+namespace userfile {
+
+// Width of a user ID and of the ID settings: 8 characters and a NUL.
+inline constexpr std::size_t kIdWidth = 8;
+using UserId = char[kIdWidth + 1];
+
+// Sets the module's path and ID settings (each ID cut to 8 bytes) and marks
+// it configured. Opens nothing.
+void configure(const char* path, const char* id_prefix, const char* reserved_id,
+               const char* record0_id);
+
+// Puts the module in its initial state: empty path and IDs, not configured,
+// no stream, attach count 0.
+void resetModule();
+
+// The module's exit step: releases the path's buffer (the stream is closed
+// by the last detach, never here).
+void releaseModule();
+
+// The user ID of record n: reserved_id for -1, record0_id for 0, else the
+// ID prefix followed by the low 16 bits of n as a signed decimal number
+// zero-padded to fill 8 characters, all cut to 8 characters.
+void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
+                  const char* reserved_id, const char* record0_id);
+
+// Brings a record's monthly blocks up to the month current_month (as
+// support::monthIndex counts): a record stamped in the month before has
+// this_month moved to last_month and cleared; one stamped earlier has both
+// cleared; the same month or a later one is left as it is.
+void rollMonths(UserRecord& record, std::int16_t current_month);
+
+// Replaces the clock that reads take the current time from (tests only);
+// nullptr restores the system clock.
+void setClockForTesting(std::int64_t (*clock)());
+
+class UserFile {
+ public:
+  // Attaches when the module is configured, and fills the buffer with the
+  // empty-record values.
+  UserFile();
+  ~UserFile();
+  UserFile(const UserFile&) = delete;
+  UserFile& operator=(const UserFile&) = delete;
+
+  // Joins the shared stream, opening the file when this is the first
+  // attachment: for update when it can, read-only when it exists but cannot
+  // be opened for update, created empty when it is missing (never
+  // truncating a file that exists). Does nothing when the module is not
+  // configured or the object is attached already; the object stays
+  // detached when the file cannot be opened.
+  void attach();
+  // Leaves the shared stream, closing it when this was the last attachment.
+  void detach();
+  bool attached() const { return attached_; }
+
+  // The number of whole records in the file; 0 when the file cannot be used.
+  std::int32_t recordCount();
+
+  // Reads record n into the buffer, unmasks it, derives its user ID and,
+  // when mode is 1, rolls its monthly counters forward. Returns 0, or -1
+  // when no whole record n could be read (the buffer then holds the
+  // empty-record values, unless the object could not attach at all).
+  int readRecord(std::int32_t n, int mode);
+
+  // The empty-record values into the buffer and "--------" as user ID.
+  void resetRecord();
+
+  const UserRecord& record() const { return record_; }
+  const char* userId() const { return user_id_; }
+
+ private:
+  UserRecord record_;
+  bool attached_;
+  UserId user_id_;
+};
+
+}  // namespace userfile
+
+#endif  // KORVEN_USERFILE_USER_FILE_H_

@@ -1,0 +1,47 @@
+#include "userfile/user_record.h"
+
+#include "support/fixed_text.h"
+
+namespace userfile {
+
+std::int32_t loadInt32(const unsigned char* bytes) {
+  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                        static_cast<std::uint32_t>(bytes[1]) << 8 |
+                        static_cast<std::uint32_t>(bytes[2]) << 16 |
+                        static_cast<std::uint32_t>(bytes[3]) << 24;
+  return static_cast<std::int32_t>(value);
+}
+
+void storeInt32(unsigned char* bytes, std::int32_t value) {
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::string_view UserRecord::handle() const {
+  return support::fieldText(reinterpret_cast<const char*>(&bytes[kHandleOffset]), kHandleSize);
+}
+
+CounterBlock UserRecord::block(std::size_t offset) const {
+  CounterBlock block;
+  for (int i = 0; i < kCounterCount; ++i) block.counters[i] = loadInt32(&bytes[offset + 4 * i]);
+  return block;
+}
+
+void UserRecord::setBlock(std::size_t offset, const CounterBlock& block) {
+  for (int i = 0; i < kCounterCount; ++i) storeInt32(&bytes[offset + 4 * i], block.counters[i]);
+}
+
+void UserRecord::applyMask(unsigned char mask) {
+  for (std::size_t i = 0; i < kMaskedSize; ++i) bytes[i] ^= mask;
+}
+
+void UserRecord::makeEmpty(std::int32_t now) {
+  bytes.fill(0);
+  storeInt32(&bytes[kRecordNumberOffset], kEmptyRecordNumber);
+  bytes[kInitialWordOffset] = 1;
+  storeInt32(&bytes[kFirstStampOffset], now);
+  storeInt32(&bytes[kCountersStampOffset], now);
+  storeInt32(&bytes[kThirdStampOffset], now);
+}
+
+}  // namespace userfile

@@ -1,0 +1,93 @@
+// The user record of ID.DAT: 2048 bytes per user, numbers little-endian,
+// the first 1024 bytes stored masked when scramble_flag is set. Only the
+// fields the ranking needs are named here.
+#ifndef KORVEN_USERFILE_USER_RECORD_H_
+#define KORVEN_USERFILE_USER_RECORD_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace userfile {
+
+// The byte XORed over bytes 0 to 1023 of a masked record; it must equal the
+// host's. Set when building (KORVEN_RECORD_MASK).
+#ifndef KORVEN_RECORD_MASK
+#define KORVEN_RECORD_MASK 0x5A
+#endif
+inline constexpr unsigned char kRecordMask = KORVEN_RECORD_MASK;
+
+inline constexpr std::size_t kRecordSize = 2048;
+inline constexpr std::size_t kMaskedSize = 1024;
+
+// Field offsets within a record.
+inline constexpr std::size_t kRecordNumberOffset = 0;
+inline constexpr std::size_t kHandleOffset = 4;
+inline constexpr std::size_t kHandleSize = 19;
+inline constexpr std::size_t kFirstStampOffset = 275;
+inline constexpr std::size_t kCountersStampOffset = 279;
+inline constexpr std::size_t kThirdStampOffset = 283;
+inline constexpr std::size_t kInitialWordOffset = 287;
+inline constexpr std::size_t kTotalOffset = 933;
+inline constexpr std::size_t kThisMonthOffset = 969;
+inline constexpr std::size_t kLastMonthOffset = 1017;
+inline constexpr std::size_t kScrambleFlagOffset = 1078;
+
+// record_number of an empty record.
+inline constexpr std::int32_t kEmptyRecordNumber = -2;
+
+// The nine counters of a CounterBlock, in their order within the block.
+enum Counter : int {
+  kMessagesWritten,
+  kLineBoardPosts,
+  kUploads,
+  kDownloads,
+  kAccessCount,
+  kAccessSeconds,
+  kChatSeconds,
+  kMailSent,
+  kMailReceived,
+  kCounterCount
+};
+
+// Nine signed 32-bit counters, 36 bytes in the record.
+struct CounterBlock {
+  static constexpr std::size_t kSize = 36;
+  std::array<std::int32_t, kCounterCount> counters{};  // all zero: a cleared block
+
+  std::int32_t operator[](Counter c) const { return counters[c]; }
+  bool operator==(const CounterBlock&) const = default;
+};
+
+std::int32_t loadInt32(const unsigned char* bytes);
+void storeInt32(unsigned char* bytes, std::int32_t value);
+
+struct UserRecord {
+  std::array<unsigned char, kRecordSize> bytes{};
+
+  std::int32_t recordNumber() const { return loadInt32(&bytes[kRecordNumberOffset]); }
+  // The handle as stored: up to its first NUL, at most 19 bytes.
+  std::string_view handle() const;
+  std::int32_t countersStamp() const { return loadInt32(&bytes[kCountersStampOffset]); }
+  bool masked() const { return bytes[kScrambleFlagOffset] != 0; }
+
+  // The block at offset (kTotalOffset, kThisMonthOffset or kLastMonthOffset).
+  CounterBlock block(std::size_t offset) const;
+  std::int32_t counter(std::size_t block_offset, Counter c) const {
+    return loadInt32(&bytes[block_offset + 4 * static_cast<std::size_t>(c)]);
+  }
+  void setBlock(std::size_t offset, const CounterBlock& block);
+
+  // XORs bytes 0 to 1023 with mask; applied once it unmasks a stored record,
+  // applied again it masks it.
+  void applyMask(unsigned char mask = kRecordMask);
+
+  // The values of an empty record: all zero but record_number (-2), the
+  // word at 287 (1) and the three stamps at 275, 279 and 283 (now).
+  void makeEmpty(std::int32_t now);
+};
+
+}  // namespace userfile
+
+#endif  // KORVEN_USERFILE_USER_RECORD_H_
