@@ -1,0 +1,257 @@
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace harness {
+namespace {
+
+std::string readWhole(const std::string& path, bool* exists) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists != nullptr) *exists = static_cast<bool>(in);
+  if (!in) return "";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string makeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/korven-e2e-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return "";
+  }
+  return pattern;
+}
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string padLeft(std::string_view text, std::size_t width) {
+  std::string out;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
+  return out;
+}
+
+}  // namespace
+
+Result runProgram(const std::string& program, const std::vector<std::string>& argv,
+                  const std::vector<std::string>& env, const std::string& cwd,
+                  const std::string& stdout_path) {
+  Result result;
+  std::string io = makeTempDir();
+  std::string out_path = stdout_path.empty() ? io + "/stdout" : stdout_path;
+  std::string err_path = io + "/stderr";
+
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        (!cwd.empty() && chdir(cwd.c_str()) != 0)) {
+      _exit(126);
+    }
+    execve(program.c_str(), args.data(), envp.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+    ADD_FAILURE() << "cannot run " << program;
+  } else if (WIFEXITED(wait_status)) {
+    result.status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    result.status = 128 + WTERMSIG(wait_status);
+  }
+  if (stdout_path.empty()) result.out = readWhole(out_path, nullptr);
+  result.err = readWhole(err_path, nullptr);
+  removeTree(io);
+  return result;
+}
+
+std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
+  static const char* const kLibraries[] = {
+      "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/faketime/libfaketime.so.1",
+  };
+  for (const char* library : kLibraries) {
+    if (access(library, R_OK) == 0) {
+      return {std::string("LD_PRELOAD=") + library, "FAKETIME=" + fake_time,
+              "FAKETIME_DONT_FAKE_MONOTONIC=1", "DONT_FAKE_MONOTONIC=1",
+              // A sanitized build does not mind the preloaded library.
+              "ASAN_OPTIONS=verify_asan_link_order=0"};
+    }
+  }
+  ADD_FAILURE() << "libfaketime is missing (Debian package faketime)";
+  return {};
+}
+
+BoardDir::BoardDir() : root_(makeTempDir()), path_(root_ + "/board") {
+  if (mkdir(path_.c_str(), 0755) != 0) ADD_FAILURE() << "mkdir " << path_;
+  if (symlink(KORVEN_BINARY, file("korven").c_str()) != 0) ADD_FAILURE() << "symlink korven";
+}
+
+BoardDir::~BoardDir() { removeTree(root_); }
+
+std::string BoardDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void BoardDir::write(std::string_view name, std::string_view bytes) const {
+  ASSERT_EQ(board::writeFile(file(name), bytes), 0) << "cannot write " << name;
+}
+
+std::string BoardDir::read(std::string_view name, bool* exists) const {
+  return readWhole(file(name), exists);
+}
+
+void BoardDir::writeBoard(const board::Board& b) const {
+  std::string error;
+  ASSERT_EQ(board::writeBoard(b, path_, &error), 0) << error;
+}
+
+std::vector<std::string> BoardDir::names() const {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path_.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result BoardDir::run(const Run& run) const {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  bool data_may_change = false;
+  for (const std::string& e : run.env) {
+    if (e == "ID_DAT_MAY_CHANGE") {
+      data_may_change = true;
+      continue;
+    }
+    env.push_back(e);
+  }
+  if (!run.fake_time.empty()) {
+    for (std::string& e : fakeTimeEnvironment(run.fake_time)) env.push_back(std::move(e));
+  }
+  std::string program = run.program.empty() ? file("korven") : run.program;
+  std::vector<std::string> argv = {run.argv0.empty() ? program : run.argv0};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+
+  bool kt_exists, id_exists;
+  std::string kt_before = read("KT.BIN", &kt_exists);
+  std::string id_before = read("ID.DAT", &id_exists);
+  Result result = runProgram(program, argv, env, run.cwd.empty() ? path_ : run.cwd, run.stdout_path);
+  bool kt_after_exists, id_after_exists;
+  std::string kt_after = read("KT.BIN", &kt_after_exists);
+  std::string id_after = read("ID.DAT", &id_after_exists);
+  EXPECT_EQ(kt_exists, kt_after_exists);
+  EXPECT_TRUE(kt_before == kt_after) << "KT.BIN changed";
+  if (!data_may_change && id_exists) {
+    EXPECT_TRUE(id_after_exists) << "ID.DAT disappeared";
+    EXPECT_TRUE(id_before == id_after) << "ID.DAT changed";
+  }
+  return result;
+}
+
+std::string sjis(std::string_view utf8) {
+  bool ok;
+  std::string bytes = board::toShiftJis(utf8, &ok);
+  EXPECT_TRUE(ok) << "not convertible to Shift-JIS: " << utf8;
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string usageText() {
+  return sjis(
+      "KT utility  KORVEN ver1.05\n"
+      "---------------------------------------------------\n"
+      "korven [wludrsatc] [-mlat]\n"
+      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
+      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
+      "     r ･･･ メール受信       s ･･･ メール送信\n"
+      "     a ･･･ アクセス回数\n"
+      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
+      "\n"
+      "    -m ･･･ 今月\n"
+      "    -l ･･･*先月\n"
+      "    -a ･･･ 先月までの合計\n"
+      "    -t ･･･ 合計\n");
+}
+
+std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }
+
+std::string row(int rank, std::string_view value, std::string_view id, std::string_view handle) {
+  return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " +
+         padRight(id, 8) + " " + std::string(handle);
+}
+
+std::string report(const std::vector<std::string>& rows, std::string_view total) {
+  std::string text =
+      "\n"
+      "  順位            ＩＤ     ハンドル          \n"
+      "  ---- ---------- -------- ------------------\n";
+  for (const std::string& r : rows) text += r + "\n";
+  text += "  ---- ---------- -------- ------------------\n";
+  text += "  合計 " + padLeft(total, 10) + "\n";
+  return sjis(text);
+}
+
+std::string progress(int last) {
+  std::string out;
+  char text[32];
+  for (int i = 0; i <= last; ++i) {
+    std::snprintf(text, sizeof text, "\r#%04d", i);
+    out += text;
+  }
+  return out;
+}
+
+void removeTree(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode)) {
+    chmod(path.c_str(), 0700);
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") removeTree(path + "/" + name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace harness
