@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <new>
 
 namespace ranking {
@@ -9,8 +13,19 @@ namespace {
 
 constexpr char kUserFileName[] = "ID.DAT";
 
+// "\r#%04d": back to the start of the line, then the record number (the
+// sign, zeros to fill 4 columns, the digits), as one text.
 void writeProgress(support::TextStream& err, std::int32_t i) {
-  err.put('\r').put('#').putNumber(i, 4, true);
+  char text[16] = {'\r', '#'};
+  std::size_t at = 2;
+  std::uint32_t magnitude = i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
+  char digits[10];
+  std::size_t length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  if (i < 0) text[at++] = '-';
+  for (std::size_t used = length + (i < 0 ? 1 : 0); used < 4; ++used) text[at++] = '0';
+  std::memcpy(text + at, digits, length);
+  err.put(std::string_view(text, at + length));
 }
 
 }  // namespace
@@ -69,7 +84,56 @@ int RankTable::append(const RankEntry& entry) {
   return 0;
 }
 
-void RankTable::sort() { std::sort(entries_, entries_ + size_, compareEntries); }
+namespace {
+
+// The ranking order of a table whose entries are in file order (as the
+// collection appends them) is a stable sort by value, largest first, which
+// a radix sort of the value does in a few linear passes over the table and
+// a scratch copy of it. Returns -1, leaving the table as it was, when the
+// scratch copy cannot be had.
+int radixSortByValue(RankEntry* entries, std::size_t size) {
+  // key: the value's bits with the sign flipped and then all inverted, so
+  // that the largest value has the smallest key.
+  auto key = [](const RankEntry& e) { return ~(static_cast<std::uint32_t>(e.value) ^ 0x80000000u); };
+  constexpr int kPasses = 4;  // one per byte of the key, lowest first
+  std::size_t counts[kPasses][256] = {};
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint32_t k = key(entries[i]);
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k >> (8 * pass)) & 0xFF];
+  }
+  auto* scratch = static_cast<RankEntry*>(std::malloc(size * sizeof(RankEntry)));
+  if (scratch == nullptr) return -1;
+  RankEntry* from = entries;
+  RankEntry* to = scratch;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::size_t* count = counts[pass];
+    if (count[(key(from[0]) >> (8 * pass)) & 0xFF] == size) continue;  // one byte value for all
+    std::size_t start = 0;
+    for (int b = 0; b < 256; ++b) {
+      std::size_t c = count[b];
+      count[b] = start;
+      start += c;
+    }
+    for (std::size_t i = 0; i < size; ++i) to[count[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries) std::copy(from, from + size, entries);
+  std::free(scratch);
+  return 0;
+}
+
+}  // namespace
+
+void RankTable::sort() {
+  if (size_ < 2) return;
+  auto by_index = [](const RankEntry& a, const RankEntry& b) { return a.record_index < b.record_index; };
+  auto by_rank = [](const RankEntry& a, const RankEntry& b) { return compareEntries(a, b); };
+  if (std::is_sorted(entries_, entries_ + size_, by_index) &&
+      radixSortByValue(entries_, size_) == 0) {
+    return;
+  }
+  std::sort(entries_, entries_ + size_, by_rank);
+}
 
 int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                    userfile::UserFile& user, support::TextStream& err, RankTable* table) {

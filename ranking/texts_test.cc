@@ -1,1 +1,70 @@
-// Tests to come.
+// The tool's texts decode, as code page 932, to exactly the Unicode text
+// the board's users read; a wrong byte anywhere shows as a difference.
+#include "ranking/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string>
+
+namespace ranking {
+namespace {
+
+// bytes decoded from Shift-JIS (code page 932) to UTF-8; *ok is false when
+// a byte sequence has no meaning there.
+std::string decodeShiftJis(const std::string& bytes, bool* ok) {
+  *ok = false;
+  iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in = bytes;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(converter);
+  *ok = result != static_cast<std::size_t>(-1) && in_left == 0;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+struct Text {
+  const char* name;
+  const char* bytes;
+  const char* unicode;
+};
+
+TEST(Texts, DecodeToTheirUnicodeForm) {
+  const Text texts[] = {
+      {"usage", kUsageText,
+      "KT utility  KORVEN ver1.05\n"
+      "---------------------------------------------------\n"
+      "korven [wludrsatc] [-mlat]\n"
+      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
+      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
+      "     r ･･･ メール受信       s ･･･ メール送信\n"
+      "     a ･･･ アクセス回数\n"
+      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
+      "\n"
+      "    -m ･･･ 今月\n"
+      "    -l ･･･*先月\n"
+      "    -a ･･･ 先月までの合計\n"
+      "    -t ･･･ 合計\n"},
+      {"system file error", kSystemFileError, "KT.BIN がオープンできません"},
+      {"report header", kReportHeader, "  順位            ＩＤ     ハンドル          \n"},
+      {"report rule", kReportRule, "  ---- ---------- -------- ------------------\n"},
+      {"total label", kTotalLabel, "  合計 "},
+      {"abnormal end", kAbnormalEnd, "Abnormal program termination\n"},
+  };
+  for (const Text& text : texts) {
+    bool ok;
+    std::string decoded = decodeShiftJis(text.bytes, &ok);
+    EXPECT_TRUE(ok) << text.name;
+    EXPECT_EQ(decoded, text.unicode) << text.name;
+  }
+}
+
+}  // namespace
+}  // namespace ranking

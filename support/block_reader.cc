@@ -33,7 +33,7 @@ std::int64_t BlockReader::read(void* out, std::size_t size, std::int64_t offset)
   std::size_t start = static_cast<std::size_t>(offset - window_start_);
   std::size_t available = window_length_ - start;
   std::size_t copied = available < size ? available : size;
-  std::memcpy(out, window_.data() + start, copied);
+  if (copied > 0) std::memcpy(out, window_.data() + start, copied);
   next_offset_ = offset + static_cast<std::int64_t>(copied);
   return static_cast<std::int64_t>(copied);
 }

@@ -1,1 +1,82 @@
-// Tests to come.
+#include "support/fixed_text.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace support {
+namespace {
+
+struct CopyCase {
+  std::size_t width;
+  std::string text;
+  std::string field;  // all width + 1 bytes of the field afterwards
+};
+
+class CopyFixedTextTest : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyFixedTextTest, FillsTheWholeFieldAndNothingMore) {
+  const CopyCase& c = GetParam();
+  ASSERT_EQ(c.field.size(), c.width + 1);
+  // The field sits in a larger buffer of 0xEE bytes, so stale bytes left
+  // behind the text and writes beyond field[width] both show.
+  std::string buffer(c.width + 3, '\xEE');
+  copyFixedText(buffer.data() + 1, c.text.c_str(), c.width);
+  EXPECT_EQ(buffer.substr(1, c.width + 1), c.field);
+  EXPECT_EQ(buffer[0], '\xEE');
+  EXPECT_EQ(buffer[c.width + 2], '\xEE');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyFixedTextTest,
+    testing::Values(CopyCase{8, "ABCDEFGHIJ", std::string("ABCDEFGH\0", 9)},
+                    CopyCase{8, "AB", std::string("AB\0\0\0\0\0\0\0", 9)},
+                    CopyCase{8, "ABCDEFGH", std::string("ABCDEFGH\0", 9)},
+                    CopyCase{8, "ABCDEFG", std::string("ABCDEFG\0\0", 9)},
+                    CopyCase{8, "", std::string(9, '\0')},
+                    CopyCase{0, "AB", std::string(1, '\0')},
+                    // A handle of 18 bytes: Shift-JIS bytes are copied as bytes.
+                    CopyCase{18, "\x95\x5C\x8E\xA6\x96\xBC", std::string("\x95\x5C\x8E\xA6\x96\xBC", 6) + std::string(13, '\0')},
+                    CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')}));
+
+TEST(CopyFixedTextTest, ReadsNoMoreThanWidthBytesOfAnUnterminatedText) {
+  // Exactly eight bytes on the heap and no NUL: reading a ninth is a fault
+  // the sanitizer build reports.
+  auto text = std::make_unique<char[]>(8);
+  std::memcpy(text.get(), "ABCDEFGH", 8);
+  char field[9];
+  copyFixedText(field, text.get(), 8);
+  EXPECT_EQ(std::string(field, 9), std::string("ABCDEFGH\0", 9));
+}
+
+struct FieldCase {
+  std::string bytes;  // the whole field
+  std::string text;
+};
+
+class FieldTextTest : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTextTest, EndsAtTheFirstNulOrTheFieldEnd) {
+  const FieldCase& c = GetParam();
+  // The field on the heap with nothing behind it, so a read past its end shows.
+  auto field = std::make_unique<char[]>(c.bytes.size());
+  std::memcpy(field.get(), c.bytes.data(), c.bytes.size());
+  std::string_view text = fieldText(field.get(), c.bytes.size());
+  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(text.data(), field.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldTextTest,
+    testing::Values(FieldCase{std::string("AB\0\0\0\0\0\0\0", 9), "AB"},
+                    FieldCase{std::string("SYSOP\0XY\0", 9), "SYSOP"},
+                    FieldCase{std::string("ABCDEFGH\0", 9), "ABCDEFGH"},
+                    FieldCase{std::string(9, '\0'), ""},
+                    // No NUL in the field: all of its bytes.
+                    FieldCase{"ABCDEFGHI", "ABCDEFGHI"},
+                    FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}));
+
+}  // namespace
+}  // namespace support

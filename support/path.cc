@@ -27,8 +27,9 @@ std::string dosProgramDirectory(std::string_view path) {
   path = path.substr(0, kDosPathLookedAt);
 
   std::string_view drive;
+  // A drive is what comes before a colon that no separator precedes.
   std::size_t colon = path.find(':');
-  if (colon != std::string_view::npos) {
+  if (colon != std::string_view::npos && path.substr(0, colon).find_first_of("\\/") == std::string_view::npos) {
     drive = path.substr(0, colon + 1);
     path.remove_prefix(colon + 1);
   }

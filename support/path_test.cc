@@ -1,1 +1,183 @@
-// Tests to come.
+#include "support/path.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace support {
+namespace {
+
+// 表 in Shift-JIS: a double-byte character whose second byte is the
+// backslash byte 0x5C.
+const std::string kHyou = "\x95\x5C";
+
+struct JoinCase {
+  std::string directory;
+  std::string name;
+  std::string joined;
+};
+
+class DosJoinPathTest : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(DosJoinPathTest, AddsOneBackslashUnlessThereIsOne) {
+  const JoinCase& c = GetParam();
+  EXPECT_EQ(joinPath(c.directory, c.name, PathStyle::kDos), c.joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosJoinPathTest,
+    testing::Values(JoinCase{"C:", "KT.BIN", "C:\\KT.BIN"},
+                    JoinCase{"C:\\", "KT.BIN", "C:\\KT.BIN"},
+                    JoinCase{"C:\\BBS", "ID.DAT", "C:\\BBS\\ID.DAT"},
+                    JoinCase{"", "ID.DAT", "ID.DAT"},
+                    // The 0x5C of 表 is part of the character, not a separator.
+                    JoinCase{"C:\\" + kHyou, "KT.BIN", "C:\\" + kHyou + "\\KT.BIN"},
+                    JoinCase{kHyou + kHyou, "KT.BIN", kHyou + kHyou + "\\KT.BIN"},
+                    // A real backslash after 表 is a separator.
+                    JoinCase{"C:\\" + kHyou + "\\", "KT.BIN", "C:\\" + kHyou + "\\KT.BIN"},
+                    // 0x95 0x95 is one character, so the 0x5C after it stands alone.
+                    JoinCase{"C:\\\x95\x95\\", "KT.BIN", "C:\\\x95\x95\\KT.BIN"},
+                    // Half-width katakana (0xB1) is a single byte: the backslash after it separates.
+                    JoinCase{"C:\\\xB1\\", "KT.BIN", "C:\\\xB1\\KT.BIN"},
+                    // A lead byte cut off from its second byte is no separator.
+                    JoinCase{"C:\\\x95", "KT.BIN", "C:\\\x95\\KT.BIN"},
+                    JoinCase{"C:\\BBS", "\\KT.BIN", "C:\\BBS\\\\KT.BIN"},
+                    JoinCase{"C:\\BBS", "", "C:\\BBS\\"},
+                    JoinCase{"", "", ""}));
+
+class PosixJoinPathTest : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(PosixJoinPathTest, AddsOneSlashUnlessThereIsOne) {
+  const JoinCase& c = GetParam();
+  EXPECT_EQ(joinPath(c.directory, c.name, PathStyle::kPosix), c.joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixJoinPathTest,
+    testing::Values(JoinCase{"/usr/local/bbs", "KT.BIN", "/usr/local/bbs/KT.BIN"},
+                    JoinCase{"/", "KT.BIN", "/KT.BIN"},
+                    JoinCase{"board/", "ID.DAT", "board/ID.DAT"},
+                    JoinCase{".", "ID.DAT", "./ID.DAT"},
+                    JoinCase{"", "ID.DAT", "ID.DAT"},
+                    // Only "/" separates: a backslash or 表 at the end is part of the name.
+                    JoinCase{"/srv/" + kHyou, "KT.BIN", "/srv/" + kHyou + "/KT.BIN"},
+                    JoinCase{"/srv/a\\", "KT.BIN", "/srv/a\\/KT.BIN"},
+                    JoinCase{"/srv/my board", "KT.BIN", "/srv/my board/KT.BIN"},
+                    JoinCase{"/srv", "/KT.BIN", "/srv//KT.BIN"},
+                    JoinCase{"/srv", "", "/srv/"},
+                    JoinCase{"/" + std::string(5000, 'd'), "KT.BIN", "/" + std::string(5000, 'd') + "/KT.BIN"}));
+
+TEST(PathTest, NativeStyleOnThisSystemIsPosix) {
+  EXPECT_EQ(joinPath("/srv/bbs", "KT.BIN"), "/srv/bbs/KT.BIN");
+  EXPECT_EQ(programDirectory("/srv/bbs/korven"), "/srv/bbs");
+}
+
+struct DirectoryCase {
+  std::string program_path;
+  std::string directory;
+};
+
+class DosProgramDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(DosProgramDirectoryTest, SplitsAsDosDoes) {
+  const DirectoryCase& c = GetParam();
+  EXPECT_EQ(programDirectory(c.program_path, PathStyle::kDos), c.directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosProgramDirectoryTest,
+    testing::Values(DirectoryCase{"C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
+                    DirectoryCase{"C:\\KORVEN.EXE", "C:"},
+                    DirectoryCase{"C:\\BBS\\KT\\KORVEN.EXE", "C:\\BBS\\KT"},
+                    DirectoryCase{"C:KORVEN.EXE", "C:"},
+                    DirectoryCase{"\\BBS\\KORVEN.EXE", "\\BBS"},
+                    DirectoryCase{"\\KORVEN.EXE", ""},
+                    DirectoryCase{"KORVEN.EXE", ""},
+                    DirectoryCase{"", ""},
+                    DirectoryCase{"   C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
+                    DirectoryCase{"   ", ""},
+                    // "/" separates too, but only a trailing backslash is removed.
+                    DirectoryCase{"C:/BBS/KORVEN.EXE", "C:/BBS/"},
+                    DirectoryCase{"C:\\BBS/KORVEN.EXE", "C:\\BBS/"},
+                    DirectoryCase{"C:/BBS\\KORVEN.EXE", "C:/BBS"},
+                    // 0x5C as the second byte of 表 never separates.
+                    DirectoryCase{"C:\\" + kHyou + "\\KORVEN.EXE", "C:\\" + kHyou},
+                    DirectoryCase{"C:\\" + kHyou + "KORVEN.EXE", "C:"},
+                    DirectoryCase{"C:\\BBS" + kHyou + "KORVEN.EXE", "C:"},
+                    DirectoryCase{"C:\\\x95\x95\\KORVEN.EXE", "C:\\\x95\x95"},
+                    DirectoryCase{"C:\\\xB1\\KORVEN.EXE", "C:\\\xB1"},
+                    // Only 80 characters are looked at: a separator beyond them does not count.
+                    DirectoryCase{"C:\\" + std::string(10, 'D') + "\\" + std::string(70, 'E') + "\\K.EXE",
+                                  "C:\\" + std::string(10, 'D')},
+                    DirectoryCase{"C:\\" + std::string(77, 'D') + "\\K.EXE", "C:"},
+                    DirectoryCase{"C:\\" + std::string(76, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
+                    // The directory keeps at most 65 characters.
+                    DirectoryCase{"C:\\" + std::string(70, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
+                    DirectoryCase{"C:\\" + std::string(63, 'D') + "\\K.EXE", "C:\\" + std::string(63, 'D')},
+                    DirectoryCase{"C:\\" + std::string(64, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
+                    // The drive keeps at most 2 characters.
+                    DirectoryCase{"AB:\\BBS\\K.EXE", "AB\\BBS"},
+                    // A colon after a separator is no drive.
+                    DirectoryCase{"\\BBS\\A:B.EXE", "\\BBS"}));
+
+TEST(DosProgramDirectoryTest, JoinsToTheSystemFileBesideTheProgram) {
+  EXPECT_EQ(joinPath(programDirectory("C:\\KORVEN.EXE", PathStyle::kDos), "KT.BIN", PathStyle::kDos),
+            "C:\\KT.BIN");
+  EXPECT_EQ(joinPath(programDirectory("C:\\" + kHyou + "\\KORVEN.EXE", PathStyle::kDos), "KT.BIN",
+                     PathStyle::kDos),
+            "C:\\" + kHyou + "\\KT.BIN");
+}
+
+struct PosixDirectoryCase {
+  std::string program_path;
+  std::string directory;
+  std::string system_file;  // joinPath of the directory and KT.BIN
+};
+
+class PosixProgramDirectoryTest : public testing::TestWithParam<PosixDirectoryCase> {};
+
+TEST_P(PosixProgramDirectoryTest, TakesAllBeforeTheLastSlash) {
+  const PosixDirectoryCase& c = GetParam();
+  std::string directory = programDirectory(c.program_path, PathStyle::kPosix);
+  EXPECT_EQ(directory, c.directory);
+  EXPECT_EQ(joinPath(directory, "KT.BIN", PathStyle::kPosix), c.system_file);
+}
+
+const std::string kLongDirectory = "/srv/" + std::string(300, 'n');
+const std::string kVeryLongDirectory = "/srv/" + std::string(250, 'a') + "/" + std::string(4100, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixProgramDirectoryTest,
+    testing::Values(PosixDirectoryCase{"/usr/bin/korven", "/usr/bin", "/usr/bin/KT.BIN"},
+                    PosixDirectoryCase{"/korven", "/", "/KT.BIN"},
+                    PosixDirectoryCase{"./korven", ".", "./KT.BIN"},
+                    PosixDirectoryCase{"board/korven", "board", "board/KT.BIN"},
+                    PosixDirectoryCase{"../boards/a/korven", "../boards/a", "../boards/a/KT.BIN"},
+                    PosixDirectoryCase{"korven", "", "KT.BIN"},
+                    PosixDirectoryCase{"", "", "KT.BIN"},
+                    PosixDirectoryCase{"/usr//bin//korven", "/usr//bin/", "/usr//bin/KT.BIN"},
+                    PosixDirectoryCase{"//korven", "/", "/KT.BIN"},
+                    // No DOS rules: blanks, backslashes and Shift-JIS bytes are plain name bytes.
+                    PosixDirectoryCase{"  /srv/korven", "  /srv", "  /srv/KT.BIN"},
+                    PosixDirectoryCase{"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
+                    PosixDirectoryCase{"/srv/" + kHyou + "/korven", "/srv/" + kHyou, "/srv/" + kHyou + "/KT.BIN"},
+                    PosixDirectoryCase{"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
+                    PosixDirectoryCase{"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
+                    // Never cut, however long.
+                    PosixDirectoryCase{kLongDirectory + "/korven", kLongDirectory, kLongDirectory + "/KT.BIN"},
+                    PosixDirectoryCase{kVeryLongDirectory + "/korven", kVeryLongDirectory,
+                                       kVeryLongDirectory + "/KT.BIN"}));
+
+TEST(ShiftJisTest, LeadBytesAreTheTwoDoubleByteRanges) {
+  for (unsigned char byte : {0x81, 0x82, 0x95, 0x9F, 0xE0, 0xEA, 0xFC}) {
+    EXPECT_TRUE(isShiftJisLeadByte(byte)) << static_cast<int>(byte);
+  }
+  // ASCII, the backslash, half-width katakana (0xA1 to 0xDF) and the bytes
+  // around the ranges.
+  for (unsigned char byte : {0x00, 0x5C, 0x7F, 0x80, 0xA0, 0xA1, 0xB1, 0xDF, 0xFD, 0xFF}) {
+    EXPECT_FALSE(isShiftJisLeadByte(byte)) << static_cast<int>(byte);
+  }
+}
+
+}  // namespace
+}  // namespace support

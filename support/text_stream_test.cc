@@ -1,1 +1,335 @@
-// Tests to come.
+#include "support/text_stream.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace support {
+namespace {
+
+// The bytes a stream in capture mode hands on, once it is gone.
+template <typename Write>
+std::string captured(Write write) {
+  std::string out;
+  {
+    TextStream stream(&out);
+    write(stream);
+    EXPECT_EQ(stream.flush(), 0);
+  }
+  return out;
+}
+
+struct PutCase {
+  std::string text;
+  std::string out;
+};
+
+class TextStreamPutTest : public testing::TestWithParam<PutCase> {};
+
+TEST_P(TextStreamPutTest, TurnsEachLineFeedIntoCrLf) {
+  const PutCase& c = GetParam();
+  EXPECT_EQ(captured([&](TextStream& s) { s.put(c.text); }), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextStreamPutTest,
+    testing::Values(PutCase{"", ""},
+                    PutCase{"abc", "abc"},
+                    PutCase{"\n", "\r\n"},
+                    PutCase{"a\nb\n", "a\r\nb\r\n"},
+                    PutCase{"\n\n\n", "\r\n\r\n\r\n"},
+                    PutCase{"\nx", "\r\nx"},
+                    // A CR passes as it is, also in front of an LF.
+                    PutCase{"a\rb", "a\rb"},
+                    PutCase{"a\r\nb", "a\r\r\nb"},
+                    PutCase{"\r", "\r"},
+                    // Every other byte passes: NUL, Shift-JIS, 0x1A.
+                    PutCase{std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
+                    PutCase{"\x95\x5C\x8E\xA6\n\x1A", "\x95\x5C\x8E\xA6\r\n\x1A"}));
+
+TEST(TextStreamTest, SingleCharacters) {
+  EXPECT_EQ(captured([](TextStream& s) { s.put('A').put('\n').put('\r').put('\0'); }),
+            std::string("A\r\n\r\0", 5));
+}
+
+TEST(TextStreamTest, LineFeedsInsideDataLeaveAsCrLf) {
+  // A handle holding an LF, printed in a padded column: the padding counts
+  // the bytes given, the LF still leaves as CR LF.
+  EXPECT_EQ(captured([](TextStream& s) { s.putPadded("ab\ncd", 8, false).put("|"); }),
+            "ab\r\ncd   |");
+  EXPECT_EQ(captured([](TextStream& s) { s.putPadded("\n", 3, true); }), "  \r\n");
+}
+
+struct PaddedCase {
+  std::string text;
+  int width;
+  bool right_aligned;
+  std::string out;
+};
+
+class TextStreamPaddedTest : public testing::TestWithParam<PaddedCase> {};
+
+TEST_P(TextStreamPaddedTest, PadsToTheWidthAndNeverCuts) {
+  const PaddedCase& c = GetParam();
+  EXPECT_EQ(captured([&](TextStream& s) { s.put("[").putPadded(c.text, c.width, c.right_aligned).put("]"); }),
+            c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextStreamPaddedTest,
+    testing::Values(PaddedCase{"AB", 5, false, "[AB   ]"},
+                    PaddedCase{"AB", 5, true, "[   AB]"},
+                    PaddedCase{"ABCDE", 5, false, "[ABCDE]"},
+                    PaddedCase{"ABCDEFG", 5, false, "[ABCDEFG]"},
+                    PaddedCase{"ABCDEFG", 5, true, "[ABCDEFG]"},
+                    PaddedCase{"", 3, false, "[   ]"},
+                    PaddedCase{"", 3, true, "[   ]"},
+                    PaddedCase{"AB", 0, true, "[AB]"},
+                    PaddedCase{"AB", -4, false, "[AB]"},
+                    // Widths count bytes: 表示 is four bytes.
+                    PaddedCase{"\x95\x5C\x8E\xA6", 6, false, "[\x95\x5C\x8E\xA6  ]"}));
+
+struct NumberCase {
+  std::int64_t value;
+  int width;
+  bool zero_pad;
+  std::string out;
+};
+
+class TextStreamNumberTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(TextStreamNumberTest, WritesDecimalRightAligned) {
+  const NumberCase& c = GetParam();
+  EXPECT_EQ(captured([&](TextStream& s) { s.put("[").putNumber(c.value, c.width, c.zero_pad).put("]"); }),
+            c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextStreamNumberTest,
+    testing::Values(NumberCase{42, 5, false, "[   42]"},
+                    NumberCase{-42, 5, false, "[  -42]"},
+                    NumberCase{42, 5, true, "[00042]"},
+                    NumberCase{-42, 5, true, "[-0042]"},
+                    NumberCase{0, 3, false, "[  0]"},
+                    NumberCase{0, 3, true, "[000]"},
+                    NumberCase{0, 0, false, "[0]"},
+                    NumberCase{7, -3, true, "[7]"},
+                    NumberCase{-5, 1, true, "[-5]"},
+                    NumberCase{-5, 2, true, "[-5]"},
+                    NumberCase{123456, 3, false, "[123456]"},
+                    NumberCase{-123456, 3, true, "[-123456]"},
+                    NumberCase{INT64_MAX, 0, false, "[9223372036854775807]"},
+                    NumberCase{INT64_MIN, 0, false, "[-9223372036854775808]"},
+                    NumberCase{INT64_MIN, 22, true, "[-009223372036854775808]"},
+                    NumberCase{-2147483648LL, 12, false, "[ -2147483648]"}));
+
+TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
+  std::string out = "before|";
+  {
+    TextStream stream(&out);
+    stream.put("one\n").putNumber(2, 3).putPadded("x", 2, true);
+  }
+  EXPECT_EQ(out, "before|one\r\n  2 x");
+}
+
+// A file in a fresh temporary folder, removed at the end.
+class TextStreamFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korven-text-XXXXXX";
+    int fd = mkstemp(path_.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  void TearDown() override { unlink(path_.c_str()); }
+
+  std::string contents() const {
+    std::string bytes;
+    int fd = open(path_.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    close(fd);
+    return bytes;
+  }
+
+  int openForWriting() const { return open(path_.c_str(), O_WRONLY | O_TRUNC); }
+
+  std::string path_;
+};
+
+TEST_F(TextStreamFileTest, LongOutputArrivesWholeAndInOrder) {
+  // Lines of varying length, far more than one buffer's worth, so line
+  // ends fall on every position of a buffer boundary.
+  std::string text;
+  std::string expected;
+  for (int i = 0; text.size() < 300000; ++i) {
+    std::string line(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    text += line + "\n";
+    expected += line + "\r\n";
+  }
+  int fd = openForWriting();
+  ASSERT_GE(fd, 0);
+  {
+    TextStream stream(fd, false);
+    stream.put(text.substr(0, 1000));
+    stream.put(text.substr(1000));
+    EXPECT_EQ(stream.flush(), 0);
+    EXPECT_EQ(stream.error(), 0);
+  }
+  close(fd);
+  EXPECT_EQ(contents(), expected);
+}
+
+TEST_F(TextStreamFileTest, ALongTextWithoutLineEndsArrivesWhole) {
+  std::string text(200000, 'z');
+  int fd = openForWriting();
+  ASSERT_GE(fd, 0);
+  {
+    TextStream stream(fd, false);
+    stream.put(text).put("\n");
+  }  // the stream hands on the rest when it goes
+  close(fd);
+  EXPECT_EQ(contents(), text + "\r\n");
+}
+
+// A pipe whose read end never blocks, for watching bytes arrive.
+class Pipe {
+ public:
+  Pipe() {
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    read_end_ = ends[0];
+    write_end_ = ends[1];
+    fcntl(read_end_, F_SETFL, fcntl(read_end_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Pipe() {
+    close(read_end_);
+    close(write_end_);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int writeEnd() const { return write_end_; }
+
+  // Makes writes fail with EAGAIN until the pipe is drained.
+  void fill() const {
+    fcntl(write_end_, F_SETFL, fcntl(write_end_, F_GETFL) | O_NONBLOCK);
+    const std::string chunk(4096, 'f');
+    while (write(write_end_, chunk.data(), chunk.size()) > 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN);
+  }
+
+  // Everything in the pipe so far.
+  std::string drain() const {
+    std::string bytes;
+    char chunk[256];
+    ssize_t got;
+    while ((got = read(read_end_, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    return bytes;
+  }
+
+ private:
+  int read_end_;
+  int write_end_;
+};
+
+TEST(TextStreamPipeTest, ImmediateStreamWritesEveryCallAtOnce) {
+  Pipe pipe;
+  TextStream stream(pipe.writeEnd(), true);
+  stream.put("1/3\n");
+  EXPECT_EQ(pipe.drain(), "1/3\r\n");
+  stream.put('\r');
+  EXPECT_EQ(pipe.drain(), "\r");
+  stream.putNumber(-7, 4, true);
+  EXPECT_EQ(pipe.drain(), "-007");
+  stream.putPadded("AB", 4, false);
+  EXPECT_EQ(pipe.drain(), "AB  ");
+  stream.putPadded("AB", 4, true);
+  EXPECT_EQ(pipe.drain(), "  AB");
+  stream.putPadded("", 2, true);
+  EXPECT_EQ(pipe.drain(), "  ");
+  EXPECT_EQ(stream.flush(), 0);
+  EXPECT_EQ(pipe.drain(), "");
+}
+
+TEST(TextStreamPipeTest, BufferedStreamHoldsBytesUntilFlush) {
+  Pipe pipe;
+  TextStream stream(pipe.writeEnd(), false);
+  stream.put("a\n").putNumber(5, 2).putPadded("b", 2, false);
+  EXPECT_EQ(pipe.drain(), "");
+  EXPECT_EQ(stream.flush(), 0);
+  EXPECT_EQ(pipe.drain(), "a\r\n 5b ");
+}
+
+struct ErrorCase {
+  const char* name;
+  int (*open_target)();
+  int error;
+};
+
+int openFull() { return open("/dev/full", O_WRONLY); }
+int openReadOnly() { return open("/dev/null", O_RDONLY); }
+
+class TextStreamErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
+  const ErrorCase& c = GetParam();
+  for (bool immediate : {false, true}) {
+    SCOPED_TRACE(immediate ? "immediate" : "buffered");
+    int fd = c.open_target();
+    ASSERT_GE(fd, 0);
+    {
+      TextStream stream(fd, immediate);
+      EXPECT_EQ(stream.error(), 0);
+      stream.put("rank 1\n");
+      if (immediate) {
+        EXPECT_EQ(stream.error(), c.error);
+      }
+      EXPECT_EQ(stream.flush(), c.error);
+      EXPECT_EQ(stream.error(), c.error);
+      // Later output does not clear it.
+      stream.put("rank 2\n").putNumber(3, 2);
+      EXPECT_EQ(stream.flush(), c.error);
+      EXPECT_EQ(stream.flush(), c.error);
+      EXPECT_EQ(stream.error(), c.error);
+    }
+    close(fd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextStreamErrorTest,
+                         testing::Values(ErrorCase{"DeviceFull", openFull, ENOSPC},
+                                         ErrorCase{"ReadOnly", openReadOnly, EBADF}),
+                         [](const testing::TestParamInfo<ErrorCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(TextStreamPipeTest, LaterWritesThatWorkDoNotClearTheError) {
+  Pipe pipe;
+  pipe.fill();
+  TextStream stream(pipe.writeEnd(), true);
+  stream.put("lost\n");
+  EXPECT_EQ(stream.error(), EAGAIN);
+  pipe.drain();
+  stream.put("after\n");
+  EXPECT_EQ(stream.error(), EAGAIN);
+  EXPECT_EQ(stream.flush(), EAGAIN);
+}
+
+TEST(TextStreamTest, WritingWithoutAFileIsAnError) {
+  TextStream stream(os::kNoFile, false);
+  stream.put("x");
+  EXPECT_EQ(stream.flush(), EBADF);
+}
+
+}  // namespace
+}  // namespace support

@@ -111,7 +111,11 @@ std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour
 }
 
 std::int16_t monthIndex(std::int64_t stamp) {
-  CalendarTime local = localTime(stamp, parseTimeZone(os::environmentValue("TZ")));
+  return monthIndex(stamp, parseTimeZone(os::environmentValue("TZ")));
+}
+
+std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone) {
+  CalendarTime local = localTime(stamp, zone);
   return static_cast<std::int16_t>((local.year - 1900) * 12 + local.month);
 }
 

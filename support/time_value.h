@@ -47,6 +47,8 @@ std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour
 // (Years since 1900) * 12 + month (0 to 11) of stamp in local time, with
 // the zone read from TZ on every call.
 std::int16_t monthIndex(std::int64_t stamp);
+// The same in the given zone.
+std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone);
 
 class TimeValue {
  public:

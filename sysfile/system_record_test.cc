@@ -1,1 +1,204 @@
-// Tests to come.
+// The system record: the home directory taken from the program's path, the
+// paths of the data files in it, and loading KT.BIN.
+#include "sysfile/system_record.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace sysfile {
+namespace {
+
+TEST(HomeDirectory, FromTheProgramPath) {
+  struct Case {
+    const char* program;
+    const char* home;
+    const char* kt_bin;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/korven", "/srv/bbs", "/srv/bbs/KT.BIN"},
+      {"/korven", "/", "/KT.BIN"},
+      {"bbs/korven", "bbs", "bbs/KT.BIN"},
+      {"./korven", ".", "./KT.BIN"},
+      {"../boards/one/korven", "../boards/one", "../boards/one/KT.BIN"},
+      // Links are not resolved and nothing is made absolute.
+      {"/srv/bbs/link/korven", "/srv/bbs/link", "/srv/bbs/link/KT.BIN"},
+      // Only "/" separates; a backslash and a Shift-JIS trail byte 0x5C are
+      // ordinary bytes.
+      {"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
+      {"/srv/\x95\x5C/korven", "/srv/\x95\x5C", "/srv/\x95\x5C/KT.BIN"},
+      {"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
+      {"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
+  };
+  for (const Case& c : cases) {
+    SystemRecord system(c.program);
+    EXPECT_STREQ(system.homeDirectory().c_str(), c.home) << c.program;
+    EXPECT_EQ(system.systemFilePath(kSystemFileName), c.kt_bin) << c.program;
+    // The user file lies beside it.
+    std::string id_dat = c.kt_bin;
+    id_dat.replace(id_dat.size() - 6, 6, "ID.DAT");
+    EXPECT_EQ(system.systemFilePath("ID.DAT"), id_dat) << c.program;
+  }
+}
+
+TEST(HomeDirectory, LongPathIsKeptWhole) {
+  std::string home = "/" + std::string(300, 'd') + "/" + std::string(4000, 'e');
+  SystemRecord system(home + "/korven");
+  EXPECT_EQ(system.homeDirectory().c_str(), home);
+  EXPECT_EQ(system.systemFilePath("ID.DAT"), home + "/ID.DAT");
+}
+
+TEST(HomeDirectory, ReleaseLeavesAnEmptyText) {
+  SystemRecord system("/srv/bbs/korven");
+  system.releaseHomeDirectory();
+  EXPECT_STREQ(system.homeDirectory().c_str(), "");
+  EXPECT_EQ(system.homeDirectory().length(), 0u);
+}
+
+TEST(SystemRecordImage, ConstructedWithTheLeadingWords) {
+  SystemRecord system("/srv/bbs/korven");
+  const auto& image = system.image();
+  ASSERT_EQ(image.size(), 2048u);
+  EXPECT_EQ(image[0], 0x25);  // 293
+  EXPECT_EQ(image[1], 0x01);
+  EXPECT_EQ(image[2], 0x03);
+  EXPECT_EQ(image[3], 0x00);
+  for (std::size_t i = 4; i < image.size(); ++i) ASSERT_EQ(image[i], 0) << "byte " << i;
+  EXPECT_STREQ(system.record0Id(), "");
+  EXPECT_STREQ(system.reservedId(), "");
+  EXPECT_STREQ(system.idPrefix(), "");
+}
+
+// A new directory under TMPDIR (or /tmp) for one test; "" when none can
+// be made.
+std::string makeTempDir(const char* name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
+  pattern += std::string("/korven-") + name + "-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+class LoadSystemRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeTempDir("sysfile");
+    ASSERT_NE(dir_, "");
+    kt_bin_ = dir_ + "/KT.BIN";
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
+  }
+
+  void write(const std::string& bytes) {
+    std::ofstream out(kt_bin_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+
+  // size bytes that differ from their neighbours, none of them zero.
+  static std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + i % 251);
+    return bytes;
+  }
+
+  std::string program() const { return dir_ + "/korven"; }
+  static std::string imageOf(const SystemRecord& system) {
+    return std::string(reinterpret_cast<const char*>(system.image().data()), system.image().size());
+  }
+
+  std::string dir_;
+  std::string kt_bin_;
+};
+
+TEST_F(LoadSystemRecord, MissingFileFailsAndKeepsTheImage) {
+  SystemRecord system(program());
+  std::string before = imageOf(system);
+  EXPECT_EQ(system.loadSystemRecord(), -1);
+  EXPECT_EQ(imageOf(system), before);
+}
+
+TEST_F(LoadSystemRecord, BySize) {
+  struct Case {
+    std::size_t size;
+    int status;
+  };
+  const Case cases[] = {{0, -1}, {1, -1}, {2047, -1}, {2048, 0}, {2049, 0}, {5000, 0}};
+  for (const Case& c : cases) {
+    std::string bytes = pattern(c.size);
+    write(bytes);
+    SystemRecord system(program());
+    EXPECT_EQ(system.loadSystemRecord(), c.status) << c.size << " bytes";
+    std::string image = imageOf(system);
+    if (c.size >= 2048) {
+      EXPECT_EQ(image, bytes.substr(0, 2048)) << c.size << " bytes";
+    } else {
+      // A short file leaves what it held in front of the image built at
+      // construction.
+      std::string want = std::string("\x25\x01\x03\x00", 4) + std::string(2044, '\0');
+      want.replace(0, c.size, bytes);
+      EXPECT_EQ(image, want) << c.size << " bytes";
+    }
+  }
+}
+
+TEST_F(LoadSystemRecord, DirectoryNamedKtBinFails) {
+  ASSERT_EQ(mkdir(kt_bin_.c_str(), 0755), 0);
+  SystemRecord system(program());
+  EXPECT_EQ(system.loadSystemRecord(), -1);
+}
+
+TEST_F(LoadSystemRecord, UnreadableHomeFails) {
+  SystemRecord system(dir_ + "/no-such-directory/korven");
+  EXPECT_EQ(system.loadSystemRecord(), -1);
+}
+
+TEST_F(LoadSystemRecord, IdFieldsAtTheirOffsets) {
+  std::string bytes(2048, '\0');
+  bytes.replace(414, 5, "SYSOP");
+  bytes.replace(423, 5, "GUEST");
+  bytes.replace(432, 2, "AB");
+  bytes[413] = 'x';  // the neighbours are not part of the fields
+  bytes[441] = 'y';
+  write(bytes);
+  SystemRecord system(program());
+  ASSERT_EQ(system.loadSystemRecord(), 0);
+  EXPECT_STREQ(system.record0Id(), "SYSOP");
+  EXPECT_STREQ(system.reservedId(), "GUEST");
+  EXPECT_STREQ(system.idPrefix(), "AB");
+}
+
+// Nine bytes with no NUL: each field is read from its own offset, and the
+// next field follows straight on.
+TEST_F(LoadSystemRecord, FullFieldsHaveNoNul) {
+  std::string bytes(2048, '\0');
+  bytes.replace(414, 27, "RECORD0IDRESERVEDXPREFIX789");
+  write(bytes);
+  SystemRecord system(program());
+  ASSERT_EQ(system.loadSystemRecord(), 0);
+  EXPECT_EQ(std::string(system.record0Id(), 9), "RECORD0ID");
+  EXPECT_EQ(std::string(system.reservedId(), 9), "RESERVEDX");
+  EXPECT_EQ(std::string(system.idPrefix(), 9), "PREFIX789");
+}
+
+TEST_F(LoadSystemRecord, LeadingWordsAreNotChecked) {
+  std::string bytes(2048, '\0');
+  bytes[0] = 0x7F;
+  bytes.replace(432, 2, "ZZ");
+  write(bytes);
+  SystemRecord system(program());
+  ASSERT_EQ(system.loadSystemRecord(), 0);
+  EXPECT_EQ(system.image()[0], 0x7F);
+  EXPECT_EQ(system.image()[2], 0x00);
+  EXPECT_STREQ(system.idPrefix(), "ZZ");
+}
+
+}  // namespace
+}  // namespace sysfile

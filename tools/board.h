@@ -49,7 +49,7 @@ std::string encodeUserRecord(const User& user, std::int32_t index,
 std::string encodeUserFile(const Board& board, unsigned char mask = userfile::kRecordMask);
 
 // A stamp on day of the month that lies months_back months before the
-// month of now, at 12:00 local time (TZ as the tool reads it).
+// month of now, at 12:00 local standard time (TZ as the tool reads it).
 std::int32_t monthStamp(std::int64_t now, int months_back, int day = 15);
 
 // Reads a board description (see demo/board.txt), with stamps placed

@@ -1,5 +1,7 @@
 #include "userfile/user_file.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,35 @@ ModuleState& module() {
 std::int64_t (*clock_function)() = nullptr;
 
 std::int64_t now() { return clock_function ? clock_function() : os::currentTime(); }
+
+// The month index of the current time in zone. Every read asks for it, and
+// the clock moves on only once a second, so the last answer is kept.
+std::int16_t currentMonth(const support::TimeZone& zone) {
+  static std::int64_t last_time;
+  static support::TimeZone last_zone;
+  static std::int16_t last_month;
+  static bool known = false;
+  std::int64_t time = now();
+  if (!known || time != last_time || zone.west_seconds != last_zone.west_seconds ||
+      zone.daylight != last_zone.daylight) {
+    last_month = support::monthIndex(time, zone);
+    last_time = time;
+    last_zone = zone;
+    known = true;
+  }
+  return last_month;
+}
+
+// The roll-over of a record whose counters stamp lies in month stamped.
+void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month) {
+  if (stamped + 1 == current_month) {
+    record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
+    record.setBlock(kThisMonthOffset, CounterBlock{});
+  } else if (stamped + 1 < current_month) {
+    record.setBlock(kLastMonthOffset, CounterBlock{});
+    record.setBlock(kThisMonthOffset, CounterBlock{});
+  }
+}
 
 // Opens the user file for update; an existing file that cannot be opened
 // for update is opened read-only; a missing one is created. A file that
@@ -91,25 +122,27 @@ void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
     support::copyFixedText(out, record0_id, kIdWidth);
     return;
   }
-  UserId prefix;
-  support::copyFixedText(prefix, id_prefix, kIdWidth);
-  std::size_t k = std::strlen(prefix);
+  // The prefix, then the number as "%0*d" writes it with a width of
+  // 8 - k: the sign, zeros to fill the width, the digits. That is never
+  // shorter than 8 characters, and the ID is its first 8.
+  char whole[2 * kIdWidth + 8];
+  std::size_t k = strnlen(id_prefix, kIdWidth);
+  std::memcpy(whole, id_prefix, k);
   int number = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*d", static_cast<int>(kIdWidth - k), number);
-  std::string whole = std::string(prefix) + digits;
-  support::copyFixedText(out, whole.c_str(), kIdWidth);
+  char digits[8];
+  char* digits_end = std::to_chars(digits, digits + sizeof digits, number < 0 ? -number : number).ptr;
+  std::size_t length = static_cast<std::size_t>(digits_end - digits);
+  std::size_t used = length + (number < 0 ? 1 : 0);
+  char* at = whole + k;
+  if (number < 0) *at++ = '-';
+  if (used < kIdWidth - k) at = std::fill_n(at, kIdWidth - k - used, '0');
+  std::copy(digits, digits_end, at);
+  std::memcpy(out, whole, kIdWidth);
+  out[kIdWidth] = '\0';
 }
 
 void rollMonths(UserRecord& record, std::int16_t current_month) {
-  int stamped = support::monthIndex(record.countersStamp());
-  if (stamped + 1 == current_month) {
-    record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
-    record.setBlock(kThisMonthOffset, CounterBlock{});
-  } else if (stamped + 1 < current_month) {
-    record.setBlock(kLastMonthOffset, CounterBlock{});
-    record.setBlock(kThisMonthOffset, CounterBlock{});
-  }
+  rollMonthsFrom(record, support::monthIndex(record.countersStamp()), current_month);
 }
 
 void setClockForTesting(std::int64_t (*clock)()) { clock_function = clock; }
@@ -168,7 +201,12 @@ int UserFile::readRecord(std::int32_t n, int mode) {
   if (record_.masked()) record_.applyMask();
   const ModuleState& state = module();
   deriveUserId(user_id_, n, state.id_prefix, state.reserved_id, state.record0_id);
-  if (mode == 1) rollMonths(record_, support::monthIndex(now()));
+  if (mode == 1) {
+    // The zone is read once for both months.
+    support::TimeZone zone = support::parseTimeZone(os::environmentValue("TZ"));
+    std::int16_t current = currentMonth(zone);
+    rollMonthsFrom(record_, support::monthIndex(record_.countersStamp(), zone), current);
+  }
   return 0;
 }
 

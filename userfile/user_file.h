@@ -23,7 +23,7 @@ void configure(const char* path, const char* id_prefix, const char* reserved_id,
                const char* record0_id);
 
 // Puts the module in its initial state: empty path and IDs, not configured,
-// no stream, attach count 0.
+// no stream, attach count 0. REQUIRES: no UserFile object is attached.
 void resetModule();
 
 // The module's exit step: releases the path's buffer (the stream is closed

@@ -1,1 +1,242 @@
-// Tests to come.
+// The user record image: fields decoded at their byte offsets, the order of
+// the nine counters, the masked first half and the empty record.
+#include "userfile/user_record.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+namespace userfile {
+namespace {
+
+// Writes value at offset as four little-endian bytes, by hand.
+void put32(UserRecord& record, std::size_t offset, std::uint32_t value) {
+  record.bytes[offset] = static_cast<unsigned char>(value & 0xFF);
+  record.bytes[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+  record.bytes[offset + 2] = static_cast<unsigned char>((value >> 16) & 0xFF);
+  record.bytes[offset + 3] = static_cast<unsigned char>((value >> 24) & 0xFF);
+}
+
+TEST(Int32Coding, ReadsAndWritesLittleEndian) {
+  struct Case {
+    unsigned char bytes[4];
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {{0x78, 0x56, 0x34, 0x12}, 0x12345678},
+      {{0xFE, 0xFF, 0xFF, 0xFF}, -2},
+      {{0x00, 0x00, 0x00, 0x80}, INT32_MIN},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, INT32_MAX},
+      {{0x01, 0x00, 0x00, 0x00}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loadInt32(c.bytes), c.value);
+    unsigned char stored[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    storeInt32(stored + 1, c.value);
+    EXPECT_EQ(stored[0], 0xAA);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(stored[1 + i], c.bytes[i]) << c.value << " byte " << i;
+    EXPECT_EQ(stored[5], 0xAA);
+  }
+}
+
+TEST(UserRecordFields, DecodesAtTheirOffsets) {
+  UserRecord record;
+  put32(record, 0, 0x00000007);
+  put32(record, 279, 0x6A000001);
+  const char handle[] = "Hanako";
+  for (std::size_t i = 0; handle[i] != '\0'; ++i) record.bytes[4 + i] = static_cast<unsigned char>(handle[i]);
+  // The neighbours of counters_stamp must not leak into it.
+  put32(record, 275, 0x11111111);
+  put32(record, 283, 0x22222222);
+  // Nine distinct counters per block; the block base tells the blocks apart.
+  for (std::uint32_t i = 0; i < 9; ++i) {
+    put32(record, 933 + 4 * i, 0x01000000u + i);
+    put32(record, 969 + 4 * i, 0x02000000u + i);
+    put32(record, 1017 + 4 * i, 0xF3000000u + i);  // negative values
+  }
+  record.bytes[1078] = 1;
+
+  EXPECT_EQ(record.recordNumber(), 7);
+  EXPECT_EQ(record.countersStamp(), 0x6A000001);
+  EXPECT_EQ(record.handle(), "Hanako");
+  EXPECT_TRUE(record.masked());
+  for (int i = 0; i < kCounterCount; ++i) {
+    Counter c = static_cast<Counter>(i);
+    EXPECT_EQ(record.block(kTotalOffset)[c], 0x01000000 + i);
+    EXPECT_EQ(record.block(kThisMonthOffset)[c], 0x02000000 + i);
+    EXPECT_EQ(record.block(kLastMonthOffset)[c], static_cast<std::int32_t>(0xF3000000u + i));
+    EXPECT_EQ(record.counter(kTotalOffset, c), 0x01000000 + i);
+    EXPECT_EQ(record.counter(kThisMonthOffset, c), 0x02000000 + i);
+    EXPECT_EQ(record.counter(kLastMonthOffset, c), static_cast<std::int32_t>(0xF3000000u + i));
+  }
+}
+
+TEST(UserRecordFields, ScrambleFlagIsTheByteAt1078Alone) {
+  UserRecord record;
+  EXPECT_FALSE(record.masked());
+  record.bytes[1077] = 0xFF;
+  record.bytes[1079] = 0xFF;
+  EXPECT_FALSE(record.masked());
+  record.bytes[1078] = 0x80;
+  EXPECT_TRUE(record.masked());
+}
+
+// The position of each counter within a block, as the host lays it out.
+TEST(CounterBlockOrder, EachCounterAtItsPlace) {
+  struct Case {
+    Counter counter;
+    std::size_t offset_in_block;
+  };
+  const Case cases[] = {
+      {kMessagesWritten, 0}, {kLineBoardPosts, 4}, {kUploads, 8},
+      {kDownloads, 12},      {kAccessCount, 16},   {kAccessSeconds, 20},
+      {kChatSeconds, 24},    {kMailSent, 28},      {kMailReceived, 32},
+  };
+  ASSERT_EQ(kCounterCount, 9);
+  ASSERT_EQ(CounterBlock::kSize, 36u);
+  for (const Case& c : cases) {
+    UserRecord record;
+    put32(record, 969 + c.offset_in_block, 4242);
+    CounterBlock block = record.block(kThisMonthOffset);
+    for (int i = 0; i < kCounterCount; ++i) {
+      EXPECT_EQ(block.counters[i], i == c.counter ? 4242 : 0) << "counter at " << c.offset_in_block;
+    }
+  }
+}
+
+TEST(CounterBlockOrder, SetBlockWritesTheBlockBytesOnly) {
+  UserRecord record;
+  record.bytes.fill(0xEE);
+  CounterBlock block;
+  for (int i = 0; i < kCounterCount; ++i) block.counters[i] = 0x10203040 + i;
+  record.setBlock(kLastMonthOffset, block);
+  for (std::size_t at = 0; at < kRecordSize; ++at) {
+    if (at < 1017 || at >= 1053) {
+      ASSERT_EQ(record.bytes[at], 0xEE) << "byte " << at;
+      continue;
+    }
+    std::size_t i = (at - 1017) / 4;
+    unsigned char want = static_cast<unsigned char>((0x10203040 + i) >> (8 * ((at - 1017) % 4)));
+    EXPECT_EQ(record.bytes[at], want) << "byte " << at;
+  }
+  EXPECT_EQ(record.block(kLastMonthOffset), block);
+}
+
+TEST(CounterBlockValue, ClearedBlockIsAllZero) {
+  CounterBlock block;
+  for (int i = 0; i < kCounterCount; ++i) EXPECT_EQ(block.counters[i], 0);
+}
+
+TEST(RecordMask, CoversBytes0To1023Only) {
+  UserRecord record;
+  record.applyMask(0xA5);
+  for (std::size_t i = 0; i < kRecordSize; ++i) {
+    ASSERT_EQ(record.bytes[i], i < 1024 ? 0xA5 : 0x00) << "byte " << i;
+  }
+  record.applyMask(0xA5);
+  for (std::size_t i = 0; i < kRecordSize; ++i) ASSERT_EQ(record.bytes[i], 0) << "byte " << i;
+}
+
+TEST(RecordMask, DefaultIsTheBuildMask) {
+  UserRecord record;
+  record.applyMask();
+  EXPECT_EQ(record.bytes[0], kRecordMask);
+  EXPECT_EQ(record.bytes[1023], kRecordMask);
+  EXPECT_EQ(record.bytes[1024], 0);
+}
+
+// The boundary falls inside last_month: its first counter (1017..1020) is
+// all masked, the second (1021..1024) has three masked bytes and one plain.
+TEST(RecordMask, BoundaryInsideLastMonth) {
+  const unsigned char mask = kRecordMask;
+  UserRecord stored;
+  // last_month.messages_written = 0x44332211, masked as stored.
+  stored.bytes[1017] = 0x11 ^ mask;
+  stored.bytes[1018] = 0x22 ^ mask;
+  stored.bytes[1019] = 0x33 ^ mask;
+  stored.bytes[1020] = 0x44 ^ mask;
+  // last_month.line_board_posts = 0x08776655: 1021..1023 masked, 1024 plain.
+  stored.bytes[1021] = 0x55 ^ mask;
+  stored.bytes[1022] = 0x66 ^ mask;
+  stored.bytes[1023] = 0x77 ^ mask;
+  stored.bytes[1024] = 0x08;
+  // last_month.uploads = 9, wholly in the plain half.
+  stored.bytes[1025] = 0x09;
+  stored.bytes[1078] = 1;  // scramble_flag, never masked
+  // Every other byte of the masked half holds a masked zero.
+  for (std::size_t i = 0; i < 1017; ++i) stored.bytes[i] = mask;
+
+  UserRecord record = stored;
+  record.applyMask();
+  EXPECT_EQ(record.counter(kLastMonthOffset, kMessagesWritten), 0x44332211);
+  EXPECT_EQ(record.counter(kLastMonthOffset, kLineBoardPosts), 0x08776655);
+  EXPECT_EQ(record.counter(kLastMonthOffset, kUploads), 9);
+  EXPECT_EQ(record.bytes[1078], 1);
+  EXPECT_TRUE(record.masked());
+  EXPECT_EQ(record.block(kTotalOffset), CounterBlock{});
+  EXPECT_EQ(record.block(kThisMonthOffset), CounterBlock{});
+  EXPECT_EQ(record.recordNumber(), 0);
+
+  // Applied again it gives the stored bytes back.
+  record.applyMask();
+  EXPECT_EQ(record.bytes, stored.bytes);
+}
+
+TEST(EmptyRecord, HoldsTheEmptyValues) {
+  UserRecord record;
+  record.bytes.fill(0xEE);
+  const std::int32_t now = 0x12345678;
+  record.makeEmpty(now);
+  for (std::size_t i = 0; i < kRecordSize; ++i) {
+    unsigned char want = 0;
+    if (i < 4) want = 0xFF;
+    if (i == 0) want = 0xFE;  // record_number -2
+    if (i == 287) want = 1;   // the 16-bit word at 287 is 1
+    if (i == 275 || i == 279 || i == 283) want = 0x78;
+    if (i == 276 || i == 280 || i == 284) want = 0x56;
+    if (i == 277 || i == 281 || i == 285) want = 0x34;
+    if (i == 278 || i == 282 || i == 286) want = 0x12;
+    ASSERT_EQ(record.bytes[i], want) << "byte " << i;
+  }
+  EXPECT_EQ(record.recordNumber(), -2);
+  EXPECT_EQ(record.countersStamp(), now);
+  EXPECT_EQ(record.handle(), "");
+  EXPECT_FALSE(record.masked());
+}
+
+TEST(EmptyRecord, NegativeNow) {
+  UserRecord record;
+  record.makeEmpty(-1);
+  for (std::size_t i = 275; i < 287; ++i) EXPECT_EQ(record.bytes[i], 0xFF) << "byte " << i;
+  EXPECT_EQ(record.bytes[287], 1);
+  EXPECT_EQ(record.bytes[288], 0);
+}
+
+TEST(HandleField, EndsAtNulOrAfter19Bytes) {
+  struct Case {
+    const char* name;
+    std::string field;  // bytes 4..22
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Short", std::string("Hanako\0junk", 11), "Hanako"},
+      {"Empty", std::string("\0Hanako", 7), ""},
+      {"ShiftJis", "\x82\xBD\x82\xEB\x82\xA4", "\x82\xBD\x82\xEB\x82\xA4"},
+      {"EighteenAndNul", std::string("ABCDEFGHIJKLMNOPQR\0", 19), "ABCDEFGHIJKLMNOPQR"},
+      {"NineteenNoNul", "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
+  };
+  for (const Case& c : cases) {
+    UserRecord record;
+    record.bytes[3] = 'X';    // record_number's last byte
+    record.bytes[23] = 'Z';   // first byte of the pass-word field
+    for (std::size_t i = 0; i < c.field.size(); ++i) {
+      record.bytes[4 + i] = static_cast<unsigned char>(c.field[i]);
+    }
+    EXPECT_EQ(record.handle(), c.want) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace userfile
