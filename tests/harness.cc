@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -99,9 +100,17 @@ std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
       "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
       "/usr/lib/faketime/libfaketime.so.1",
   };
+  // libfaketime reads a date in the zone of the run; seconds are the same
+  // moment everywhere, so a UTC date is turned into seconds here.
+  std::string moment = fake_time;
+  std::tm utc{};
+  if (strptime(fake_time.c_str(), "@%Y-%m-%d %H:%M:%S", &utc) != nullptr) {
+    moment = std::to_string(static_cast<long long>(timegm(&utc)));
+    moment.insert(moment.begin(), '@');
+  }
   for (const char* library : kLibraries) {
     if (access(library, R_OK) == 0) {
-      return {std::string("LD_PRELOAD=") + library, "FAKETIME=" + fake_time,
+      return {std::string("LD_PRELOAD=") + library, "FAKETIME=" + moment, "FAKETIME_FMT=%s",
               "FAKETIME_DONT_FAKE_MONOTONIC=1", "DONT_FAKE_MONOTONIC=1",
               // A sanitized build does not mind the preloaded library.
               "ASAN_OPTIONS=verify_asan_link_order=0"};
@@ -152,6 +161,10 @@ Result BoardDir::run(const Run& run) const {
   for (const std::string& e : run.env) {
     if (e == "ID_DAT_MAY_CHANGE") {
       data_may_change = true;
+      continue;
+    }
+    if (e.rfind("PATH=", 0) == 0) {
+      env.front() = e;
       continue;
     }
     env.push_back(e);

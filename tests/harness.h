@@ -22,8 +22,8 @@ struct Result {
 // Options of one run.
 struct Run {
   std::vector<std::string> args;        // after argv[0]
-  std::vector<std::string> env;         // NAME=VALUE added to PATH=/usr/bin:/bin
-  std::string fake_time;                // "" or a faketime moment: "@2026-03-31 23:59:59" (UTC)
+  std::vector<std::string> env;         // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
+  std::string fake_time;                // "" or the current time: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
   std::string argv0;                    // "" for the link's full path
   std::string cwd;                      // "" for the board directory
   std::string stdout_path;              // "" to capture; else standard output goes there

@@ -1,1 +1,199 @@
-// Tests to come.
+// The monthly roll-over as the report shows it, with the clock pinned:
+// a record stamped last month ranks its month's counters as last month's,
+// one stamped earlier ranks nothing for either month, and local time under
+// TZ (Japan when unset or malformed) decides where a month ends.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace {
+
+using harness::progress;
+using harness::report;
+using harness::row;
+
+// Seconds since 1970 of a moment given in UTC.
+std::int64_t utc(int year, int month, int day, int hour, int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  return static_cast<std::int64_t>(timegm(&t));
+}
+
+// What the roll-over does to a record's two monthly blocks.
+enum class Outcome {
+  kKept,     // the stamp lies in the current month, or later
+  kMoved,    // the previous month: this month's counters become last month's
+  kCleared,  // two or more months back: both months are zero
+};
+
+struct RollCase {
+  const char* name;
+  std::int64_t now;
+  std::int64_t stamp;
+  const char* tz;  // nullptr: TZ unset
+  Outcome outcome;
+};
+
+void PrintTo(const RollCase& c, std::ostream* os) { *os << c.name; }
+
+class Rollover : public ::testing::TestWithParam<RollCase> {};
+
+// Record 1 holds message writes 7 this month, 3 last month, 20 in all, and
+// mail received 70, 30 and 200; record 0 is all zero.
+TEST_P(Rollover, ShowsInTheReport) {
+  const RollCase& c = GetParam();
+  board::User sysop;
+  sysop.counters_stamp = static_cast<std::int32_t>(c.stamp);
+  board::User u;
+  u.handle = "Roller";
+  u.counters_stamp = static_cast<std::int32_t>(c.stamp);
+  u.this_month.counters[0] = 7;
+  u.last_month.counters[0] = 3;
+  u.total.counters[0] = 20;
+  u.this_month.counters[8] = 70;
+  u.last_month.counters[8] = 30;
+  u.total.counters[8] = 200;
+  board::Board b;
+  b.users = {sysop, u};
+  harness::BoardDir dir;
+  dir.writeBoard(b);
+
+  // The value each command line shows for record 1; "" for no row.
+  struct Expected {
+    const char* category;
+    const char* period;
+    const char* value;
+  };
+  std::vector<Expected> expected;
+  switch (c.outcome) {
+    case Outcome::kKept:
+      expected = {{"w", "-m", "7"}, {"w", "-l", "3"}, {"w", "-a", "13"}, {"w", "-t", "20"},
+                  {"r", "-l", "30"}};
+      break;
+    case Outcome::kMoved:
+      expected = {{"w", "-m", ""}, {"w", "-l", "7"}, {"w", "-a", "20"}, {"w", "-t", "20"},
+                  {"r", "-l", "70"}};
+      break;
+    case Outcome::kCleared:
+      expected = {{"w", "-m", ""}, {"w", "-l", ""}, {"w", "-a", "20"}, {"w", "-t", "20"},
+                  {"r", "-l", ""}};
+      break;
+  }
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::string(e.category) + " " + e.period);
+    harness::Run run;
+    run.args = {e.category, e.period};
+    // faketime reads the moment as seconds, the same under every TZ.
+    run.fake_time = "@" + std::to_string(c.now);
+    run.env = {"FAKETIME_FMT=%s"};
+    if (c.tz != nullptr) run.env.push_back(std::string("TZ=") + c.tz);
+    harness::Result r = dir.run(run);
+    std::string value = e.value;
+    std::vector<std::string> rows;
+    if (!value.empty()) rows.push_back(row(1, value, "KT000001", "Roller"));
+    EXPECT_EQ(r.out, report(rows, value.empty() ? "0" : value));
+    EXPECT_EQ(r.err, progress(2));
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+// Mid-May 2026 in Japan.
+const std::int64_t kMay = utc(2026, 5, 15, 3, 0);
+// 31 March 2026 23:30 UTC: 1 April 08:30 in Japan, 31 March 18:30 in New
+// York, whose daylight saving starts on the first Sunday of April (5 April).
+const std::int64_t kMarchEnd = utc(2026, 3, 31, 23, 30);
+const std::int64_t kMidMarch = utc(2026, 3, 15, 3, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, Rollover,
+    ::testing::Values(
+        // Japan, TZ unset.
+        RollCase{"ThisMonth", kMay, utc(2026, 5, 2, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"ThisMonthFirstHour", kMay, utc(2026, 4, 30, 15, 0), nullptr, Outcome::kKept},
+        RollCase{"LastMonth", kMay, utc(2026, 4, 20, 3, 0), nullptr, Outcome::kMoved},
+        RollCase{"LastMonthLastMinute", kMay, utc(2026, 4, 30, 14, 59), nullptr, Outcome::kMoved},
+        RollCase{"TwoMonthsBack", kMay, utc(2026, 3, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"ElevenMonthsBack", kMay, utc(2025, 6, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"AYearBack", kMay, utc(2025, 5, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"AYearAndAMonthBack", kMay, utc(2025, 4, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"NextMonth", kMay, utc(2026, 6, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"NextYearSameMonth", kMay, utc(2027, 5, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"NextYearMonthBefore", kMay, utc(2027, 4, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"Year2038", kMay, INT32_MAX, nullptr, Outcome::kKept},
+        RollCase{"Epoch", kMay, 0, nullptr, Outcome::kCleared},
+        RollCase{"Before1970", kMay, -1, nullptr, Outcome::kCleared},
+        RollCase{"Year1901", kMay, INT32_MIN, nullptr, Outcome::kCleared},
+        // Across the turn of the year.
+        RollCase{"JanuaryStampDecember", utc(2026, 1, 10, 3, 0), utc(2025, 12, 20, 3, 0), nullptr,
+                 Outcome::kMoved},
+        RollCase{"JanuaryStampNovember", utc(2026, 1, 10, 3, 0), utc(2025, 11, 20, 3, 0), nullptr,
+                 Outcome::kCleared},
+        RollCase{"JanuaryStampJanuaryBefore", utc(2026, 1, 10, 3, 0), utc(2025, 1, 20, 3, 0),
+                 nullptr, Outcome::kCleared},
+        RollCase{"DecemberStampJanuary", utc(2025, 12, 20, 3, 0), utc(2026, 1, 5, 3, 0), nullptr,
+                 Outcome::kKept},
+        // 31 December 16:00 UTC is New Year's Day in Japan, still 31
+        // December in New York.
+        RollCase{"NewYearStampJapan", utc(2026, 1, 10, 3, 0), utc(2025, 12, 31, 16, 0), nullptr,
+                 Outcome::kKept},
+        RollCase{"NewYearStampNewYork", utc(2026, 1, 10, 3, 0), utc(2025, 12, 31, 16, 0),
+                 "EST5EDT", Outcome::kMoved},
+        RollCase{"NewYearNowJapan", utc(2025, 12, 31, 15, 30), utc(2025, 12, 15, 3, 0), nullptr,
+                 Outcome::kMoved},
+        RollCase{"NewYearNowNewYork", utc(2025, 12, 31, 15, 30), utc(2025, 12, 15, 3, 0),
+                 "EST5EDT", Outcome::kKept},
+        // The end of March under different TZ values: April in Japan, March
+        // west of UTC.
+        RollCase{"MarchEndUnset", kMarchEnd, kMidMarch, nullptr, Outcome::kMoved},
+        RollCase{"MarchEndJst", kMarchEnd, kMidMarch, "JST-9", Outcome::kMoved},
+        RollCase{"MarchEndEst5Edt", kMarchEnd, kMidMarch, "EST5EDT", Outcome::kKept},
+        RollCase{"MarchEndEst5", kMarchEnd, kMidMarch, "EST5", Outcome::kKept},
+        RollCase{"MarchEndLowerCase", kMarchEnd, kMidMarch, "est5edt", Outcome::kKept},
+        RollCase{"MarchEndPlusSign", kMarchEnd, kMidMarch, "EST+5", Outcome::kKept},
+        RollCase{"MarchEndEastOfUtc", kMarchEnd, kMidMarch, "ABC-5", Outcome::kMoved},
+        RollCase{"MarchEndUtc", kMarchEnd, kMidMarch, "UTC0", Outcome::kKept},
+        RollCase{"MarchEnd24Hours", kMarchEnd, kMidMarch, "ABC24", Outcome::kKept},
+        // Malformed TZ values: Japan.
+        RollCase{"MalformedEmpty", kMarchEnd, kMidMarch, "", Outcome::kMoved},
+        RollCase{"MalformedShort", kMarchEnd, kMidMarch, "EST", Outcome::kMoved},
+        RollCase{"MalformedDigitFirst", kMarchEnd, kMidMarch, "1ST5", Outcome::kMoved},
+        RollCase{"MalformedDigitThird", kMarchEnd, kMidMarch, "ES5T", Outcome::kMoved},
+        RollCase{"MalformedLetterFourth", kMarchEnd, kMidMarch, "ESTX5", Outcome::kMoved},
+        RollCase{"MalformedSignAlone", kMarchEnd, kMidMarch, "EST+", Outcome::kMoved},
+        RollCase{"MalformedSignThenLetter", kMarchEnd, kMidMarch, "EST-X", Outcome::kMoved},
+        RollCase{"MalformedTooManyHours", kMarchEnd, kMidMarch, "EST25", Outcome::kMoved},
+        RollCase{"MalformedPosixName", kMarchEnd, kMidMarch, ":America/New_York", Outcome::kMoved},
+        // The stamp near the month's end: April in Japan, March in New York.
+        RollCase{"StampMarchEndJapan", utc(2026, 4, 15, 3, 0), utc(2026, 3, 31, 23, 0), nullptr,
+                 Outcome::kKept},
+        RollCase{"StampMarchEndNewYork", utc(2026, 4, 15, 3, 0), utc(2026, 3, 31, 23, 0),
+                 "EST5EDT", Outcome::kMoved},
+        // Daylight saving in New York: 1 May 04:30 UTC is 00:30 on 1 May
+        // in daylight time, 23:30 on 30 April in standard time.
+        RollCase{"MayDaylight", utc(2026, 5, 1, 4, 30), utc(2026, 4, 15, 3, 0), "EST5EDT",
+                 Outcome::kMoved},
+        RollCase{"MayStandard", utc(2026, 5, 1, 4, 30), utc(2026, 4, 15, 3, 0), "EST5",
+                 Outcome::kKept},
+        // Daylight saving starts on the first Sunday of April: on 1 April
+        // 04:30 UTC New York is still on standard time, 31 March 23:30.
+        RollCase{"AprilBeforeDaylight", utc(2026, 4, 1, 4, 30), kMidMarch, "EST5EDT",
+                 Outcome::kKept},
+        RollCase{"OctoberDaylight", utc(2026, 10, 1, 4, 30), utc(2026, 9, 15, 3, 0), "EST5EDT",
+                 Outcome::kMoved},
+        // It ends on the last Sunday of October (25 October 2026): on
+        // 1 November 04:30 UTC New York is on standard time, 31 October 23:30.
+        RollCase{"NovemberAfterDaylight", utc(2026, 11, 1, 4, 30), utc(2026, 10, 15, 3, 0),
+                 "EST5EDT", Outcome::kKept}),
+    [](const ::testing::TestParamInfo<RollCase>& info) { return info.param.name; });
+
+}  // namespace
