@@ -454,7 +454,7 @@ TEST_P(UserIds, FollowTheSystemSettings) {
   b.system.id_prefix = c.id_prefix;
   for (int i = 0; i <= 123; ++i) {
     std::int32_t value = i == 0 ? 4 : i == 1 ? 3 : i == 12 ? 2 : i == 123 ? 1 : 0;
-    board::User u = user("H" + std::to_string(i), only(0, value));
+    board::User u = user(std::string("H").append(std::to_string(i)), only(0, value));
     u.record_number = 7;  // the ID comes from the position, not from this
     b.users.push_back(u);
   }
