@@ -180,6 +180,50 @@ TEST(RankTableTest, SortsIntoRankingOrder) {
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(table[i].record_index, order[i]) << "position " << i;
 }
 
+// Large tables in file order take a radix sort of the values; tables in
+// any other order take a comparison sort. Either way the result holds every
+// entry once, larger values first and equal values in file order.
+TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
+  struct Shape {
+    const char* name;
+    std::uint32_t value_mask;  // which bits of a random value are kept
+    bool shuffled;             // entries appended out of file order
+  };
+  const Shape shapes[] = {{"few values, many ties", 0x3, false},
+                          {"values in the low byte", 0xFF, false},
+                          {"values in every byte", 0xFFFFFFFF, false},
+                          {"one value only", 0x0, false},
+                          {"not in file order", 0xFFFF00FF, true}};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::int32_t count = 5000;
+    std::vector<std::int32_t> indexes(count);
+    for (std::int32_t i = 0; i < count; ++i) indexes[i] = i;
+    if (shape.shuffled) {
+      for (std::int32_t i = count - 1; i > 0; --i) std::swap(indexes[i], indexes[next() % (i + 1)]);
+    }
+    RankTable table;
+    std::vector<int> seen(count, 0);
+    for (std::int32_t i : indexes) {
+      std::uint32_t bits = (next() ^ (next() << 16)) & shape.value_mask;
+      ASSERT_EQ(table.append({i, static_cast<std::int32_t>(bits)}), 0);
+    }
+    table.sort();
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < table.size(); ++j) {
+      ++seen[table[j].record_index];
+      if (j == 0) continue;
+      const RankEntry& a = table[j - 1];
+      const RankEntry& b = table[j];
+      ASSERT_TRUE(a.value > b.value || (a.value == b.value && a.record_index < b.record_index))
+          << "positions " << j - 1 << " and " << j;
+    }
+    for (int n : seen) ASSERT_EQ(n, 1);
+  }
+}
+
 // 2026-04-10 12:00 in Japan, and a stamp in the month before.
 constexpr std::int64_t kNow = 1775790000;
 constexpr std::int32_t kMarch15 = 1773543600;

@@ -59,6 +59,33 @@ std::int16_t currentMonth(const support::TimeZone& zone) {
   return last_month;
 }
 
+// The month index of a counters stamp in zone. A board's stamps fall in a
+// few months, and the month index never falls as the stamp grows (daylight
+// saving starts and ends inside a day, never across the start of a month),
+// so a stamp between two stamps seen in one month lies in that month too:
+// the range of stamps seen in the last month worked out is kept.
+std::int16_t stampMonth(std::int32_t stamp, const support::TimeZone& zone) {
+  static std::int32_t low;
+  static std::int32_t high;
+  static std::int16_t month;
+  static support::TimeZone known_zone;
+  static bool known = false;
+  bool same_zone = known && zone.west_seconds == known_zone.west_seconds &&
+                   zone.daylight == known_zone.daylight;
+  if (same_zone && low <= stamp && stamp <= high) return month;
+  std::int16_t found = support::monthIndex(stamp, zone);
+  if (same_zone && found == month) {
+    low = std::min(low, stamp);
+    high = std::max(high, stamp);
+  } else {
+    low = high = stamp;
+    month = found;
+    known_zone = zone;
+    known = true;
+  }
+  return found;
+}
+
 // The roll-over of a record whose counters stamp lies in month stamped.
 void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month) {
   if (stamped + 1 == current_month) {
@@ -205,7 +232,7 @@ int UserFile::readRecord(std::int32_t n, int mode) {
     // The zone is read once for both months.
     support::TimeZone zone = support::parseTimeZone(os::environmentValue("TZ"));
     std::int16_t current = currentMonth(zone);
-    rollMonthsFrom(record_, support::monthIndex(record_.countersStamp(), zone), current);
+    rollMonthsFrom(record_, stampMonth(record_.countersStamp(), zone), current);
   }
   return 0;
 }
