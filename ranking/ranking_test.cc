@@ -454,6 +454,49 @@ TEST_F(RankingRun, ReReadThatFails) {
                       reportTail("         5"));
 }
 
+// Rows are read again in batches in file order but printed in rank order;
+// every batch size gives the same report, failed re-reads included.
+TEST_F(RankingRun, BatchesOfAnySizeGiveTheSameReport) {
+  board::Board b;
+  const std::int32_t values[] = {4, 0, 9, 4, 1, 0, 7};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    b.users.push_back(boardUser(std::string("U").append(std::to_string(i)), i % 2 == 0));
+    b.users.back().total.counters[userfile::kDownloads] = values[i];
+  }
+  writeBoard(b);
+  sysfile::SystemRecord system(dir_ + "/korven");
+  ASSERT_EQ(system.loadSystemRecord(), 0);
+  userfile::UserFile file;
+  RankTable table;
+  {
+    std::string progress;
+    support::TextStream err(&progress);
+    ASSERT_EQ(collectRanking(Choice{'d', 't'}, system, file, err, &table), 0);
+  }
+  // Two more entries whose records are not in the file.
+  RankTable shown;
+  for (std::size_t i = 0; i < table.size(); ++i) ASSERT_EQ(shown.append(table[i]), 0);
+  ASSERT_EQ(shown.append({40, -2}), 0);
+  ASSERT_EQ(shown.append({9, -3}), 0);
+  const std::string expected = reportHead() +
+                               "     1          9 KT000002 U2\r\n" +
+                               "     2          7 KT000006 U6\r\n" +
+                               "     3          4 SYSOP    U0\r\n" +
+                               "     4          4 KT000003 U3\r\n" +
+                               "     5          1 KT000004 U4\r\n" +
+                               "     8         -2 -------- \r\n" +
+                               "     9         -3 -------- \r\n" +
+                               reportTail("        20");
+  for (std::size_t batch : {1, 2, 3, 4, 100}) {
+    SCOPED_TRACE(testing::Message() << "batches of " << batch);
+    std::string out;
+    support::TextStream stream(&out);
+    printReport(shown, 'd', file, stream, batch);
+    stream.flush();
+    EXPECT_EQ(out, expected);
+  }
+}
+
 // The ID settings come from KT.BIN.
 TEST_F(RankingRun, IdsFromTheSystemFile) {
   board::Board b;

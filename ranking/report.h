@@ -15,6 +15,11 @@ namespace ranking {
 void printReport(const RankTable& table, char category, userfile::UserFile& user,
                  support::TextStream& out);
 
+// The same, reading the records again batch_rows rows at a time (at least
+// one); printReport sizes its batches itself.
+void printReport(const RankTable& table, char category, userfile::UserFile& user,
+                 support::TextStream& out, std::size_t batch_rows);
+
 }  // namespace ranking
 
 #endif  // KORVEN_RANKING_REPORT_H_

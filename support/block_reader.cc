@@ -3,6 +3,13 @@
 #include <cstring>
 
 namespace support {
+namespace {
+
+// How far past the end of the last read a read may start and still count
+// as one in file order.
+constexpr std::int64_t kSkipAhead = 16 * 1024;
+
+}  // namespace
 
 BlockReader::BlockReader(os::FileHandle file, std::size_t window)
     : file_(file), window_(window), window_start_(0), window_length_(0), next_offset_(0) {}
@@ -22,7 +29,9 @@ std::int64_t BlockReader::read(void* out, std::size_t size, std::int64_t offset)
   bool inside = offset >= window_start_ && offset < window_end;
   bool covered = inside && offset + static_cast<std::int64_t>(size) <= window_end;
   if (!covered) {
-    bool sequential = inside || offset == next_offset_;
+    // A read at or a little past the end of the last one starts a new
+    // window: reads in file order that skip a few blocks still share one.
+    bool sequential = inside || (offset >= next_offset_ && offset - next_offset_ <= kSkipAhead);
     if (!sequential || size > window_.size()) {
       std::int64_t got = os::readAt(file_, out, size, offset);
       if (got >= 0) next_offset_ = offset + got;

@@ -1,7 +1,7 @@
 // BlockReader: reads blocks at given offsets of an open file. A read that
-// continues where the last one ended is served from a read-ahead window, so
-// a file read from start to end costs a few large reads; any other read
-// goes to the file directly.
+// continues where the last one ended, or starts a little (up to 16 KiB)
+// past it, is served from a read-ahead window, so a file read from start to
+// end costs a few large reads; any other read goes to the file directly.
 #ifndef KORVEN_SUPPORT_BLOCK_READER_H_
 #define KORVEN_SUPPORT_BLOCK_READER_H_
 

@@ -1,5 +1,7 @@
 #include "userfile/user_record.h"
 
+#include <cstring>
+
 #include "support/fixed_text.h"
 
 namespace userfile {
@@ -32,7 +34,14 @@ void UserRecord::setBlock(std::size_t offset, const CounterBlock& block) {
 }
 
 void UserRecord::applyMask(unsigned char mask) {
-  for (std::size_t i = 0; i < kMaskedSize; ++i) bytes[i] ^= mask;
+  // Eight bytes at a time: the same XOR of every byte.
+  const std::uint64_t word_mask = 0x0101010101010101u * mask;
+  for (std::size_t i = 0; i < kMaskedSize; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, &bytes[i], sizeof word);
+    word ^= word_mask;
+    std::memcpy(&bytes[i], &word, sizeof word);
+  }
 }
 
 void UserRecord::makeEmpty(std::int32_t now) {
