@@ -18,6 +18,14 @@ inline constexpr FileHandle kNoFile = -1;
 inline constexpr FileHandle kStandardOutput = 1;
 inline constexpr FileHandle kStandardError = 2;
 
+// Makes the standard streams safe to use before any file is opened: a
+// closed standard input or error stream is opened onto the null device, and
+// a closed standard output onto one that refuses writes, so that no data
+// file can take their place and a lost report shows as a write error. A
+// write to a pipe whose reader has gone fails with an error instead of
+// ending the program.
+void prepareStandardStreams();
+
 // Returns the path by which the program can be found, given the name it was
 // started by (argv[0]): that name itself when it has a directory part, else
 // the first executable of that name on PATH, else the running executable's

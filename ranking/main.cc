@@ -23,9 +23,10 @@ support::TextStream* error_stream = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(abnormalEnd);
+  os::prepareStandardStreams();
   support::TextStream out(os::kStandardOutput, false);
   support::TextStream err(os::kStandardError, os::isTerminal(os::kStandardError));
   error_stream = &err;
-  std::set_new_handler(abnormalEnd);
   return ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);
 }

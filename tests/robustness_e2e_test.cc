@@ -1286,4 +1286,130 @@ TEST(RobustnessFullOutput, UsageTextStillFails) {
   EXPECT_EQ(r.err, harness::usageText());
 }
 
+// ---------------------------------------------------------------------------
+// Standard streams that are closed, or a pipe nobody reads: no data file
+// takes a stream's place, and a report that cannot go out is a failure.
+
+enum class Stream { kFile, kClosed, kBrokenPipe };
+
+struct StreamCase {
+  const char* name;
+  Stream in, out, err;
+  std::size_t zero_users;  // beyond the small board, to make the texts long
+  std::size_t extra_rows;  // nonzero users beyond the small board
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs korven in dir with the streams set up as c says; a stream that is a
+// file comes back in the result.
+Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
+  std::string out_path = dir.root() + "/stdout";
+  std::string err_path = dir.root() + "/stderr";
+  std::string program = dir.file("korven");
+  // The totals are ranked, which the month does not change, so the clock
+  // needs no pinning (a preloaded clock would take a closed stream itself).
+  std::string path = "PATH=/usr/bin:/bin";
+  char* envp[] = {path.data(), nullptr};
+  std::string category = "w";
+  std::string period = "-t";
+  char* argv[] = {program.data(), category.data(), period.data(), nullptr};
+
+  pid_t child = fork();
+  if (child == 0) {
+    auto place = [](Stream how, int fd, const std::string& path, int flags) {
+      if (how == Stream::kClosed) {
+        close(fd);
+      } else if (how == Stream::kBrokenPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], fd);
+        close(ends[1]);
+      } else {
+        int opened = open(path.c_str(), flags, 0644);
+        if (opened < 0) _exit(126);
+        dup2(opened, fd);
+        close(opened);
+      }
+    };
+    signal(SIGPIPE, SIG_DFL);
+    place(c.in, 0, "/dev/null", O_RDONLY);
+    place(c.out, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    place(c.err, 2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv, envp);
+    _exit(127);
+  }
+  Result r;
+  int wait_status = 0;
+  if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+    ADD_FAILURE() << "cannot run korven";
+    return r;
+  }
+  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  r.out = readFile(out_path);
+  r.err = readFile(err_path);
+  return r;
+}
+
+class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StandardStreams, NeverReachTheDataFiles) {
+  const StreamCase& c = GetParam();
+  BoardDir dir;
+  board::Board b = smallBoard();
+  for (std::size_t i = 0; i < c.zero_users; ++i) b.users.push_back(makeUser("zero", {}, {}, {}));
+  std::vector<std::string> rows = {rawRow(1, "40", "KT000002", shiftJis("ボブ")),
+                                   rawRow(2, "30", "SYSOP", shiftJis("シスオペ")),
+                                   rawRow(3, "12", "KT000001", "alice")};
+  for (std::size_t i = 0; i < c.extra_rows; ++i) {
+    b.users.push_back(makeUser("many", counts(1, 0), {}, {}));
+    std::size_t index = b.users.size() - 1;
+    char id[16];
+    std::snprintf(id, sizeof id, "KT%06zu", index);
+    rows.push_back(rawRow(static_cast<int>(rows.size() + 1), "1", id, "many"));
+  }
+  dir.writeBoard(b);
+  std::string kt_before = dir.read("KT.BIN");
+  std::string id_before = dir.read("ID.DAT");
+  std::vector<std::string> names_before = dir.names();
+
+  Result r = runWithStreams(dir, c);
+
+  EXPECT_TRUE(dir.read("KT.BIN") == kt_before) << "KT.BIN changed";
+  EXPECT_TRUE(dir.read("ID.DAT") == id_before) << "ID.DAT changed";
+  EXPECT_EQ(dir.names(), names_before);
+  std::string report = rawReport(rows, std::to_string(82 + c.extra_rows));
+  std::string progress = harness::progress(static_cast<int>(b.users.size()));
+  if (c.out != Stream::kFile) {
+    std::string why = std::strerror(c.out == Stream::kClosed ? EBADF : EPIPE);
+    std::string err = progress + "korven: cannot write the report: " + why + "\r\n";
+    EXPECT_EQ(r.status, 1);
+    if (c.err == Stream::kFile) {
+      EXPECT_TRUE(r.err == err) << difference(r.err, err);
+    }
+    return;
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == report) << difference(r.out, report);
+  if (c.err == Stream::kFile) {
+    EXPECT_TRUE(r.err == progress) << difference(r.err, progress);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, StandardStreams,
+    ::testing::Values(
+        // Progress beyond one output buffer, with the error stream closed.
+        StreamCase{"ErrorStreamClosed", Stream::kFile, Stream::kFile, Stream::kClosed, 20000, 0},
+        StreamCase{"ErrorStreamBrokenPipe", Stream::kFile, Stream::kFile, Stream::kBrokenPipe, 20000, 0},
+        StreamCase{"InputClosed", Stream::kClosed, Stream::kFile, Stream::kFile, 0, 0},
+        // A report beyond one output buffer, with standard output closed.
+        StreamCase{"OutputClosed", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 3000},
+        StreamCase{"OutputClosedSmall", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 0},
+        StreamCase{"OutputBrokenPipe", Stream::kFile, Stream::kBrokenPipe, Stream::kFile, 0, 3000},
+        StreamCase{"AllClosed", Stream::kClosed, Stream::kClosed, Stream::kClosed, 20000, 3000}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
 }  // namespace
