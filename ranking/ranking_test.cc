@@ -298,6 +298,15 @@ class RankingRun : public ::testing::Test {
     out_stream.flush();
   }
 
+  // Collects for choice through file into *table, the progress dropped.
+  void collect(const Choice& choice, userfile::UserFile& file, RankTable* table) {
+    sysfile::SystemRecord system(dir_ + "/korven");
+    ASSERT_EQ(system.loadSystemRecord(), 0);
+    std::string progress;
+    support::TextStream err(&progress);
+    ASSERT_EQ(collectRanking(choice, system, file, err, table), 0);
+  }
+
   std::string dir_;
   std::string out_;
   std::string err_;
@@ -433,15 +442,9 @@ TEST_F(RankingRun, ReReadThatFails) {
   b.users = {boardUser("Only")};
   b.users[0].total.counters[userfile::kUploads] = 2;
   writeBoard(b);
-  sysfile::SystemRecord system(dir_ + "/korven");
-  ASSERT_EQ(system.loadSystemRecord(), 0);
   userfile::UserFile file;
   RankTable table;
-  {
-    std::string progress;
-    support::TextStream err(&progress);
-    ASSERT_EQ(collectRanking(Choice{'u', 't'}, system, file, err, &table), 0);
-  }
+  collect(Choice{'u', 't'}, file, &table);
   RankTable shown;
   ASSERT_EQ(shown.append({7, 3}), 0);  // no record 7 in the file
   ASSERT_EQ(shown.append({0, 2}), 0);
@@ -464,15 +467,9 @@ TEST_F(RankingRun, BatchesOfAnySizeGiveTheSameReport) {
     b.users.back().total.counters[userfile::kDownloads] = values[i];
   }
   writeBoard(b);
-  sysfile::SystemRecord system(dir_ + "/korven");
-  ASSERT_EQ(system.loadSystemRecord(), 0);
   userfile::UserFile file;
   RankTable table;
-  {
-    std::string progress;
-    support::TextStream err(&progress);
-    ASSERT_EQ(collectRanking(Choice{'d', 't'}, system, file, err, &table), 0);
-  }
+  collect(Choice{'d', 't'}, file, &table);
   // Two more entries whose records are not in the file.
   RankTable shown;
   for (std::size_t i = 0; i < table.size(); ++i) ASSERT_EQ(shown.append(table[i]), 0);
