@@ -1,0 +1,287 @@
+// Fuzz target: one whole run of the tool in-process, over a KT.BIN and an
+// ID.DAT of any contents (or missing, or directories), any command line,
+// any TZ and any current time. The run must end with one of its statuses,
+// leave both files as they were, and print exactly the usage text, the
+// system-file error or the report that the data calls for.
+//
+// After a report, the same ranking is printed once more with the rows
+// read again in batches of a few rows, which must give the same bytes.
+//
+// Input: a flag byte (bits 0-1: KT.BIN, bits 2-3: ID.DAT, each 1 for
+// missing, 2 for a directory, else a file; bit 4: TZ unset; bits 5-7: the
+// batch size less one), the current
+// time (4 bytes), TZ (a length byte and the text), the number of arguments
+// (a byte, modulo 5) and each argument (a length byte and the text), the
+// length of KT.BIN (2 bytes) and its bytes, then all of ID.DAT.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/scratch.h"
+#include "fuzz/zone_setting.h"
+#include "ranking/korven.h"
+#include "ranking/ranking.h"
+#include "ranking/report.h"
+#include "ranking/texts.h"
+#include "support/text_stream.h"
+#include "support/time_value.h"
+#include "sysfile/system_record.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind { kFile, kMissing, kDirectory };
+
+Kind kindOf(unsigned bits) {
+  switch (bits & 3) {
+    case 1: return Kind::kMissing;
+    case 2: return Kind::kDirectory;
+    default: return Kind::kFile;
+  }
+}
+
+std::int64_t clock_now = 0;
+std::int64_t fuzzClock() { return clock_now; }
+
+// Every LF as CR LF, as the tool's streams write it.
+std::string dosText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The command line as the usage text describes it.
+bool validCommandLine(const std::vector<std::string>& args, char* category, char* period) {
+  *category = 'w';
+  *period = 'l';
+  if (args.size() >= 1) {
+    *category = fold(args[0].c_str()[0]);
+    if (*category == '\0' || std::strchr("wludrsatc", *category) == nullptr) return false;
+  }
+  if (args.size() >= 2) {
+    if (args[1].c_str()[0] != '-') return false;
+    *period = fold(args[1].c_str()[1]);
+    if (*period == '\0' || std::strchr("mlat", *period) == nullptr) return false;
+  }
+  return true;
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string valueText(std::int64_t value, bool duration) {
+  char text[40];
+  if (!duration) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  } else {
+    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+    std::snprintf(text, sizeof text, "%s%02llu:%02llu:%02llu", value < 0 ? "-" : "", v / 3600,
+                  v % 3600 / 60, v % 60);
+  }
+  return padLeft(text, 10);
+}
+
+struct Entry {
+  std::int32_t index;
+  std::int32_t value;
+  std::string id;
+  std::string handle;
+};
+
+// The report that the records of id_dat call for, in the bytes written.
+std::string expectedReport(const std::string& kt_bin, const std::string& id_dat, char category,
+                           char period) {
+  char fields[3][10] = {};
+  for (int f = 0; f < 3; ++f) std::memcpy(fields[f], &kt_bin[414 + 9 * f], 9);
+  const char* record0 = fields[0];
+  const char* reserved = fields[1];
+  const char* prefix = fields[2];
+
+  std::int16_t current = support::monthIndex(clock_now);
+  std::vector<Entry> entries;
+  std::size_t count = id_dat.size() / userfile::kRecordSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    userfile::UserRecord record;
+    std::memcpy(record.bytes.data(), &id_dat[i * userfile::kRecordSize], userfile::kRecordSize);
+    if (record.bytes[1078] != 0) {
+      for (std::size_t b = 0; b < 1024; ++b) record.bytes[b] ^= userfile::kRecordMask;
+    }
+    userfile::rollMonths(record, current);
+    Entry entry;
+    entry.index = static_cast<std::int32_t>(i);
+    entry.value = ranking::rankValue(record, category, period);
+    userfile::UserId id;
+    userfile::deriveUserId(id, entry.index, prefix, reserved, record0);
+    entry.id = id;
+    const char* handle = reinterpret_cast<const char*>(&record.bytes[4]);
+    entry.handle.assign(handle, strnlen(handle, 19));
+    entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.value != b.value ? a.value > b.value : a.index < b.index;
+  });
+
+  bool duration = category == 't' || category == 'c';
+  std::string report = std::string("\n") + ranking::kReportHeader + ranking::kReportRule;
+  std::int64_t total = 0;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    const Entry& e = entries[j];
+    if (e.value == 0) continue;
+    total += e.value;
+    report += "  " + padLeft(std::to_string(j + 1), 4) + " " + valueText(e.value, duration) + " " +
+              padRight(e.id, 8) + " " + e.handle + "\n";
+  }
+  report += std::string(ranking::kReportRule) + ranking::kTotalLabel + valueText(total, duration) + "\n";
+  return dosText(report);
+}
+
+std::string expectedProgress(std::size_t count) {
+  std::string progress;
+  for (std::size_t i = 0; i <= count; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\r#%04d", static_cast<int>(static_cast<std::int16_t>(i)));
+    progress += text;
+  }
+  return progress;
+}
+
+void place(const std::string& path, Kind kind, const std::string& bytes) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+  if (kind == Kind::kFile) fuzz::writeWholeFile(path, bytes);
+  if (kind == Kind::kDirectory) FUZZ_CHECK(fs::create_directory(path));
+}
+
+// The file at path is still what place() made of it.
+void checkUnchanged(const std::string& path, Kind kind, const std::string& bytes) {
+  std::error_code error;
+  fs::file_status status = fs::symlink_status(path, error);
+  switch (kind) {
+    case Kind::kMissing:
+      FUZZ_CHECK(status.type() == fs::file_type::not_found);
+      break;
+    case Kind::kDirectory:
+      FUZZ_CHECK(status.type() == fs::file_type::directory);
+      FUZZ_CHECK(fs::is_empty(path));
+      break;
+    case Kind::kFile:
+      FUZZ_CHECK(status.type() == fs::file_type::regular);
+      FUZZ_CHECK(fuzz::readWholeFile(path) == bytes);
+      break;
+  }
+}
+
+// The report of the board in the scratch directory, its rows read again
+// batch_rows at a time.
+std::string batchedReport(const std::string& program, char category, char period,
+                          std::size_t batch_rows) {
+  std::string report, progress;
+  userfile::resetModule();
+  {
+    sysfile::SystemRecord system(program);
+    FUZZ_CHECK(system.loadSystemRecord() == 0);
+    userfile::UserFile user;
+    ranking::RankTable table;
+    support::TextStream out(&report);
+    support::TextStream err(&progress);
+    ranking::Choice choice;
+    choice.category = category;
+    choice.period = period;
+    FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == 0);
+    ranking::printReport(table, category, user, out, batch_rows);
+  }
+  userfile::resetModule();
+  return report;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput in(data, size);
+  std::uint8_t flags = in.byte();
+  Kind kt_kind = kindOf(flags);
+  Kind id_kind = kindOf(flags >> 2);
+  clock_now = in.int32();
+  std::string tz = in.shortText();
+  fuzz::setZone((flags & 0x10) != 0 ? nullptr : tz.c_str());
+  std::vector<std::string> args(in.byte() % 5);
+  for (std::string& arg : args) arg = in.shortText();
+  std::string kt_bin = in.bytes(static_cast<std::size_t>(in.unsignedNumber(2)));
+  std::string id_dat = in.rest();
+
+  const std::string& home = fuzz::scratchDirectory();
+  std::string kt_path = home + "/KT.BIN";
+  std::string id_path = home + "/ID.DAT";
+  place(kt_path, kt_kind, kt_bin);
+  place(id_path, id_kind, id_dat);
+
+  std::string program = home + "/korven";
+  std::vector<const char*> argv{program.c_str()};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+
+  userfile::setClockForTesting(fuzzClock);
+  std::string out_bytes, err_bytes;
+  int status;
+  {
+    support::TextStream out(&out_bytes);
+    support::TextStream err(&err_bytes);
+    status = ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err);
+  }
+  FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 255);
+
+  char category, period;
+  bool system_file = kt_kind == Kind::kFile && kt_bin.size() >= 2048;
+  if (!validCommandLine(args, &category, &period)) {
+    FUZZ_CHECK(status == 255);
+    FUZZ_CHECK(out_bytes.empty());
+    FUZZ_CHECK(err_bytes == dosText(ranking::kUsageText));
+  } else if (!system_file) {
+    FUZZ_CHECK(status == 255);
+    FUZZ_CHECK(out_bytes == ranking::kSystemFileError);
+    FUZZ_CHECK(err_bytes.empty());
+  } else {
+    FUZZ_CHECK(status == 0);
+    std::string records = id_kind == Kind::kFile ? id_dat : std::string();
+    FUZZ_CHECK(err_bytes == expectedProgress(records.size() / userfile::kRecordSize));
+    std::string expected = expectedReport(kt_bin, records, category, period);
+    FUZZ_CHECK(out_bytes == expected);
+    FUZZ_CHECK(batchedReport(program, category, period, 1 + (flags >> 5)) == expected);
+  }
+
+  checkUnchanged(kt_path, kt_kind, kt_bin);
+  if (id_kind == Kind::kMissing && status == 0) {
+    // A missing user file is created empty by the run, nothing else.
+    checkUnchanged(id_path, Kind::kFile, "");
+  } else {
+    checkUnchanged(id_path, id_kind, id_dat);
+  }
+  std::error_code error;
+  std::size_t entries = 0;
+  for (auto it = fs::directory_iterator(home, error); !error && it != fs::directory_iterator(); ++it) ++entries;
+  FUZZ_CHECK(entries == (kt_kind == Kind::kMissing ? 0u : 1u) +
+                            (id_kind == Kind::kMissing && status != 0 ? 0u : 1u));
+  return 0;
+}

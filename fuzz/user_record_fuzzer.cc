@@ -1,0 +1,224 @@
+// Fuzz target: decoding one user record. Unmasking, the user ID, the
+// monthly roll-over, the value of every category and period, and the
+// record as the user file module reads it from ID.DAT with mode 0 and 1.
+//
+// Input: a TZ choice, the current time, a month index for the roll-over,
+// a record index, the shape of the file, the three ID settings (9 bytes
+// each) and the 2048 stored bytes of the record.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/scratch.h"
+#include "fuzz/zone_setting.h"
+#include "ranking/ranking.h"
+#include "support/time_value.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
+
+namespace {
+
+using userfile::UserRecord;
+
+const char* const kZones[] = {nullptr, "JST-9", "EST5EDT", "GMT0", "UTC+24", "ABC-24XYZ", "PST8PDT", "xx"};
+
+std::int64_t clock_now = 0;
+std::int64_t fuzzClock() { return clock_now; }
+
+// Counter positions within a block, by category letter.
+struct CategoryPosition {
+  char category;
+  int position;
+};
+const CategoryPosition kCategories[] = {{'w', 0}, {'l', 1}, {'u', 2}, {'d', 3}, {'a', 4},
+                                        {'t', 5}, {'c', 6}, {'s', 7}, {'r', 8}};
+
+std::uint32_t storedWord(const UserRecord& record, std::size_t offset) {
+  const unsigned char* b = &record.bytes[offset];
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::uint32_t storedCounter(const UserRecord& record, std::size_t block, int position) {
+  return storedWord(record, block + 4 * static_cast<std::size_t>(position));
+}
+
+bool sameBytes(const UserRecord& a, const UserRecord& b, std::size_t from, std::size_t to) {
+  return std::memcmp(&a.bytes[from], &b.bytes[from], to - from) == 0;
+}
+
+bool blockIsZero(const UserRecord& record, std::size_t offset) {
+  for (std::size_t i = 0; i < userfile::CounterBlock::kSize; ++i) {
+    if (record.bytes[offset + i] != 0) return false;
+  }
+  return true;
+}
+
+void checkMasking(const UserRecord& stored) {
+  UserRecord once = stored;
+  once.applyMask();
+  for (std::size_t i = 0; i < userfile::kRecordSize; ++i) {
+    unsigned char expected = i < userfile::kMaskedSize
+                                 ? static_cast<unsigned char>(stored.bytes[i] ^ userfile::kRecordMask)
+                                 : stored.bytes[i];
+    FUZZ_CHECK(once.bytes[i] == expected);
+  }
+  once.applyMask();
+  FUZZ_CHECK(once.bytes == stored.bytes);
+}
+
+void checkRankValues(const UserRecord& record) {
+  for (const CategoryPosition& c : kCategories) {
+    std::uint32_t total = storedCounter(record, userfile::kTotalOffset, c.position);
+    std::uint32_t this_month = storedCounter(record, userfile::kThisMonthOffset, c.position);
+    std::uint32_t last_month = storedCounter(record, userfile::kLastMonthOffset, c.position);
+    FUZZ_CHECK(ranking::rankValue(record, c.category, 'm') == static_cast<std::int32_t>(this_month));
+    FUZZ_CHECK(ranking::rankValue(record, c.category, 'l') == static_cast<std::int32_t>(last_month));
+    FUZZ_CHECK(ranking::rankValue(record, c.category, 't') == static_cast<std::int32_t>(total));
+    FUZZ_CHECK(ranking::rankValue(record, c.category, 'a') ==
+               static_cast<std::int32_t>(total - this_month));
+  }
+}
+
+// The text of a 9-byte ID setting as the module keeps it: at most 8 bytes.
+std::string settingText(const char* field) {
+  std::size_t n = 0;
+  while (n < userfile::kIdWidth && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const char* record0) {
+  userfile::UserId out;
+  std::memset(out, 0x7F, sizeof out);
+  userfile::deriveUserId(out, n, prefix, reserved, record0);
+  FUZZ_CHECK(out[userfile::kIdWidth] == '\0');
+  std::size_t length = std::strlen(out);
+  for (std::size_t i = length; i <= userfile::kIdWidth; ++i) FUZZ_CHECK(out[i] == '\0');
+  std::string id(out, length);
+
+  if (n == -1) {
+    FUZZ_CHECK(id == settingText(reserved));
+    return;
+  }
+  if (n == 0) {
+    FUZZ_CHECK(id == settingText(record0));
+    return;
+  }
+  std::string head = settingText(prefix);
+  FUZZ_CHECK(id.compare(0, head.size(), head) == 0);
+  std::size_t room = userfile::kIdWidth - head.size();
+  std::string number = id.substr(head.size());
+  FUZZ_CHECK(number.size() == room);
+  if (room == 0) return;
+
+  // The number is the low 16 bits of n, signed, padded with zeros to fill
+  // the ID, or cut to its leading digits when it does not fit.
+  int low = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(n)));
+  std::string plain = std::to_string(low);
+  if (plain.size() >= room) {
+    FUZZ_CHECK(number == plain.substr(0, room));
+    return;
+  }
+  std::size_t digits_from = low < 0 ? 1 : 0;
+  if (low < 0) FUZZ_CHECK(number[0] == '-');
+  for (std::size_t i = digits_from; i < number.size(); ++i) {
+    FUZZ_CHECK(number[i] >= '0' && number[i] <= '9');
+  }
+  FUZZ_CHECK(std::strtol(number.c_str(), nullptr, 10) == low);
+}
+
+void checkRollMonths(const UserRecord& record, std::int16_t current) {
+  UserRecord rolled = record;
+  userfile::rollMonths(rolled, current);
+  // Only the two monthly blocks may change.
+  FUZZ_CHECK(sameBytes(rolled, record, 0, userfile::kThisMonthOffset));
+  FUZZ_CHECK(sameBytes(rolled, record, userfile::kThisMonthOffset + 36, userfile::kLastMonthOffset));
+  FUZZ_CHECK(sameBytes(rolled, record, userfile::kLastMonthOffset + 36, userfile::kRecordSize));
+
+  int stamped = support::monthIndex(record.countersStamp());
+  if (stamped + 1 == current) {
+    FUZZ_CHECK(std::memcmp(&rolled.bytes[userfile::kLastMonthOffset],
+                           &record.bytes[userfile::kThisMonthOffset], 36) == 0);
+    FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
+  } else if (stamped + 1 < current) {
+    FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
+    FUZZ_CHECK(blockIsZero(rolled, userfile::kLastMonthOffset));
+  } else {
+    FUZZ_CHECK(rolled.bytes == record.bytes);
+  }
+}
+
+// Reads the record back through the user file module from an ID.DAT that
+// holds it at index among count records of zeros.
+void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::int32_t index,
+                   std::int32_t count, std::int32_t other_index, const char* prefix,
+                   const char* reserved, const char* record0) {
+  std::string image(static_cast<std::size_t>(count) * userfile::kRecordSize, '\0');
+  std::memcpy(&image[static_cast<std::size_t>(index) * userfile::kRecordSize], stored.bytes.data(),
+              userfile::kRecordSize);
+  std::string path = fuzz::scratchDirectory() + "/ID.DAT";
+  fuzz::writeWholeFile(path, image);
+
+  userfile::resetModule();
+  userfile::configure(path.c_str(), prefix, reserved, record0);
+  {
+    userfile::UserFile user;
+    FUZZ_CHECK(user.readRecord(index, 0) == 0);
+    FUZZ_CHECK(user.record().bytes == unmasked.bytes);
+    userfile::UserId id;
+    userfile::deriveUserId(id, index, prefix, reserved, record0);
+    FUZZ_CHECK(std::strcmp(user.userId(), id) == 0);
+
+    UserRecord rolled = unmasked;
+    userfile::rollMonths(rolled, support::monthIndex(clock_now));
+    FUZZ_CHECK(user.readRecord(index, 1) == 0);
+    FUZZ_CHECK(user.record().bytes == rolled.bytes);
+
+    FUZZ_CHECK(user.readRecord(count, 0) == -1);
+    FUZZ_CHECK(std::strcmp(user.userId(), "--------") == 0);
+    FUZZ_CHECK(user.record().recordNumber() == userfile::kEmptyRecordNumber);
+    FUZZ_CHECK(user.record().countersStamp() == static_cast<std::int32_t>(clock_now));
+    FUZZ_CHECK(user.record().handle().empty());
+
+    bool inside = other_index >= 0 && other_index < count;
+    FUZZ_CHECK((user.readRecord(other_index, 0) == 0) == inside);
+  }
+  userfile::resetModule();
+  FUZZ_CHECK(fuzz::readWholeFile(path) == image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput in(data, size);
+  fuzz::setZone(kZones[in.byte() % (sizeof kZones / sizeof kZones[0])]);
+  clock_now = in.int32();
+  userfile::setClockForTesting(fuzzClock);
+  std::int16_t current_month = in.int16();
+  std::int32_t other_index = in.int32();
+  std::uint8_t shape = in.byte();
+  std::int32_t index = shape % 3;
+  std::int32_t count = index + 1 + (shape / 3) % 2;
+
+  char prefix[10] = {}, reserved[10] = {}, record0[10] = {};
+  std::memcpy(prefix, in.paddedBytes(9).data(), 9);
+  std::memcpy(reserved, in.paddedBytes(9).data(), 9);
+  std::memcpy(record0, in.paddedBytes(9).data(), 9);
+
+  UserRecord stored;
+  std::memcpy(stored.bytes.data(), in.paddedBytes(userfile::kRecordSize).data(),
+              userfile::kRecordSize);
+
+  checkMasking(stored);
+  UserRecord unmasked = stored;
+  if (stored.masked()) unmasked.applyMask();
+  checkRankValues(unmasked);
+  for (std::int32_t n : {other_index, std::int32_t{-1}, std::int32_t{0}, index}) {
+    checkUserId(n, prefix, reserved, record0);
+  }
+  checkRollMonths(unmasked, current_month);
+  checkFileRead(stored, unmasked, index, count, other_index, prefix, reserved, record0);
+  return 0;
+}
