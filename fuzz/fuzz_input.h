@@ -1,5 +1,5 @@
 // FuzzInput: takes typed values off the front of a fuzzer's input, in the
-// order the seed writer (make_seeds.cc) puts them. Numbers are
+// order the corpus writer (make_corpus.cc) puts them. Numbers are
 // little-endian; anything asked for past the end reads as zero bytes, so
 // every input decodes to some case.
 #ifndef KORVEN_FUZZ_FUZZ_INPUT_H_

@@ -11,14 +11,14 @@
 namespace ranking {
 namespace {
 
-// The user file module's lifetime within a run: its initial state at
-// start-up, and at exit the release of its path.
-class UserFileModule {
+// Releases the user file module's path at exit, before the user file
+// object detaches.
+class UserFileModuleRelease {
  public:
-  UserFileModule() { userfile::resetModule(); }
-  ~UserFileModule() { userfile::releaseModule(); }
-  UserFileModule(const UserFileModule&) = delete;
-  UserFileModule& operator=(const UserFileModule&) = delete;
+  UserFileModuleRelease() = default;
+  ~UserFileModuleRelease() { userfile::releaseModule(); }
+  UserFileModuleRelease(const UserFileModuleRelease&) = delete;
+  UserFileModuleRelease& operator=(const UserFileModuleRelease&) = delete;
 };
 
 // Releases the home directory's buffer once everything else has gone.
@@ -70,7 +70,7 @@ int runKorven(int argc, const char* const* argv, const std::string& program_path
     sysfile::SystemRecord system(program_path);
     HomeDirectoryRelease home_release(system);
     userfile::UserFile user;
-    UserFileModule module;
+    UserFileModuleRelease module_release;
     status = rank(argc, argv, system, user, out, err);
   }
   int error = out.flush();

@@ -3,27 +3,23 @@
 #include <algorithm>
 #include <climits>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <new>
 
 namespace ranking {
 namespace {
 
 constexpr char kUserFileName[] = "ID.DAT";
 
-// "\r#%04d": back to the start of the line, then the record number (the
-// sign, zeros to fill 4 columns, the digits), as one text.
+// "\r#%04d": back to the start of the line, then the record number (i is
+// never negative) zero-padded to 4 digits, as one text.
 void writeProgress(support::TextStream& err, std::int32_t i) {
   char text[16] = {'\r', '#'};
-  std::size_t at = 2;
-  std::uint32_t magnitude = i < 0 ? 0u - static_cast<std::uint32_t>(i) : static_cast<std::uint32_t>(i);
   char digits[10];
   std::size_t length =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-  if (i < 0) text[at++] = '-';
-  for (std::size_t used = length + (i < 0 ? 1 : 0); used < 4; ++used) text[at++] = '0';
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
+  std::size_t at = 2;
+  for (std::size_t used = length; used < 4; ++used) text[at++] = '0';
   std::memcpy(text + at, digits, length);
   err.put(std::string_view(text, at + length));
 }

@@ -194,8 +194,8 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
                           {"values in every byte", 0xFFFFFFFF, false},
                           {"one value only", 0x0, false},
                           {"not in file order", 0xFFFF00FF, true}};
-  std::uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  std::uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const std::int32_t count = 5000;

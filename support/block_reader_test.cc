@@ -96,10 +96,10 @@ TEST_P(BlockReaderTest, ServesReadsInAnyOrder) {
 
   // Runs of records read in turn, broken by jumps back and forth, as the
   // ranking reads the file and the report picks its rows again.
-  std::uint32_t seed = 12345;
-  auto next = [&seed](std::uint32_t bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % bound;
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
   };
   std::int64_t offset = 0;
   for (int i = 0; i < 3000; ++i) {

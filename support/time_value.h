@@ -13,6 +13,8 @@ namespace support {
 struct TimeZone {
   std::int32_t west_seconds;  // UTC minus local standard time
   bool daylight;              // US daylight saving of the 1980s applies
+
+  bool operator==(const TimeZone&) const = default;
 };
 
 // Japan Standard Time, UTC+9 without daylight saving: the zone when TZ is

@@ -6,8 +6,8 @@
 namespace sysfile {
 
 SystemRecord::SystemRecord(const std::string& program_path)
-    : home_(support::BoundedString::kNoLimit), home_whole_(false) {
-  home_whole_ = home_.assign(support::programDirectory(program_path).c_str()) == 0;
+    : home_(support::BoundedString::kNoLimit) {
+  home_.assign(support::programDirectory(program_path).c_str());
   image_[0] = kLayoutWord & 0xFF;
   image_[1] = kLayoutWord >> 8;
   image_[2] = kVersionWord & 0xFF;
@@ -15,13 +15,11 @@ SystemRecord::SystemRecord(const std::string& program_path)
 }
 
 std::string SystemRecord::systemFilePath(const char* name) const {
-  if (!home_whole_) return "";
   return support::joinPath(home_.c_str(), name);
 }
 
 int SystemRecord::loadSystemRecord() {
   std::string path = systemFilePath(kSystemFileName);
-  if (path.empty()) return -1;
   os::FileHandle file = os::openForReading(path);
   if (file == os::kNoFile) return -1;
   std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0);

@@ -37,8 +37,7 @@ class SystemRecord {
   // than 2048 bytes (the image then keeps what was read).
   int loadSystemRecord();
 
-  // The path of name in the home directory; empty when the home directory
-  // could not be kept whole.
+  // The path of name in the home directory.
   std::string systemFilePath(const char* name) const;
 
   // The ID settings; each field holds up to 8 characters, NUL-terminated
@@ -59,7 +58,6 @@ class SystemRecord {
 
   std::array<unsigned char, kSystemRecordSize> image_{};
   support::BoundedString home_;
-  bool home_whole_;
 };
 
 }  // namespace sysfile

@@ -55,12 +55,7 @@ void PrintTo(const GoodLine& c, std::ostream* os) { *os << c.name; }
 class AcceptedCommandLine : public ::testing::TestWithParam<GoodLine> {};
 
 TEST_P(AcceptedCommandLine, RanksTheChosenCounter) {
-  std::tm now{};
-  now.tm_year = 2026 - 1900;
-  now.tm_mon = 4;
-  now.tm_mday = 15;
-  now.tm_hour = 3;
-  std::int64_t now_seconds = static_cast<std::int64_t>(timegm(&now));
+  std::int64_t now_seconds = harness::utcSeconds(2026, 5, 15, 3);
 
   board::User sysop;
   sysop.counters_stamp = static_cast<std::int32_t>(now_seconds - 86400);
@@ -78,8 +73,7 @@ TEST_P(AcceptedCommandLine, RanksTheChosenCounter) {
 
   harness::Run run;
   run.args = GetParam().args;
-  run.fake_time = "@" + std::to_string(now_seconds);  // seconds, read alike under any TZ
-  run.env = {"FAKETIME_FMT=%s"};
+  run.fake_time = "@" + std::to_string(now_seconds);
   harness::Result r = dir.run(run);
   const std::string& value = GetParam().value;
   EXPECT_EQ(r.out, harness::report({harness::row(1, value, "KT000001", "Taro")}, value));

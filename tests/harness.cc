@@ -53,6 +53,17 @@ std::string padLeft(std::string_view text, std::size_t width) {
 
 }  // namespace
 
+std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return static_cast<std::int64_t>(timegm(&t));
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path) {

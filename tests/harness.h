@@ -5,6 +5,7 @@
 #ifndef KORVEN_TESTS_HARNESS_H_
 #define KORVEN_TESTS_HARNESS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct Run {
   std::string stdout_path;              // "" to capture; else standard output goes there
   std::string program;                  // "" for the link in the board directory
 };
+
+// Seconds since 1970 of a moment given in UTC (month 1 to 12).
+std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // Runs program with argv (argv[0] first) under the given environment from
 // cwd, with standard input from /dev/null. Returns what it wrote.

@@ -26,30 +26,18 @@ using harness::progress;
 using harness::report;
 using harness::row;
 
-// Seconds since 1970 of a moment given in UTC.
-std::int64_t utc(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return static_cast<std::int64_t>(timegm(&t));
-}
+using harness::utcSeconds;
 
 // Every run sees this moment as now: 12:00 on 15 May 2026 in Japan, the
 // zone of a run without TZ. The boards' stamps lie earlier in May.
-const std::int64_t kNow = utc(2026, 5, 15, 3, 0, 0);
-const std::int32_t kThisMonth = static_cast<std::int32_t>(utc(2026, 5, 10, 3, 0, 0));
+const std::int64_t kNow = utcSeconds(2026, 5, 15, 3, 0, 0);
+const std::int32_t kThisMonth = static_cast<std::int32_t>(utcSeconds(2026, 5, 10, 3, 0, 0));
 
-// A run with the clock pinned to kNow. The moment goes to faketime as
-// seconds, which it reads the same under every TZ.
+// A run with the clock pinned to kNow.
 harness::Run pinned(std::vector<std::string> args) {
   harness::Run run;
   run.args = std::move(args);
   run.fake_time = "@" + std::to_string(kNow);
-  run.env = {"FAKETIME_FMT=%s"};
   return run;
 }
 
@@ -649,7 +637,7 @@ TEST_F(LargeUserFile, RecordsPastTwoGibibytes) {
   ASSERT_EQ(stat(dir_.file("ID.DAT").c_str(), &info), 0);
   if (info.st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "no sparse files in " << dir_.root();
 
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "FAKETIME_FMT=%s"};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   for (std::string& e : harness::fakeTimeEnvironment("@" + std::to_string(kNow))) env.push_back(e);
   harness::Result r =
       harness::runProgram(dir_.file("korven"), {dir_.file("korven"), "w", "-m"}, env, dir_.path());

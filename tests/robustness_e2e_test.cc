@@ -418,13 +418,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IdCase>& info) { return info.param.name; });
 
 TEST(RobustnessRandom, SystemFileBytesGiveTheirIds) {
-  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 gen(seed);
-    std::string kt = randomBytes(gen, 2048 + (seed % 3) * 1000);
+  for (std::uint32_t round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937 gen(round);
+    std::string kt = randomBytes(gen, 2048 + (round % 3) * 1000);
     // A NUL somewhere in each setting, or none, so every prefix length shows.
-    if (seed % 9 != 0) kt[432 + seed % 9] = '\0';
-    if (seed % 4 != 0) kt[414 + (seed * 5) % 9] = '\0';
+    if (round % 9 != 0) kt[432 + round % 9] = '\0';
+    if (round % 4 != 0) kt[414 + (round * 5) % 9] = '\0';
     BoardDir dir;
     dir.write("KT.BIN", kt);
     dir.write("ID.DAT", board::encodeUserFile(smallBoard()));
@@ -540,10 +540,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "-1263225:40:33"}),
     [](const ::testing::TestParamInfo<AllOnesCase>& info) { return info.param.name; });
 
-// Random records (fixed seed), some stamped this month, last month and in
+// Random records (a fixed generator start), some stamped this month, last month and in
 // the future, some stored without the mask, and a partial record at the end.
-std::string randomUserFile(std::uint32_t seed, std::size_t records, std::size_t trailing) {
-  std::mt19937 gen(seed);
+std::string randomUserFile(std::uint32_t start, std::size_t records, std::size_t trailing) {
+  std::mt19937 gen(start);
   std::string bytes = randomBytes(gen, records * kRecord + trailing);
   for (std::size_t i = 0; i < records; ++i) {
     char* rec = &bytes[i * kRecord];

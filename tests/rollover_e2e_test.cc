@@ -18,16 +18,7 @@ using harness::progress;
 using harness::report;
 using harness::row;
 
-// Seconds since 1970 of a moment given in UTC.
-std::int64_t utc(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  return static_cast<std::int64_t>(timegm(&t));
-}
+using harness::utcSeconds;
 
 // What the roll-over does to a record's two monthly blocks.
 enum class Outcome {
@@ -93,9 +84,7 @@ TEST_P(Rollover, ShowsInTheReport) {
     SCOPED_TRACE(std::string(e.category) + " " + e.period);
     harness::Run run;
     run.args = {e.category, e.period};
-    // faketime reads the moment as seconds, the same under every TZ.
     run.fake_time = "@" + std::to_string(c.now);
-    run.env = {"FAKETIME_FMT=%s"};
     if (c.tz != nullptr) run.env.push_back(std::string("TZ=") + c.tz);
     harness::Result r = dir.run(run);
     std::string value = e.value;
@@ -108,49 +97,49 @@ TEST_P(Rollover, ShowsInTheReport) {
 }
 
 // Mid-May 2026 in Japan.
-const std::int64_t kMay = utc(2026, 5, 15, 3, 0);
+const std::int64_t kMay = utcSeconds(2026, 5, 15, 3, 0);
 // 31 March 2026 23:30 UTC: 1 April 08:30 in Japan, 31 March 18:30 in New
 // York, whose daylight saving starts on the first Sunday of April (5 April).
-const std::int64_t kMarchEnd = utc(2026, 3, 31, 23, 30);
-const std::int64_t kMidMarch = utc(2026, 3, 15, 3, 0);
+const std::int64_t kMarchEnd = utcSeconds(2026, 3, 31, 23, 30);
+const std::int64_t kMidMarch = utcSeconds(2026, 3, 15, 3, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Stamps, Rollover,
     ::testing::Values(
         // Japan, TZ unset.
-        RollCase{"ThisMonth", kMay, utc(2026, 5, 2, 3, 0), nullptr, Outcome::kKept},
-        RollCase{"ThisMonthFirstHour", kMay, utc(2026, 4, 30, 15, 0), nullptr, Outcome::kKept},
-        RollCase{"LastMonth", kMay, utc(2026, 4, 20, 3, 0), nullptr, Outcome::kMoved},
-        RollCase{"LastMonthLastMinute", kMay, utc(2026, 4, 30, 14, 59), nullptr, Outcome::kMoved},
-        RollCase{"TwoMonthsBack", kMay, utc(2026, 3, 20, 3, 0), nullptr, Outcome::kCleared},
-        RollCase{"ElevenMonthsBack", kMay, utc(2025, 6, 20, 3, 0), nullptr, Outcome::kCleared},
-        RollCase{"AYearBack", kMay, utc(2025, 5, 20, 3, 0), nullptr, Outcome::kCleared},
-        RollCase{"AYearAndAMonthBack", kMay, utc(2025, 4, 20, 3, 0), nullptr, Outcome::kCleared},
-        RollCase{"NextMonth", kMay, utc(2026, 6, 10, 3, 0), nullptr, Outcome::kKept},
-        RollCase{"NextYearSameMonth", kMay, utc(2027, 5, 10, 3, 0), nullptr, Outcome::kKept},
-        RollCase{"NextYearMonthBefore", kMay, utc(2027, 4, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"ThisMonth", kMay, utcSeconds(2026, 5, 2, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"ThisMonthFirstHour", kMay, utcSeconds(2026, 4, 30, 15, 0), nullptr, Outcome::kKept},
+        RollCase{"LastMonth", kMay, utcSeconds(2026, 4, 20, 3, 0), nullptr, Outcome::kMoved},
+        RollCase{"LastMonthLastMinute", kMay, utcSeconds(2026, 4, 30, 14, 59), nullptr, Outcome::kMoved},
+        RollCase{"TwoMonthsBack", kMay, utcSeconds(2026, 3, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"ElevenMonthsBack", kMay, utcSeconds(2025, 6, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"AYearBack", kMay, utcSeconds(2025, 5, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"AYearAndAMonthBack", kMay, utcSeconds(2025, 4, 20, 3, 0), nullptr, Outcome::kCleared},
+        RollCase{"NextMonth", kMay, utcSeconds(2026, 6, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"NextYearSameMonth", kMay, utcSeconds(2027, 5, 10, 3, 0), nullptr, Outcome::kKept},
+        RollCase{"NextYearMonthBefore", kMay, utcSeconds(2027, 4, 10, 3, 0), nullptr, Outcome::kKept},
         RollCase{"Year2038", kMay, INT32_MAX, nullptr, Outcome::kKept},
         RollCase{"Epoch", kMay, 0, nullptr, Outcome::kCleared},
         RollCase{"Before1970", kMay, -1, nullptr, Outcome::kCleared},
         RollCase{"Year1901", kMay, INT32_MIN, nullptr, Outcome::kCleared},
         // Across the turn of the year.
-        RollCase{"JanuaryStampDecember", utc(2026, 1, 10, 3, 0), utc(2025, 12, 20, 3, 0), nullptr,
+        RollCase{"JanuaryStampDecember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 20, 3, 0), nullptr,
                  Outcome::kMoved},
-        RollCase{"JanuaryStampNovember", utc(2026, 1, 10, 3, 0), utc(2025, 11, 20, 3, 0), nullptr,
+        RollCase{"JanuaryStampNovember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 11, 20, 3, 0), nullptr,
                  Outcome::kCleared},
-        RollCase{"JanuaryStampJanuaryBefore", utc(2026, 1, 10, 3, 0), utc(2025, 1, 20, 3, 0),
+        RollCase{"JanuaryStampJanuaryBefore", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 1, 20, 3, 0),
                  nullptr, Outcome::kCleared},
-        RollCase{"DecemberStampJanuary", utc(2025, 12, 20, 3, 0), utc(2026, 1, 5, 3, 0), nullptr,
+        RollCase{"DecemberStampJanuary", utcSeconds(2025, 12, 20, 3, 0), utcSeconds(2026, 1, 5, 3, 0), nullptr,
                  Outcome::kKept},
         // 31 December 16:00 UTC is New Year's Day in Japan, still 31
         // December in New York.
-        RollCase{"NewYearStampJapan", utc(2026, 1, 10, 3, 0), utc(2025, 12, 31, 16, 0), nullptr,
+        RollCase{"NewYearStampJapan", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 31, 16, 0), nullptr,
                  Outcome::kKept},
-        RollCase{"NewYearStampNewYork", utc(2026, 1, 10, 3, 0), utc(2025, 12, 31, 16, 0),
+        RollCase{"NewYearStampNewYork", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 31, 16, 0),
                  "EST5EDT", Outcome::kMoved},
-        RollCase{"NewYearNowJapan", utc(2025, 12, 31, 15, 30), utc(2025, 12, 15, 3, 0), nullptr,
+        RollCase{"NewYearNowJapan", utcSeconds(2025, 12, 31, 15, 30), utcSeconds(2025, 12, 15, 3, 0), nullptr,
                  Outcome::kMoved},
-        RollCase{"NewYearNowNewYork", utc(2025, 12, 31, 15, 30), utc(2025, 12, 15, 3, 0),
+        RollCase{"NewYearNowNewYork", utcSeconds(2025, 12, 31, 15, 30), utcSeconds(2025, 12, 15, 3, 0),
                  "EST5EDT", Outcome::kKept},
         // The end of March under different TZ values: April in Japan, March
         // west of UTC.
@@ -174,25 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
         RollCase{"MalformedTooManyHours", kMarchEnd, kMidMarch, "EST25", Outcome::kMoved},
         RollCase{"MalformedPosixName", kMarchEnd, kMidMarch, ":America/New_York", Outcome::kMoved},
         // The stamp near the month's end: April in Japan, March in New York.
-        RollCase{"StampMarchEndJapan", utc(2026, 4, 15, 3, 0), utc(2026, 3, 31, 23, 0), nullptr,
+        RollCase{"StampMarchEndJapan", utcSeconds(2026, 4, 15, 3, 0), utcSeconds(2026, 3, 31, 23, 0), nullptr,
                  Outcome::kKept},
-        RollCase{"StampMarchEndNewYork", utc(2026, 4, 15, 3, 0), utc(2026, 3, 31, 23, 0),
+        RollCase{"StampMarchEndNewYork", utcSeconds(2026, 4, 15, 3, 0), utcSeconds(2026, 3, 31, 23, 0),
                  "EST5EDT", Outcome::kMoved},
         // Daylight saving in New York: 1 May 04:30 UTC is 00:30 on 1 May
         // in daylight time, 23:30 on 30 April in standard time.
-        RollCase{"MayDaylight", utc(2026, 5, 1, 4, 30), utc(2026, 4, 15, 3, 0), "EST5EDT",
+        RollCase{"MayDaylight", utcSeconds(2026, 5, 1, 4, 30), utcSeconds(2026, 4, 15, 3, 0), "EST5EDT",
                  Outcome::kMoved},
-        RollCase{"MayStandard", utc(2026, 5, 1, 4, 30), utc(2026, 4, 15, 3, 0), "EST5",
+        RollCase{"MayStandard", utcSeconds(2026, 5, 1, 4, 30), utcSeconds(2026, 4, 15, 3, 0), "EST5",
                  Outcome::kKept},
         // Daylight saving starts on the first Sunday of April: on 1 April
         // 04:30 UTC New York is still on standard time, 31 March 23:30.
-        RollCase{"AprilBeforeDaylight", utc(2026, 4, 1, 4, 30), kMidMarch, "EST5EDT",
+        RollCase{"AprilBeforeDaylight", utcSeconds(2026, 4, 1, 4, 30), kMidMarch, "EST5EDT",
                  Outcome::kKept},
-        RollCase{"OctoberDaylight", utc(2026, 10, 1, 4, 30), utc(2026, 9, 15, 3, 0), "EST5EDT",
+        RollCase{"OctoberDaylight", utcSeconds(2026, 10, 1, 4, 30), utcSeconds(2026, 9, 15, 3, 0), "EST5EDT",
                  Outcome::kMoved},
         // It ends on the last Sunday of October (25 October 2026): on
         // 1 November 04:30 UTC New York is on standard time, 31 October 23:30.
-        RollCase{"NovemberAfterDaylight", utc(2026, 11, 1, 4, 30), utc(2026, 10, 15, 3, 0),
+        RollCase{"NovemberAfterDaylight", utcSeconds(2026, 11, 1, 4, 30), utcSeconds(2026, 10, 15, 3, 0),
                  "EST5EDT", Outcome::kKept}),
     [](const ::testing::TestParamInfo<RollCase>& info) { return info.param.name; });
 

@@ -287,10 +287,12 @@ int writeFile(const std::string& path, std::string_view bytes) {
 }
 
 int writeBoard(const Board& board, const std::string& directory, std::string* error) {
-  for (const char* name : {"KT.BIN", "ID.DAT"}) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"KT.BIN", encodeSystemFile(board.system)}, {"ID.DAT", encodeUserFile(board)}};
+  for (const auto& [name, bytes] : files) {
     std::string path = support::joinPath(directory, name);
-    std::string bytes = std::strcmp(name, "KT.BIN") == 0 ? encodeSystemFile(board.system)
-                                                         : encodeUserFile(board);
     if (writeFile(path, bytes) != 0) {
       *error = path + ": " + std::strerror(errno);
       return -1;

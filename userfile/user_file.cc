@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,7 +21,6 @@ constexpr char kEmptyUserId[] = "--------";
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
   bool configured = false;
-  bool path_whole = false;  // the path was kept without a cut
   support::BoundedString path{support::BoundedString::kNoLimit};
   UserId id_prefix{};
   UserId reserved_id{};
@@ -49,8 +47,7 @@ std::int16_t currentMonth(const support::TimeZone& zone) {
   static std::int16_t last_month;
   static bool known = false;
   std::int64_t time = now();
-  if (!known || time != last_time || zone.west_seconds != last_zone.west_seconds ||
-      zone.daylight != last_zone.daylight) {
+  if (!known || time != last_time || zone != last_zone) {
     last_month = support::monthIndex(time, zone);
     last_time = time;
     last_zone = zone;
@@ -70,8 +67,7 @@ std::int16_t stampMonth(std::int32_t stamp, const support::TimeZone& zone) {
   static std::int16_t month;
   static support::TimeZone known_zone;
   static bool known = false;
-  bool same_zone = known && zone.west_seconds == known_zone.west_seconds &&
-                   zone.daylight == known_zone.daylight;
+  bool same_zone = known && zone == known_zone;
   if (same_zone && low <= stamp && stamp <= high) return month;
   std::int16_t found = support::monthIndex(stamp, zone);
   if (same_zone && found == month) {
@@ -116,7 +112,7 @@ os::FileHandle openUserFile(const std::string& path) {
 void configure(const char* path, const char* id_prefix, const char* reserved_id,
                const char* record0_id) {
   ModuleState& state = module();
-  state.path_whole = state.path.assign(path) == 0;
+  state.path.assign(path);
   support::copyFixedText(state.id_prefix, id_prefix, kIdWidth);
   support::copyFixedText(state.reserved_id, reserved_id, kIdWidth);
   support::copyFixedText(state.record0_id, record0_id, kIdWidth);
@@ -130,7 +126,6 @@ void resetModule() {
   state.stream = os::kNoFile;
   state.attach_count = 0;
   state.path.release();
-  state.path_whole = false;
   std::memset(state.id_prefix, 0, sizeof state.id_prefix);
   std::memset(state.reserved_id, 0, sizeof state.reserved_id);
   std::memset(state.record0_id, 0, sizeof state.record0_id);
@@ -184,7 +179,7 @@ UserFile::~UserFile() { detach(); }
 void UserFile::attach() {
   ModuleState& state = module();
   if (attached_ || !state.configured) return;
-  if (state.attach_count == 0 && state.stream == os::kNoFile && state.path_whole) {
+  if (state.attach_count == 0 && state.stream == os::kNoFile) {
     state.stream = openUserFile(state.path.c_str());
     if (state.stream != os::kNoFile) {
       state.reader = std::make_unique<support::BlockReader>(state.stream);

@@ -1,7 +1,7 @@
-// make_seeds: writes the fuzz targets' seed corpus, a few small inputs per
+// make_corpus: writes the fuzz targets' starting corpus, a few small inputs per
 // target, in the layouts the targets decode (see the top of each target).
 // The user records come from the board writer.
-//   make_seeds CORPUS_DIRECTORY
+//   make_corpus CORPUS_DIRECTORY
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,26 +15,26 @@
 
 namespace {
 
-// Fixed so that the seeds do not change from one writing to the next:
+// Fixed so that the inputs do not change from one writing to the next:
 // 2025-06-15 12:00:00 in Japan.
 constexpr std::int64_t kNow = 1749956400;
 
-class Seed {
+class CorpusInput {
  public:
-  Seed& byte(unsigned value) {
+  CorpusInput& byte(unsigned value) {
     bytes_ += static_cast<char>(value);
     return *this;
   }
-  Seed& number(std::uint64_t value, int size) {
+  CorpusInput& number(std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) byte(static_cast<unsigned>(value >> (8 * i)) & 0xFF);
     return *this;
   }
-  Seed& raw(const std::string& text) {
+  CorpusInput& raw(const std::string& text) {
     bytes_ += text;
     return *this;
   }
-  Seed& shortText(const std::string& text) { return byte(static_cast<unsigned>(text.size())).raw(text); }
-  Seed& field(const std::string& text, std::size_t size) {
+  CorpusInput& shortText(const std::string& text) { return byte(static_cast<unsigned>(text.size())).raw(text); }
+  CorpusInput& field(const std::string& text, std::size_t size) {
     std::string f = text.substr(0, size);
     f.resize(size, '\0');
     return raw(f);
@@ -47,9 +47,9 @@ class Seed {
 
 std::string corpus_root;
 
-void write(const std::string& target, const std::string& name, const Seed& seed) {
+void write(const std::string& target, const std::string& name, const CorpusInput& input) {
   std::filesystem::create_directories(corpus_root + "/" + target);
-  fuzz::writeWholeFile(corpus_root + "/" + target + "/" + name, seed.bytes());
+  fuzz::writeWholeFile(corpus_root + "/" + target + "/" + name, input.bytes());
 }
 
 userfile::CounterBlock block(std::int32_t base) {
@@ -69,7 +69,7 @@ board::User user(const std::string& handle, bool masked, int months_back, std::i
   return u;
 }
 
-void userRecordSeeds() {
+void userRecordInputs() {
   setenv("TZ", "JST-9", 1);
   struct Case {
     const char* name;
@@ -85,16 +85,16 @@ void userRecordSeeds() {
       {"long-prefix", 5, 40000, "ABCDEFGHI", user("nineteen-bytes-name", true, -1, 3)},
   };
   for (const Case& c : cases) {
-    Seed seed;
+    CorpusInput input;
     std::string record = board::encodeUserRecord(c.user, c.index);
-    seed.byte(c.zone).number(static_cast<std::uint64_t>(kNow), 4).number(125 * 12 + 5, 2);
-    seed.number(static_cast<std::uint32_t>(c.index), 4).byte(c.index & 3);
-    seed.field(c.prefix, 9).field("GUEST", 9).field("SYSOP", 9).raw(record);
-    write("user_record", c.name, seed);
+    input.byte(c.zone).number(static_cast<std::uint64_t>(kNow), 4).number(125 * 12 + 5, 2);
+    input.number(static_cast<std::uint32_t>(c.index), 4).byte(c.index & 3);
+    input.field(c.prefix, 9).field("GUEST", 9).field("SYSOP", 9).raw(record);
+    write("user_record", c.name, input);
   }
 }
 
-void timeZoneSeeds() {
+void timeZoneInputs() {
   struct Case {
     const char* name;
     unsigned flags;
@@ -112,13 +112,13 @@ void timeZoneSeeds() {
       {"wide", 2, 1LL << 50, "PST8PDT"},
   };
   for (const Case& c : cases) {
-    Seed seed;
-    seed.byte(c.flags).number(static_cast<std::uint64_t>(c.stamp), 8).raw(c.tz);
-    write("time_zone", c.name, seed);
+    CorpusInput input;
+    input.byte(c.flags).number(static_cast<std::uint64_t>(c.stamp), 8).raw(c.tz);
+    write("time_zone", c.name, input);
   }
 }
 
-void pathSeeds() {
+void pathInputs() {
   struct Case {
     const char* name;
     unsigned style;
@@ -133,13 +133,13 @@ void pathSeeds() {
       {"dos-long", 1, "C:\\" + std::string(70, 'D') + "\\" + std::string(20, 'E') + "\\K.EXE", "\\", "\\X"},
   };
   for (const Case& c : cases) {
-    Seed seed;
-    seed.byte(c.style).raw(c.path).byte(0).raw(c.directory).byte(0).raw(c.file);
-    write("path", c.name, seed);
+    CorpusInput input;
+    input.byte(c.style).raw(c.path).byte(0).raw(c.directory).byte(0).raw(c.file);
+    write("path", c.name, input);
   }
 }
 
-void korvenRunSeeds() {
+void korvenRunInputs() {
   setenv("TZ", "JST-9", 1);
   board::Board demo;
   demo.system.id_prefix = "KT";
@@ -165,12 +165,12 @@ void korvenRunSeeds() {
       {"user-file-directory", 8, "JST-9", {"s", "-l"}, kt, ""},
   };
   for (const Case& c : cases) {
-    Seed seed;
-    seed.byte(c.flags).number(static_cast<std::uint64_t>(kNow), 4).shortText(c.tz);
-    seed.byte(static_cast<unsigned>(c.args.size()));
-    for (const std::string& arg : c.args) seed.shortText(arg);
-    seed.number(c.kt_bin.size(), 2).raw(c.kt_bin).raw(c.id_dat);
-    write("korven_run", c.name, seed);
+    CorpusInput input;
+    input.byte(c.flags).number(static_cast<std::uint64_t>(kNow), 4).shortText(c.tz);
+    input.byte(static_cast<unsigned>(c.args.size()));
+    for (const std::string& arg : c.args) input.shortText(arg);
+    input.number(c.kt_bin.size(), 2).raw(c.kt_bin).raw(c.id_dat);
+    write("korven_run", c.name, input);
   }
 }
 
@@ -178,13 +178,13 @@ void korvenRunSeeds() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds CORPUS_DIRECTORY\n");
+    std::fprintf(stderr, "usage: make_corpus CORPUS_DIRECTORY\n");
     return 2;
   }
   corpus_root = argv[1];
-  userRecordSeeds();
-  timeZoneSeeds();
-  pathSeeds();
-  korvenRunSeeds();
+  userRecordInputs();
+  timeZoneInputs();
+  pathInputs();
+  korvenRunInputs();
   return 0;
 }
