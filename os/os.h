@@ -29,20 +29,20 @@ void prepareStandardStreams();
 // Returns the path by which the program can be found, given the name it was
 // started by (argv[0]): that name itself when it has a directory part, else
 // the first executable of that name on PATH, else the running executable's
-// own path. Returns an empty text when none of these can be had.
+// own path with its links resolved. Returns an empty text when none of
+// these can be had.
 std::string programPath(const char* started_as);
-
-// Opens path for binary reading. Returns kNoFile on failure.
-FileHandle openForReading(const std::string& path);
 
 enum class OpenStatus { kOpened, kMissing, kFailed };
 
-// Opens an existing file for binary reading and writing, never truncating
-// it and never creating it. kMissing when no file of that name exists; an
-// existing directory is kFailed.
-OpenStatus openForUpdate(const std::string& path, FileHandle* file);
+// Opens an existing regular file for binary reading, following links,
+// without blocking on what it finds (a FIFO, a device) and without ever
+// writing to it. kMissing when no file of that name exists; kFailed when
+// it cannot be opened or is not a regular file (a directory, device, FIFO
+// or socket); *file is kNoFile unless kOpened.
+OpenStatus openForReading(const std::string& path, FileHandle* file);
 
-// Creates path as a new empty file and opens it for update, in one step
+// Creates path as a new empty file and opens it for reading, in one step
 // that fails (kFailed) rather than touch a file that exists already.
 OpenStatus createNew(const std::string& path, FileHandle* file);
 
@@ -57,7 +57,8 @@ std::int64_t fileSize(FileHandle file);
 // bytes read (less than size only at the end of the file), or -1 on failure.
 std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset);
 
-// Writes all size bytes. Returns 0 on success, else the system's error number.
+// Writes all size bytes, waiting while a non-blocking file is not ready
+// to take more. Returns 0 on success, else the system's error number.
 int writeAll(FileHandle file, const void* data, std::size_t size);
 
 // True when file is a terminal.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,9 +53,18 @@ std::string runningExecutable() {
   }
 }
 
-bool isDirectory(FileHandle file) {
+bool isRegularFile(int file) {
   struct stat info;
-  return fstat(file, &info) == 0 && S_ISDIR(info.st_mode);
+  return fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Waits until file can take more bytes. Returns 0, or an error number.
+int waitUntilWritable(int file) {
+  pollfd ready{file, POLLOUT, 0};
+  while (poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,21 +93,23 @@ std::string programPath(const char* started_as) {
   return runningExecutable();
 }
 
-FileHandle openForReading(const std::string& path) {
-  int file;
-  do {
-    file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (file < 0 && errno == EINTR);
-  return file;
-}
-
-OpenStatus openForUpdate(const std::string& path, FileHandle* file) {
+OpenStatus openForReading(const std::string& path, FileHandle* file) {
   *file = kNoFile;
+  // What the path names is checked before it is opened, so that a FIFO's
+  // other end never sees a reader come and go, and again on what was
+  // opened, in case the name was replaced in between.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT ? OpenStatus::kMissing : OpenStatus::kFailed;
+  if (!S_ISREG(info.st_mode)) return OpenStatus::kFailed;
   int opened;
   do {
-    opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno == ENOENT ? OpenStatus::kMissing : OpenStatus::kFailed;
+  if (!isRegularFile(opened) || fcntl(opened, F_SETFL, 0) != 0) {
+    close(opened);
+    return OpenStatus::kFailed;
+  }
   *file = opened;
   return OpenStatus::kOpened;
 }
@@ -106,7 +118,7 @@ OpenStatus createNew(const std::string& path, FileHandle* file) {
   *file = kNoFile;
   int opened;
   do {
-    opened = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    opened = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return OpenStatus::kFailed;
   *file = opened;
@@ -118,7 +130,7 @@ void closeFile(FileHandle file) {
 }
 
 std::int64_t fileSize(FileHandle file) {
-  if (isDirectory(file)) return -1;
+  if (!isRegularFile(file)) return -1;
   off_t end = lseek(file, 0, SEEK_END);
   return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
@@ -145,7 +157,9 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
     ssize_t put = write(file, bytes, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      if (int error = waitUntilWritable(file); error != 0) return error;
+      continue;
     }
     bytes += put;
     size -= static_cast<std::size_t>(put);

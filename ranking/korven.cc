@@ -46,9 +46,15 @@ int rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
     return kFailureStatus;
   }
   RankTable table;
-  if (collectRanking(choice, system, user, err, &table) != 0) {
-    err.put(kAbnormalEnd);
-    return kAbnormalStatus;
+  switch (collectRanking(choice, system, user, err, &table)) {
+    case 0:
+      break;
+    case kUserFileUnusable:
+      out.put(kUserFileError);
+      return kFailureStatus;
+    default:
+      err.put(kAbnormalEnd);
+      return kAbnormalStatus;
   }
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.

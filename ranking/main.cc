@@ -2,6 +2,7 @@
 // period, reading KT.BIN and ID.DAT from the directory that holds the
 // program.
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "os/os.h"
@@ -14,9 +15,15 @@ namespace {
 
 support::TextStream* error_stream = nullptr;
 
-// Memory ran out where the tool cannot go on: the abnormal end.
+// Memory ran out where the tool cannot go on: the abnormal end. What the
+// error stream holds goes out first; the text itself is written straight
+// to the error stream's file, with its line end as CR LF, so that it needs
+// no memory and no stream, which may not exist yet.
 [[noreturn]] void abnormalEnd() {
-  if (error_stream != nullptr) error_stream->put(ranking::kAbnormalEnd).flush();
+  if (error_stream != nullptr) error_stream->flush();
+  std::size_t length = std::strlen(ranking::kAbnormalEnd) - 1;  // without the LF
+  os::writeAll(os::kStandardError, ranking::kAbnormalEnd, length);
+  os::writeAll(os::kStandardError, "\r\n", 2);
   std::_Exit(ranking::kAbnormalStatus);
 }
 

@@ -136,6 +136,10 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   std::string path = system.systemFilePath(kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
+  // A user file that can be neither opened nor created is found out
+  // before the first record is read.
+  user.attach();
+  if (!user.attached()) return kUserFileUnusable;
   std::int32_t n = user.recordCount();
   if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
   for (std::int32_t i = 0;; ++i) {

@@ -18,6 +18,10 @@ namespace ranking {
 // Exit status of a run that ran out of memory.
 inline constexpr int kAbnormalStatus = 3;
 
+// What collectRanking returns when the user file can be neither opened nor
+// created, or is not a regular file.
+inline constexpr int kUserFileUnusable = -1;
+
 struct RankEntry {
   std::int32_t record_index;
   std::int32_t value;
@@ -70,7 +74,9 @@ class RankTable {
 // the system record's ID settings, then reads the records from index 0 up
 // to the first read that fails, writing the progress indicator to err
 // before every read, and puts one entry per record into *table, sorted.
-// Returns 0, or kAbnormalStatus when the table cannot be had.
+// Returns 0; kUserFileUnusable, with nothing written to err, when the user
+// file cannot be opened or created; kAbnormalStatus when the table cannot
+// be had.
 int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                    userfile::UserFile& user, support::TextStream& err, RankTable* table);
 

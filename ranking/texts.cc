@@ -34,6 +34,9 @@ const char kUsageText[] =
 // "KT.BIN がオープンできません" (KT.BIN cannot be opened), on standard output.
 const char kSystemFileError[] = "KT.BIN \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 
+// "ID.DAT がオープンできません" (ID.DAT cannot be opened), on standard output.
+const char kUserFileError[] = "ID.DAT \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
 // "  順位            ＩＤ     ハンドル          "
 const char kReportHeader[] = "  \x8F\x87\x88\xCA            \x82h\x82" "c     \x83n\x83\x93\x83h\x83\x8B          \n";
 
@@ -45,8 +48,9 @@ const char kTotalLabel[] = "  \x8D\x87\x8Cv ";
 // On the error stream when memory runs out.
 const char kAbnormalEnd[] = "Abnormal program termination\n";
 
-// On the error stream when the report could not be written; the
-// system's description of the error follows.
-const char kOutputErrorPrefix[] = "korven: cannot write the report: ";
+// On the error stream, on a line of its own after the progress indicator,
+// when the report could not be written; the system's description of the
+// error follows.
+const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 
 }  // namespace ranking

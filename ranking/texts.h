@@ -7,6 +7,7 @@ namespace ranking {
 
 extern const char kUsageText[];
 extern const char kSystemFileError[];
+extern const char kUserFileError[];
 extern const char kReportHeader[];
 extern const char kReportRule[];
 extern const char kTotalLabel[];

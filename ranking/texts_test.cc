@@ -53,6 +53,7 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
       "    -a ･･･ 先月までの合計\n"
       "    -t ･･･ 合計\n"},
       {"system file error", kSystemFileError, "KT.BIN がオープンできません"},
+      {"user file error", kUserFileError, "ID.DAT がオープンできません"},
       {"report header", kReportHeader, "  順位            ＩＤ     ハンドル          \n"},
       {"report rule", kReportRule, "  ---- ---------- -------- ------------------\n"},
       {"total label", kTotalLabel, "  合計 "},

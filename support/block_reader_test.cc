@@ -33,8 +33,7 @@ class BlockReaderTest : public testing::TestWithParam<std::size_t> {
     append_ = mkstemp(path_.data());
     ASSERT_GE(append_, 0);
     ASSERT_EQ(fcntl(append_, F_SETFL, O_APPEND), 0);
-    file_ = os::openForReading(path_);
-    ASSERT_NE(file_, os::kNoFile);
+    ASSERT_EQ(os::openForReading(path_, &file_), os::OpenStatus::kOpened);
   }
   void TearDown() override {
     os::closeFile(file_);
@@ -167,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, BlockReaderTest,
 TEST(BlockReaderErrorTest, AFailedReadGivesMinusOne) {
   // A directory opens for reading but yields no bytes.
   const char* tmp = std::getenv("TMPDIR");
-  os::FileHandle directory = os::openForReading(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+  os::FileHandle directory = open(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_RDONLY | O_DIRECTORY);
   ASSERT_NE(directory, os::kNoFile);
   BlockReader reader(directory, 4096);
   unsigned char out[kRecord];

@@ -1,10 +1,12 @@
 #include "support/text_stream.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -313,16 +315,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextStreamErrorTest,
                            return std::string(info.param.name);
                          });
 
-TEST(TextStreamPipeTest, LaterWritesThatWorkDoNotClearTheError) {
+// A non-blocking standard output that cannot take more for a while is
+// waited for, not given up on: every byte arrives, and no error is kept.
+TEST(TextStreamPipeTest, FullNonBlockingPipeIsWaitedFor) {
   Pipe pipe;
   pipe.fill();
-  TextStream stream(pipe.writeEnd(), true);
-  stream.put("lost\n");
-  EXPECT_EQ(stream.error(), EAGAIN);
-  pipe.drain();
-  stream.put("after\n");
-  EXPECT_EQ(stream.error(), EAGAIN);
-  EXPECT_EQ(stream.flush(), EAGAIN);
+  const std::string text(100000, 'x');
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (received.size() < 65536 || received.compare(received.size() - 7, 7, "after\r\n") != 0) {
+      received += pipe.drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  {
+    TextStream stream(pipe.writeEnd(), true);
+    stream.put(text).put("after\n");
+    EXPECT_EQ(stream.error(), 0);
+    EXPECT_EQ(stream.flush(), 0);
+  }
+  reader.join();
+  std::size_t filled = received.find('x');
+  ASSERT_NE(filled, std::string::npos);
+  EXPECT_EQ(received.substr(0, filled), std::string(filled, 'f'));
+  EXPECT_EQ(received.substr(filled), text + "after\r\n");
 }
 
 TEST(TextStreamTest, WritingWithoutAFileIsAnError) {

@@ -6,7 +6,7 @@
 namespace sysfile {
 
 SystemRecord::SystemRecord(const std::string& program_path)
-    : home_(support::BoundedString::kNoLimit) {
+    : home_(support::BoundedString::kNoLimit), home_known_(!program_path.empty()) {
   home_.assign(support::programDirectory(program_path).c_str());
   image_[0] = kLayoutWord & 0xFF;
   image_[1] = kLayoutWord >> 8;
@@ -20,8 +20,8 @@ std::string SystemRecord::systemFilePath(const char* name) const {
 
 int SystemRecord::loadSystemRecord() {
   std::string path = systemFilePath(kSystemFileName);
-  os::FileHandle file = os::openForReading(path);
-  if (file == os::kNoFile) return -1;
+  os::FileHandle file;
+  if (!home_known_ || os::openForReading(path, &file) != os::OpenStatus::kOpened) return -1;
   std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0);
   os::closeFile(file);
   return got == static_cast<std::int64_t>(kSystemRecordSize) ? 0 : -1;

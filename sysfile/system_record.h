@@ -27,14 +27,16 @@ inline constexpr unsigned kVersionWord = 3;
 class SystemRecord {
  public:
   // Clears the record image, takes the home directory from the program's
-  // own path and sets the two leading words.
+  // own path and sets the two leading words. An empty program path leaves
+  // the home directory unknown: then no file is looked for anywhere.
   explicit SystemRecord(const std::string& program_path);
   SystemRecord(const SystemRecord&) = delete;
   SystemRecord& operator=(const SystemRecord&) = delete;
 
   // Reads the record from KT.BIN in the home directory. Returns 0 when a
-  // whole record was read, -1 when the file cannot be opened or holds fewer
-  // than 2048 bytes (the image then keeps what was read).
+  // whole record was read, -1 when the home directory is unknown, the file
+  // cannot be opened, is not a regular file or holds fewer than 2048 bytes
+  // (the image then keeps what was read).
   int loadSystemRecord();
 
   // The path of name in the home directory.
@@ -58,6 +60,7 @@ class SystemRecord {
 
   std::array<unsigned char, kSystemRecordSize> image_{};
   support::BoundedString home_;
+  bool home_known_;
 };
 
 }  // namespace sysfile

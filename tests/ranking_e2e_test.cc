@@ -573,7 +573,10 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   std::string before = progress(ranked);
   ASSERT_GT(r.err.size(), before.size() + 2);
   EXPECT_EQ(r.err.substr(0, before.size()), before);
+  // The message starts a line of its own after the progress indicator.
   std::string message = r.err.substr(before.size());
+  EXPECT_EQ(message.substr(0, 2), "\r\n");
+  message = message.substr(2);
   EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
   EXPECT_EQ(message.find_first_of("\r\n"), message.size() - 2) << message;
 }

@@ -440,7 +440,7 @@ TEST(RobustnessRandom, SystemFileBytesGiveTheirIds) {
 
 struct UserFileCase {
   const char* name;
-  enum Shape { kMissing, kDirectory, kBytes } shape;
+  enum Shape { kMissing, kBytes } shape;
   std::string bytes;
   int records;  // whole records korven must rank (the small board's first ones)
 };
@@ -453,10 +453,6 @@ TEST_P(UserFileShape, RanksTheWholeRecordsOnly) {
   const UserFileCase& c = GetParam();
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
-  if (c.shape == UserFileCase::kDirectory) {
-    ASSERT_EQ(mkdir(dir.file("ID.DAT").c_str(), 0755), 0);
-    dir.write("ID.DAT/inside", "kept");
-  }
   if (c.shape == UserFileCase::kBytes) dir.write("ID.DAT", c.bytes);
 
   harness::Run run;
@@ -472,10 +468,6 @@ TEST_P(UserFileShape, RanksTheWholeRecordsOnly) {
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_size, 0);
   }
-  if (c.shape == UserFileCase::kDirectory) {
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(dir.read("ID.DAT/inside"), "kept");
-  }
 }
 
 std::string smallUserFile() { return board::encodeUserFile(smallBoard()); }
@@ -483,7 +475,6 @@ std::string smallUserFile() { return board::encodeUserFile(smallBoard()); }
 INSTANTIATE_TEST_SUITE_P(
     Robustness, UserFileShape,
     ::testing::Values(UserFileCase{"Missing", UserFileCase::kMissing, "", 0},
-                      UserFileCase{"Directory", UserFileCase::kDirectory, "", 0},
                       UserFileCase{"Empty", UserFileCase::kBytes, "", 0},
                       UserFileCase{"OneByte", UserFileCase::kBytes, "\x01", 0},
                       UserFileCase{"ShorterThanARecord", UserFileCase::kBytes, smallUserFile().substr(0, 2047), 0},
@@ -1266,7 +1257,7 @@ TEST_P(FullOutput, IsAFailureWithAMessage) {
   Result r = dir.run(run);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, harness::progress(static_cast<int>(GetParam().users)) +
-                       "korven: cannot write the report: " + std::strerror(ENOSPC) + "\r\n");
+                       "\r\nkorven: cannot write the report: " + std::strerror(ENOSPC) + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Robustness, FullOutput,
@@ -1384,7 +1375,7 @@ TEST_P(StandardStreams, NeverReachTheDataFiles) {
   std::string progress = harness::progress(static_cast<int>(b.users.size()));
   if (c.out != Stream::kFile) {
     std::string why = std::strerror(c.out == Stream::kClosed ? EBADF : EPIPE);
-    std::string err = progress + "korven: cannot write the report: " + why + "\r\n";
+    std::string err = progress + "\r\nkorven: cannot write the report: " + why + "\r\n";
     EXPECT_EQ(r.status, 1);
     if (c.err == Stream::kFile) {
       EXPECT_TRUE(r.err == err) << difference(r.err, err);

@@ -93,15 +93,14 @@ void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month)
   }
 }
 
-// Opens the user file for update; an existing file that cannot be opened
-// for update is opened read-only; a missing one is created. A file that
-// appears between the two steps is opened, never replaced.
+// Opens the user file for reading; a missing one is created empty first.
+// A file that appears between the two steps is opened, never replaced.
 os::FileHandle openUserFile(const std::string& path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     os::FileHandle file;
-    os::OpenStatus status = os::openForUpdate(path, &file);
+    os::OpenStatus status = os::openForReading(path, &file);
     if (status == os::OpenStatus::kOpened) return file;
-    if (status == os::OpenStatus::kFailed) return os::openForReading(path);
+    if (status == os::OpenStatus::kFailed) return os::kNoFile;
     if (os::createNew(path, &file) == os::OpenStatus::kOpened) return file;
   }
   return os::kNoFile;

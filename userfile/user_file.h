@@ -55,12 +55,12 @@ class UserFile {
   UserFile(const UserFile&) = delete;
   UserFile& operator=(const UserFile&) = delete;
 
-  // Joins the shared stream, opening the file when this is the first
-  // attachment: for update when it can, read-only when it exists but cannot
-  // be opened for update, created empty when it is missing (never
-  // truncating a file that exists). Does nothing when the module is not
+  // Joins the shared stream, opening the file for reading when this is the
+  // first attachment, after creating it empty when it is missing (never
+  // touching a file that exists). Does nothing when the module is not
   // configured or the object is attached already; the object stays
-  // detached when the file cannot be opened.
+  // detached when the file can be neither opened nor created, or is not a
+  // regular file.
   void attach();
   // Leaves the shared stream, closing it when this was the last attachment.
   void detach();

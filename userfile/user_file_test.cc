@@ -601,9 +601,9 @@ TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
 }
 
-// chmod does not stop root from opening for update; a running program's
-// file refuses it to everyone (ETXTBSY), so this test's own executable
-// serves as a user file that can only be read.
+// chmod does not stop root from writing; a running program's file refuses
+// writers to everyone (ETXTBSY), so this test's own executable serves as a
+// user file that no one could open for update: korven only reads it.
 TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
   std::string path = std::filesystem::read_symlink("/proc/self/exe").string();
   int probe = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -640,16 +640,19 @@ TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST_F(UserFileTest, DirectoryNamedIdDatHoldsNoRecords) {
+// What is not a regular file is never used as the user file: the object
+// stays detached, as when the file cannot be opened, and nothing is read
+// into its buffer.
+TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
   ASSERT_EQ(mkdir(path_.c_str(), 0755), 0);
   configureDefault();
-  UserFile user;
-  EXPECT_EQ(user.recordCount(), 0);
   pinned_now = kMay20_2026;
+  UserFile user;
+  EXPECT_FALSE(user.attached());
+  EXPECT_EQ(user.recordCount(), 0);
   EXPECT_EQ(user.readRecord(0, 1), -1);
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kMay20_2026));
   EXPECT_STREQ(user.userId(), "--------");
-  user.detach();
   EXPECT_TRUE(std::filesystem::is_directory(path_));
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
   EXPECT_TRUE(std::filesystem::is_empty(path_));
