@@ -10,16 +10,25 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace harness {
 namespace {
 
+// The bytes of a regular file; anything else (a FIFO, a device) counts
+// as missing, so that reading it neither blocks nor runs without end.
 std::string readWhole(const std::string& path, bool* exists) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (exists != nullptr) *exists = false;
+    return "";
+  }
   std::ifstream in(path, std::ios::binary);
   if (exists != nullptr) *exists = static_cast<bool>(in);
   if (!in) return "";
@@ -64,12 +73,79 @@ std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int 
   return static_cast<std::int64_t>(timegm(&t));
 }
 
+namespace {
+
+// chdir that also reaches a directory whose path is longer than the path
+// limit, one component at a time. Only for the child after fork.
+int changeDirectory(const std::string& path) {
+  if (path.empty() || chdir(path.c_str()) == 0) return 0;
+  if (errno != ENAMETOOLONG) return -1;
+  std::size_t at = 0;
+  if (path[0] == '/') {
+    if (chdir("/") != 0) return -1;
+    at = 1;
+  }
+  while (at < path.size()) {
+    std::size_t slash = path.find('/', at);
+    std::string component = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+    if (!component.empty() && chdir(component.c_str()) != 0) return -1;
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  return 0;
+}
+
+// Opens a pseudo-terminal in raw mode: *master and *slave, or -1 each.
+void openTerminal(int* master, int* slave) {
+  *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  *slave = -1;
+  if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) return;
+  const char* name = ptsname(*master);
+  if (name == nullptr) return;
+  *slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode;
+  if (*slave >= 0 && tcgetattr(*slave, &mode) == 0) {
+    cfmakeraw(&mode);
+    tcsetattr(*slave, TCSANOW, &mode);
+  }
+}
+
+// Reads each open descriptor of fds into its text until every one has
+// ended (end of file, or EIO of a terminal whose other side has closed).
+void drain(std::vector<int> fds, std::vector<std::string*> texts) {
+  while (true) {
+    std::vector<pollfd> waiting;
+    for (int fd : fds) {
+      if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
+    }
+    if (waiting.empty()) return;
+    if (poll(waiting.data(), waiting.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (const pollfd& ready : waiting) {
+      if (ready.revents == 0) continue;
+      std::size_t k = static_cast<std::size_t>(std::find(fds.begin(), fds.end(), ready.fd) - fds.begin());
+      char chunk[65536];
+      ssize_t got = read(ready.fd, chunk, sizeof chunk);
+      if (got > 0) {
+        texts[k]->append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[k]);
+        fds[k] = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
-                  const std::string& stdout_path) {
+                  const Streams& streams) {
   Result result;
   std::string io = makeTempDir();
-  std::string out_path = stdout_path.empty() ? io + "/stdout" : stdout_path;
+  std::string out_path = streams.stdout_path.empty() ? io + "/stdout" : streams.stdout_path;
   std::string err_path = io + "/stderr";
 
   std::vector<char*> args;
@@ -79,18 +155,42 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  int pipe_ends[2] = {-1, -1};
+  bool to_pipe = streams.out_to_pipe && streams.stdout_path.empty();
+  if (to_pipe) {
+    EXPECT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    if (streams.pipe_nonblocking) fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  }
+  int master = -1;
+  int slave = -1;
+  if (streams.err_on_terminal) {
+    openTerminal(&master, &slave);
+    EXPECT_GE(slave, 0) << "no pseudo-terminal";
+  }
+
   pid_t child = fork();
   if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = streams.err_with_out ? out
+              : streams.err_on_terminal ? slave
+                                        : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        (!cwd.empty() && chdir(cwd.c_str()) != 0)) {
+        changeDirectory(cwd) != 0) {
       _exit(126);
     }
     execve(program.c_str(), args.data(), envp.data());
     _exit(127);
   }
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  if (slave >= 0) close(slave);
+  if (streams.pipe_read_delay_ms > 0) {
+    timespec delay{streams.pipe_read_delay_ms / 1000, (streams.pipe_read_delay_ms % 1000) * 1000000L};
+    nanosleep(&delay, nullptr);
+  }
+  drain({pipe_ends[0], master}, {&result.out, &result.err});
+
   int wait_status = 0;
   if (child < 0 || waitpid(child, &wait_status, 0) != child) {
     ADD_FAILURE() << "cannot run " << program;
@@ -99,8 +199,8 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   } else if (WIFSIGNALED(wait_status)) {
     result.status = 128 + WTERMSIG(wait_status);
   }
-  if (stdout_path.empty()) result.out = readWhole(out_path, nullptr);
-  result.err = readWhole(err_path, nullptr);
+  if (streams.stdout_path.empty() && !to_pipe) result.out = readWhole(out_path, nullptr);
+  if (!streams.err_with_out && !streams.err_on_terminal) result.err = readWhole(err_path, nullptr);
   removeTree(io);
   return result;
 }
@@ -184,13 +284,17 @@ Result BoardDir::run(const Run& run) const {
     for (std::string& e : fakeTimeEnvironment(run.fake_time)) env.push_back(std::move(e));
   }
   std::string program = run.program.empty() ? file("korven") : run.program;
-  std::vector<std::string> argv = {run.argv0.empty() ? program : run.argv0};
+  std::vector<std::string> argv = run.wrapper;
+  argv.push_back(run.argv0.empty() ? program : run.argv0);
   argv.insert(argv.end(), run.args.begin(), run.args.end());
+  if (!run.wrapper.empty()) program = run.wrapper.front();
+  Streams streams = run.streams;
+  if (!run.stdout_path.empty()) streams.stdout_path = run.stdout_path;
 
   bool kt_exists, id_exists;
   std::string kt_before = read("KT.BIN", &kt_exists);
   std::string id_before = read("ID.DAT", &id_exists);
-  Result result = runProgram(program, argv, env, run.cwd.empty() ? path_ : run.cwd, run.stdout_path);
+  Result result = runProgram(program, argv, env, run.cwd.empty() ? path_ : run.cwd, streams);
   bool kt_after_exists, id_after_exists;
   std::string kt_after = read("KT.BIN", &kt_after_exists);
   std::string id_after = read("ID.DAT", &id_after_exists);
@@ -233,6 +337,8 @@ std::string usageText() {
 }
 
 std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }
+
+std::string userFileError() { return sjis("ID.DAT がオープンできません"); }
 
 std::string row(int rank, std::string_view value, std::string_view id, std::string_view handle) {
   return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " +

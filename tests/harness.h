@@ -20,6 +20,17 @@ struct Result {
   int status = -1;  // the exit status, or 128 + the signal that ended the run
 };
 
+// Where a run's standard output and error stream go, beyond the plain
+// case of one file each that the harness reads back.
+struct Streams {
+  std::string stdout_path;        // "" to capture; else standard output goes there
+  bool out_to_pipe = false;       // standard output into a pipe the harness reads to its end
+  bool pipe_nonblocking = false;  // that pipe's write end non-blocking, as a shell may leave it
+  int pipe_read_delay_ms = 0;     // the harness starts reading the pipe this long after the start
+  bool err_with_out = false;      // the error stream on standard output's descriptor (2>&1)
+  bool err_on_terminal = false;   // the error stream on a pseudo-terminal; Result::err is what it showed
+};
+
 // Options of one run.
 struct Run {
   std::vector<std::string> args;        // after argv[0]
@@ -29,16 +40,19 @@ struct Run {
   std::string cwd;                      // "" for the board directory
   std::string stdout_path;              // "" to capture; else standard output goes there
   std::string program;                  // "" for the link in the board directory
+  Streams streams;                      // the rest of the stream set-up (stdout_path above wins)
+  std::vector<std::string> wrapper;     // a command that starts korven (setpriv, strace), before it
 };
 
 // Seconds since 1970 of a moment given in UTC (month 1 to 12).
 std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // Runs program with argv (argv[0] first) under the given environment from
-// cwd, with standard input from /dev/null. Returns what it wrote.
+// cwd (which may be longer than the path limit), with standard input from
+// /dev/null and the streams as given. Returns what it wrote.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
-                  const std::string& stdout_path = "");
+                  const Streams& streams = {});
 
 // The environment entries that make a run see fake_time as the current
 // time (through libfaketime); fails the test when libfaketime is missing.
@@ -98,6 +112,9 @@ std::string row(int rank, std::string_view value, std::string_view id, std::stri
 
 // Progress bytes "\r#0000" ... "\r#NNNN" for reads 0 to last.
 std::string progress(int last);
+
+// "ID.DAT がオープンできません" as the tool must write it.
+std::string userFileError();
 
 // Removes path and everything below it.
 void removeTree(const std::string& path);

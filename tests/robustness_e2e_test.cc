@@ -831,7 +831,8 @@ TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Robustness, HugeUserFile,
                          ::testing::Values(HugeCase{"BillionRecords", 1000000000},
-                                           HugeCase{"MoreRecordsThanInt32", 3000000000}),
+                                           HugeCase{"MoreRecordsThanInt32", 3000000000},
+                                           HugeCase{"MoreRecordsThanUint32", 4294967301}),
                          [](const ::testing::TestParamInfo<HugeCase>& info) {
                            return info.param.name;
                          });
@@ -1088,6 +1089,26 @@ TEST(RobustnessProgramName, WithoutADirectoryFallsBackToTheRunningProgram) {
     expectResult(r, smallReport("wl"), harness::progress(3), 0);
     EXPECT_TRUE(dir.read("KT.BIN") == kt);
     EXPECT_TRUE(dir.read("ID.DAT") == id_dat);
+  }
+}
+
+// Where the program cannot learn its own path at all (no argv[0], or a
+// bare name not on PATH, and the running executable's path beyond what the
+// system gives), its home directory is unknown: no file is looked for
+// anywhere, least of all in the current directory, which here holds a
+// board and no ID.DAT.
+TEST(RobustnessProgramName, UnknownPathReadsNothing) {
+  const std::vector<std::vector<std::string>> names = {{}, {""}, {"korven-copy"}};
+  for (const std::vector<std::string>& argv : names) {
+    SCOPED_TRACE(argv.empty() ? "no arguments at all" : "started as \"" + argv[0] + "\"");
+    BoardDir dir;
+    Place place(dir.root(), deepComponents());
+    place.write("KT.BIN", board::encodeSystemFile({}));
+    place.write("korven-copy", readFile(KORVEN_BINARY));
+    ASSERT_EQ(fchmodat(place.fd(), "korven-copy", 0755, 0), 0);
+    Result r = harness::runProgram("./korven-copy", argv, pinnedEnvironment(), place.path());
+    expectResult(r, harness::systemFileError(), "", 255);
+    EXPECT_EQ(place.names(), (std::vector<std::string>{"KT.BIN", "korven", "korven-copy"}));
   }
 }
 

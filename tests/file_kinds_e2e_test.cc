@@ -1,0 +1,296 @@
+// What KT.BIN and ID.DAT may be: regular files only, reached through
+// links or not. Anything else, or a user file that can be neither opened
+// nor created, ends the run with its error and status 255 before anything
+// is read. And korven only ever reads ID.DAT: other programs watching or
+// holding the file never see a writer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace {
+
+using harness::BoardDir;
+
+// Record 1, "Hanako", has 4 message writes in all; "w -t" ranks her
+// whatever the month.
+board::Board hanakoBoard() {
+  board::Board b;
+  board::User sysop;
+  board::User hanako;
+  hanako.handle = "Hanako";
+  hanako.total.counters[0] = 4;
+  b.users = {sysop, hanako};
+  return b;
+}
+
+const std::vector<std::string> kTotals = {"w", "-t"};
+
+std::string hanakoReport() { return harness::report({harness::row(1, "4", "KT000001", "Hanako")}, "4"); }
+
+// Runs korven as a user who is not the files' owner: nobody, when the
+// tests run as root (setpriv drops to it); otherwise the user running them,
+// whom the case's file modes then shut out.
+harness::Run asOtherUser(const BoardDir& dir) {
+  harness::Run run;
+  run.args = kTotals;
+  if (geteuid() == 0) {
+    run.wrapper = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    // The temporary folder is private to its owner; nobody must reach the board.
+    EXPECT_EQ(chmod(dir.root().c_str(), 0755), 0);
+  }
+  return run;
+}
+
+// ---------------------------------------------------------------------------
+// An ID.DAT that cannot serve.
+
+struct UnusableCase {
+  const char* name;
+  // Puts the ID.DAT of the case into the board (KT.BIN is there already).
+  std::function<void(const BoardDir&)> make;
+  bool as_other_user;  // the case needs a user that the files shut out
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+void makeLink(const BoardDir& dir, const std::string& target) {
+  ASSERT_EQ(symlink(target.c_str(), dir.file("ID.DAT").c_str()), 0) << std::strerror(errno);
+}
+
+void makeSocket(const BoardDir& dir) {
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = dir.file("ID.DAT");
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  close(s);  // the socket file stays
+}
+
+class UnusableUserFile : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableUserFile, IsAnErrorBeforeAnyRead) {
+  const UnusableCase& c = GetParam();
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  c.make(dir);
+  std::vector<std::string> names = dir.names();
+
+  harness::Run run;
+  run.args = kTotals;
+  if (c.as_other_user) run = asOtherUser(dir);
+  harness::Result r = dir.run(run);
+
+  EXPECT_EQ(r.out, harness::userFileError());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(dir.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IdDat, UnusableUserFile,
+    ::testing::Values(
+        UnusableCase{"NotReadable",
+                     [](const BoardDir& dir) {
+                       dir.write("ID.DAT", board::encodeUserFile(hanakoBoard()));
+                       ASSERT_EQ(chmod(dir.file("ID.DAT").c_str(), geteuid() == 0 ? 0600 : 0), 0);
+                     },
+                     true},
+        UnusableCase{"MissingInADirectoryThatCannotBeWritten",
+                     [](const BoardDir& dir) {
+                       if (geteuid() != 0) {
+                         ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+                       }
+                     },
+                     true},
+        UnusableCase{"DanglingLink", [](const BoardDir& dir) { makeLink(dir, "NO-SUCH.DAT"); }, false},
+        UnusableCase{"LinkLoop", [](const BoardDir& dir) { makeLink(dir, "ID.DAT"); }, false},
+        UnusableCase{"Socket", makeSocket, false},
+        UnusableCase{"Directory",
+                     [](const BoardDir& dir) {
+                       ASSERT_EQ(mkdir(dir.file("ID.DAT").c_str(), 0755), 0);
+                       dir.write("ID.DAT/inside", "kept");
+                     },
+                     false},
+        UnusableCase{"Fifo",
+                     [](const BoardDir& dir) { ASSERT_EQ(mkfifo(dir.file("ID.DAT").c_str(), 0644), 0); },
+                     false},
+        UnusableCase{"LinkToDevZero", [](const BoardDir& dir) { makeLink(dir, "/dev/zero"); }, false},
+        UnusableCase{"LinkToDevUrandom", [](const BoardDir& dir) { makeLink(dir, "/dev/urandom"); },
+                     false}),
+    [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
+
+// A user file that serves is used as ever, also through a link, and a
+// missing one in a directory that can be written is created empty: a new
+// board with no rows.
+TEST(UsableUserFile, LinkedFileIsRead) {
+  BoardDir dir;
+  dir.writeBoard(hanakoBoard());
+  ASSERT_EQ(rename(dir.file("ID.DAT").c_str(), (dir.root() + "/users.dat").c_str()), 0);
+  makeLink(dir, "../users.dat");
+  harness::Result r = dir.run(kTotals);
+  EXPECT_EQ(r.out, hanakoReport());
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+}
+
+// A FIFO is never opened: a writer waiting for a reader on it keeps
+// waiting, as if korven had not run.
+TEST(UnusableUserFileFifo, WaitingWriterIsNotWoken) {
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  const std::string fifo = dir.file("ID.DAT");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> opened{false};
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+    opened = true;
+    if (fd >= 0) close(fd);
+  });
+  harness::Result r = dir.run(kTotals);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(opened) << "korven opened the FIFO";
+  // Let the writer go.
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (reader >= 0) close(reader);
+  EXPECT_EQ(r.out, harness::userFileError());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+}
+
+// ---------------------------------------------------------------------------
+// A KT.BIN that is no regular file: the system-file error, at once.
+
+struct SystemFileKind {
+  const char* name;
+  std::function<void(const BoardDir&)> make;
+};
+
+void PrintTo(const SystemFileKind& c, std::ostream* os) { *os << c.name; }
+
+class SystemFileNotRegular : public ::testing::TestWithParam<SystemFileKind> {};
+
+TEST_P(SystemFileNotRegular, PrintsTheSystemFileError) {
+  BoardDir dir;
+  GetParam().make(dir);
+  dir.write("ID.DAT", board::encodeUserFile(hanakoBoard()));
+  std::vector<std::string> names = dir.names();
+  harness::Result r = dir.run(kTotals);
+  EXPECT_EQ(r.out, harness::systemFileError());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(dir.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KtBin, SystemFileNotRegular,
+    ::testing::Values(
+        // No writer is ever needed for the run to end.
+        SystemFileKind{"Fifo",
+                       [](const BoardDir& dir) { ASSERT_EQ(mkfifo(dir.file("KT.BIN").c_str(), 0644), 0); }},
+        SystemFileKind{"LinkToDevZero",
+                       [](const BoardDir& dir) {
+                         ASSERT_EQ(symlink("/dev/zero", dir.file("KT.BIN").c_str()), 0);
+                       }}),
+    [](const ::testing::TestParamInfo<SystemFileKind>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Other programs see a reader, never a writer.
+
+std::atomic<int> lease_breaks{0};
+void countLeaseBreak(int) { ++lease_breaks; }
+
+// A program holding a read lease on ID.DAT (as a file server sharing the
+// board directory does) is not asked to give it up, and korven does not
+// wait for it.
+TEST(UserFileReader, LeaveAReadLeaseAlone) {
+  BoardDir dir;
+  dir.writeBoard(hanakoBoard());
+  int held = open(dir.file("ID.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct sigaction counting {};
+  counting.sa_handler = countLeaseBreak;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGIO, &counting, &before), 0);
+  lease_breaks = 0;
+  if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
+    int error = errno;
+    close(held);
+    sigaction(SIGIO, &before, nullptr);
+    GTEST_SKIP() << "this system grants no read lease: " << std::strerror(error);
+  }
+
+  auto start = std::chrono::steady_clock::now();
+  harness::Result r = dir.run(kTotals);
+  auto took = std::chrono::steady_clock::now() - start;
+
+  EXPECT_EQ(fcntl(held, F_GETLEASE), F_RDLCK);
+  fcntl(held, F_SETLEASE, F_UNLCK);
+  close(held);
+  sigaction(SIGIO, &before, nullptr);
+  EXPECT_EQ(lease_breaks, 0) << "the lease holder was told that a writer is coming";
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_EQ(r.out, hanakoReport());
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+}
+
+// A file watcher sees ID.DAT opened and closed without writing, so a
+// backup or sync tool has nothing to copy again; a missing file that is
+// created is not closed after writing either.
+TEST(UserFileReader, WatcherSeesNoCloseAfterWrite) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "created" : "existing");
+    BoardDir dir;
+    if (missing) {
+      dir.write("KT.BIN", board::encodeSystemFile({}));
+    } else {
+      dir.writeBoard(hanakoBoard());
+    }
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY), 0);
+
+    harness::Result r = dir.run(kTotals);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, missing ? harness::report({}, "0") : hanakoReport());
+
+    int closed_after_reading = 0;
+    alignas(inotify_event) char events[8192];
+    ssize_t got;
+    while ((got = read(watch, events, sizeof events)) > 0) {
+      for (char* at = events; at < events + got;) {
+        auto* event = reinterpret_cast<inotify_event*>(at);
+        std::string name = event->len > 0 ? event->name : "";
+        if (name == "ID.DAT") {
+          EXPECT_EQ(event->mask & (IN_CLOSE_WRITE | IN_MODIFY), 0u) << "mask " << event->mask;
+          if (event->mask & IN_CLOSE_NOWRITE) ++closed_after_reading;
+        }
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    close(watch);
+    EXPECT_GT(closed_after_reading, 0) << "the watch saw nothing of korven";
+  }
+}
+
+}  // namespace
