@@ -12,6 +12,18 @@
 
 #include "tools/board.h"
 
+// Set when the tests (and so the program) are built with AddressSanitizer,
+// which needs more address space than a memory limit leaves and speaks up
+// on the error stream in some runs.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEN_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEN_TEST_UNDER_ASAN 1
+#endif
+
 namespace harness {
 
 struct Result {

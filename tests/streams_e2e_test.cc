@@ -99,6 +99,7 @@ TEST(TerminalProgress, EachTextIsWrittenAtOnce) {
   harness::Run run;
   run.args = kTotals;
   run.streams.err_on_terminal = true;
+  run.env = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot work under strace
   run.wrapper = {"/usr/bin/strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", log};
   harness::Result r = dir.run(run);
   std::ifstream in(log);
