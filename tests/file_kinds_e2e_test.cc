@@ -26,22 +26,10 @@
 namespace {
 
 using harness::BoardDir;
-
-// Record 1, "Hanako", has 4 message writes in all; "w -t" ranks her
-// whatever the month.
-board::Board hanakoBoard() {
-  board::Board b;
-  board::User sysop;
-  board::User hanako;
-  hanako.handle = "Hanako";
-  hanako.total.counters[0] = 4;
-  b.users = {sysop, hanako};
-  return b;
-}
+using harness::hanakoBoard;
+using harness::hanakoReport;
 
 const std::vector<std::string> kTotals = {"w", "-t"};
-
-std::string hanakoReport() { return harness::report({harness::row(1, "4", "KT000001", "Hanako")}, "4"); }
 
 // Runs korven as a user who is not the files' owner: nobody, when the
 // tests run as root (setpriv drops to it); otherwise the user running them,

@@ -307,6 +307,21 @@ Result BoardDir::run(const Run& run) const {
   return result;
 }
 
+board::Board hanakoBoard(const std::string& prefix) {
+  board::Board b;
+  b.system.id_prefix = prefix;
+  board::User sysop;
+  board::User hanako;
+  hanako.handle = "Hanako";
+  hanako.total.counters[0] = 4;
+  b.users = {sysop, hanako};
+  return b;
+}
+
+std::string hanakoReport(const std::string& prefix) {
+  return report({row(1, "4", prefix + "000001", "Hanako")}, "4");
+}
+
 std::string sjis(std::string_view utf8) {
   bool ok;
   std::string bytes = board::toShiftJis(utf8, &ok);

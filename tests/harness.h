@@ -105,6 +105,13 @@ class BoardDir {
   std::string path_;
 };
 
+// A board whose one ranked user is record 1, "Hanako", with 4 message
+// writes in all; its generated IDs carry prefix. "w -t" ranks her whatever
+// the month.
+board::Board hanakoBoard(const std::string& prefix = "KT");
+// The report of hanakoBoard(prefix) for "w -t".
+std::string hanakoReport(const std::string& prefix = "KT");
+
 // text (UTF-8) in Shift-JIS, every LF turned into CR LF.
 std::string sjis(std::string_view utf8);
 

@@ -26,32 +26,13 @@ std::string readFile(const std::string& path, bool* exists) {
   return bytes.str();
 }
 
-// A board whose one ranked user is record 1, "Hanako", with 4 message
-// writes in all; its IDs carry prefix, so the report tells boards apart.
-board::Board boardWithPrefix(const std::string& prefix) {
-  board::Board b;
-  b.system.id_prefix = prefix;
-  board::User sysop;
-  board::User hanako;
-  hanako.handle = "Hanako";
-  hanako.total.counters[0] = 4;
-  b.users = {sysop, hanako};
-  return b;
-}
-
-// The report of boardWithPrefix(prefix) for "w -t", which the roll-over
-// does not touch.
-std::string reportFor(const std::string& prefix) {
-  return harness::report({harness::row(1, "4", prefix + "000001", "Hanako")}, "4");
-}
-
 const std::vector<std::string> kTotals = {"w", "-t"};
 
 // Makes directory (and its parents below an existing one) holding
-// boardWithPrefix(prefix) and a link "korven" to the built binary.
+// harness::hanakoBoard(prefix) and a link "korven" to the built binary.
 void makeBoard(const std::string& directory, const std::string& prefix) {
   std::string error;
-  ASSERT_EQ(board::writeBoard(boardWithPrefix(prefix), directory, &error), 0) << error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard(prefix), directory, &error), 0) << error;
   ASSERT_EQ(symlink(KORVEN_BINARY, (directory + "/korven").c_str()), 0) << directory;
 }
 
@@ -98,7 +79,7 @@ TEST_P(UnusableSystemFile, PrintsTheError) {
   } else if (c.exists) {
     dir.write("KT.BIN", board::encodeSystemFile(board::SystemSettings{}).substr(0, c.size));
   }
-  board::Board b = boardWithPrefix("KT");
+  board::Board b = harness::hanakoBoard("KT");
   if (with_user_file) dir.write("ID.DAT", board::encodeUserFile(b));
   harness::Result r = dir.run(kTotals);
   EXPECT_EQ(r.out, harness::systemFileError());
@@ -129,13 +110,13 @@ class UsableSystemFile : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(UsableSystemFile, IsRead) {
   BoardDir dir;
-  board::Board b = boardWithPrefix("QZ");
+  board::Board b = harness::hanakoBoard("QZ");
   dir.writeBoard(b);
   std::string bytes = board::encodeSystemFile(b.system);
   bytes.resize(GetParam(), '\xFF');
   dir.write("KT.BIN", bytes);
   harness::Result r = dir.run(kTotals);
-  EXPECT_EQ(r.out, reportFor("QZ"));
+  EXPECT_EQ(r.out, harness::hanakoReport("QZ"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
@@ -150,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(KtBin, UsableSystemFile, ::testing::Values(2048, 2049, 
 class ProgramPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.writeBoard(boardWithPrefix("KT"));
+    dir_.writeBoard(harness::hanakoBoard("KT"));
     other_ = dir_.root() + "/other";
     makeDirectory(other_);
     std::string error;
-    ASSERT_EQ(board::writeBoard(boardWithPrefix("XX"), other_, &error), 0) << error;
+    ASSERT_EQ(board::writeBoard(harness::hanakoBoard("XX"), other_, &error), 0) << error;
   }
 
   harness::Result runBoard(const std::string& argv0, const std::string& cwd) {
@@ -171,7 +152,7 @@ class ProgramPath : public ::testing::Test {
 
 TEST_F(ProgramPath, AbsolutePathFromAnotherDirectory) {
   harness::Result r = runBoard(dir_.file("korven"), other_);
-  EXPECT_EQ(r.out, reportFor("KT"));
+  EXPECT_EQ(r.out, harness::hanakoReport("KT"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
@@ -189,7 +170,7 @@ TEST_F(ProgramPath, RelativePaths) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argv0);
     harness::Result r = runBoard(c.argv0, c.cwd);
-    EXPECT_EQ(r.out, reportFor("KT"));
+    EXPECT_EQ(r.out, harness::hanakoReport("KT"));
     EXPECT_EQ(r.err, harness::progress(2));
     EXPECT_EQ(r.status, 0);
   }
@@ -201,11 +182,11 @@ TEST_F(ProgramPath, LinkIsNotResolved) {
   std::string second = dir_.root() + "/second";
   makeDirectory(second);
   std::string error;
-  ASSERT_EQ(board::writeBoard(boardWithPrefix("BB"), second, &error), 0) << error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard("BB"), second, &error), 0) << error;
   ASSERT_EQ(symlink(dir_.file("korven").c_str(), (second + "/korven").c_str()), 0);
   harness::Result r = runChecked(second, second + "/korven", {second + "/korven", "w", "-t"},
                                  {"PATH=/usr/bin:/bin"}, other_);
-  EXPECT_EQ(r.out, reportFor("BB"));
+  EXPECT_EQ(r.out, harness::hanakoReport("BB"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
@@ -219,10 +200,10 @@ TEST_F(ProgramPath, BareNameOnPath) {
   std::string later = dir_.root() + "/later";
   for (const std::string& d : {plain, nested, later}) makeDirectory(d);
   std::string error;
-  ASSERT_EQ(board::writeBoard(boardWithPrefix("PL"), plain, &error), 0) << error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard("PL"), plain, &error), 0) << error;
   ASSERT_EQ(board::writeFile(plain + "/korven", "not a program\n"), 0);
   ASSERT_EQ(chmod((plain + "/korven").c_str(), 0644), 0);
-  ASSERT_EQ(board::writeBoard(boardWithPrefix("NE"), nested, &error), 0) << error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard("NE"), nested, &error), 0) << error;
   makeDirectory(nested + "/korven");
   makeBoard(later, "LA");
 
@@ -234,7 +215,7 @@ TEST_F(ProgramPath, BareNameOnPath) {
   run.env = {path};
   run.cwd = other_;
   harness::Result r = dir_.run(run);
-  EXPECT_EQ(r.out, reportFor("KT"));
+  EXPECT_EQ(r.out, harness::hanakoReport("KT"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
@@ -258,7 +239,7 @@ TEST_F(ProgramPath, BareNameOnRelativePathEntries) {
     run.env = {c.path};
     run.cwd = c.cwd;
     harness::Result r = dir_.run(run);
-    EXPECT_EQ(r.out, reportFor("KT"));
+    EXPECT_EQ(r.out, harness::hanakoReport("KT"));
     EXPECT_EQ(r.err, harness::progress(2));
     EXPECT_EQ(r.status, 0);
   }
@@ -282,7 +263,7 @@ TEST_P(DirectoryNames, AreUsedWhole) {
   makeBoard(board, "KT");
   harness::Result r = runChecked(board, board + "/korven", {board + "/korven", "w", "-t"},
                                  {"PATH=/usr/bin:/bin"}, dir.root());
-  EXPECT_EQ(r.out, reportFor("KT"));
+  EXPECT_EQ(r.out, harness::hanakoReport("KT"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
@@ -318,7 +299,7 @@ class LongHomeDirectory : public ::testing::Test {
 TEST_F(LongHomeDirectory, ReadsItsFiles) {
   harness::Result r = runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"},
                                  {"PATH=/usr/bin:/bin"}, dir_.root());
-  EXPECT_EQ(r.out, reportFor("LG"));
+  EXPECT_EQ(r.out, harness::hanakoReport("LG"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
