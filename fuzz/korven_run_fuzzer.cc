@@ -2,7 +2,8 @@
 // ID.DAT of any contents (or missing, or directories), any command line,
 // any TZ and any current time. The run must end with one of its statuses,
 // leave both files as they were, and print exactly the usage text, the
-// system-file error or the report that the data calls for.
+// system-file error, the user-file error or the report that the data calls
+// for.
 //
 // After a report, the same ranking is printed once more with the rows
 // read again in batches of a few rows, which must give the same bytes.
@@ -261,6 +262,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!system_file) {
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes == ranking::kSystemFileError);
+    FUZZ_CHECK(err_bytes.empty());
+  } else if (id_kind == Kind::kDirectory) {
+    // A user file that is not a regular file cannot be opened, and nothing
+    // has been read when that is found.
+    FUZZ_CHECK(status == 255);
+    FUZZ_CHECK(out_bytes == ranking::kUserFileError);
     FUZZ_CHECK(err_bytes.empty());
   } else {
     FUZZ_CHECK(status == 0);
