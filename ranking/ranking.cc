@@ -64,43 +64,134 @@ std::int32_t rankValue(const userfile::UserRecord& record, char category, char p
   return static_cast<std::int32_t>(minuend - subtrahend);
 }
 
-int RankTable::reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return 0;
-  if (capacity > SIZE_MAX / sizeof(RankEntry)) return -1;
-  void* grown = std::realloc(entries_, capacity * sizeof(RankEntry));
-  if (grown == nullptr) return -1;
-  entries_ = static_cast<RankEntry*>(grown);
-  capacity_ = capacity;
-  return 0;
-}
-
-int RankTable::append(const RankEntry& entry) {
-  if (size_ == capacity_ && reserve(capacity_ < 16 ? 16 : capacity_ * 2) != 0) return -1;
-  entries_[size_++] = entry;
-  return 0;
+std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                         char period, userfile::MonthRoll& months) {
+  auto counterAt = [&](std::size_t block) {
+    return static_cast<std::uint32_t>(record.counter(block, counter));
+  };
+  if (period == 't') return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
+  userfile::Roll roll = months.of(record.countersStamp());
+  std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
+  switch (period) {
+    case 'm':
+      return static_cast<std::int32_t>(this_month);
+    case 'a':
+      return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
+    default:
+      switch (roll) {
+        case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
+        case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
+        case userfile::Roll::kClear: break;
+      }
+      return 0;
+  }
 }
 
 namespace {
 
-// The ranking order of a table whose entries are in file order (as the
-// collection appends them) is a stable sort by value, largest first, which
-// a radix sort of the value does in a few linear passes over the table and
-// a scratch copy of it. Returns -1, leaving the table as it was, when the
-// scratch copy cannot be had.
-int radixSortByValue(RankEntry* entries, std::size_t size) {
+// A row's text: the record index in one word, then the handle's length in
+// one byte and its bytes, filled up to a whole word.
+constexpr std::size_t kWord = 4;
+constexpr std::size_t kMostTextBytes = kWord + (1 + userfile::kHandleSize + kWord - 1) / kWord * kWord;
+
+std::size_t textBytes(std::size_t handle_length) {
+  return kWord + (1 + handle_length + kWord - 1) / kWord * kWord;
+}
+
+// Grows *block of *capacity elements of size bytes to at least wanted
+// elements. Returns 0, or -1 when the memory cannot be had (nothing changes).
+template <typename T>
+int grow(T** block, std::size_t* capacity, std::size_t wanted) {
+  if (wanted <= *capacity) return 0;
+  if (wanted > SIZE_MAX / sizeof(T)) return -1;
+  void* grown = std::realloc(*block, wanted * sizeof(T));
+  if (grown == nullptr) return -1;
+  *block = static_cast<T*>(grown);
+  *capacity = wanted;
+  return 0;
+}
+
+}  // namespace
+
+RankTable::~RankTable() {
+  std::free(slots_);
+  std::free(texts_);
+}
+
+int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacity_, rows); }
+
+int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, bytes); }
+
+int RankTable::reserve(std::size_t records) {
+  if (records > SIZE_MAX / kMostTextBytes) return -1;
+  std::size_t rows = rows_ + records;
+  std::size_t text = text_bytes_ + records * kMostTextBytes;
+  if (rows < rows_ || text < text_bytes_) return -1;
+  // The rows first: when the texts cannot be had, the larger block of rows
+  // stays unused, which changes nothing the table shows.
+  if (reserveRows(rows) != 0 || reserveText(text) != 0) return -1;
+  return 0;
+}
+
+int RankTable::add(std::int32_t record_index, std::int32_t value, std::string_view handle) {
+  if (value == 0) {
+    ++zeros_;
+    return 0;
+  }
+  if (handle.size() > userfile::kHandleSize) handle = handle.substr(0, userfile::kHandleSize);
+  std::size_t bytes = textBytes(handle.size());
+  // Text positions are counted in words of 32 bits.
+  if ((text_bytes_ + bytes) / kWord > UINT32_MAX) return -1;
+  if (rows_ == row_capacity_ && reserveRows(rows_ < 16 ? 16 : rows_ * 2) != 0) return -1;
+  if (text_bytes_ + bytes > text_capacity_ &&
+      reserveText(std::max(text_bytes_ + bytes, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
+    return -1;
+  }
+  unsigned char* text = texts_ + text_bytes_;
+  userfile::storeInt32(text, record_index);
+  text[kWord] = static_cast<unsigned char>(handle.size());
+  if (!handle.empty()) std::memcpy(text + kWord + 1, handle.data(), handle.size());
+  slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
+  text_bytes_ += bytes;
+  if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
+  last_index_ = record_index;
+  return 0;
+}
+
+std::int32_t RankTable::recordIndex(const Slot& slot) const {
+  return userfile::loadInt32(texts_ + std::size_t{slot.text} * kWord);
+}
+
+RankTable::Row RankTable::row(std::size_t k) const {
+  const Slot& slot = slots_[k];
+  const unsigned char* text = texts_ + std::size_t{slot.text} * kWord;
+  std::string_view handle(reinterpret_cast<const char*>(text + kWord + 1), text[kWord]);
+  std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
+  return {rank, userfile::loadInt32(text), slot.value, handle};
+}
+
+namespace {
+
+// The ranking order of rows in file order (as the collection adds them) is
+// a stable sort by value, largest first, which a radix sort of the value
+// does in a few linear passes over the rows and a scratch copy of them.
+// Returns -1, leaving the rows as they were, when the scratch copy cannot
+// be had.
+template <typename Slot>
+int radixSortByValue(Slot* slots, std::size_t size) {
   // key: the value's bits with the sign flipped and then all inverted, so
   // that the largest value has the smallest key.
-  auto key = [](const RankEntry& e) { return ~(static_cast<std::uint32_t>(e.value) ^ 0x80000000u); };
+  auto key = [](const Slot& s) { return ~(static_cast<std::uint32_t>(s.value) ^ 0x80000000u); };
   constexpr int kPasses = 4;  // one per byte of the key, lowest first
   std::size_t counts[kPasses][256] = {};
   for (std::size_t i = 0; i < size; ++i) {
-    std::uint32_t k = key(entries[i]);
+    std::uint32_t k = key(slots[i]);
     for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k >> (8 * pass)) & 0xFF];
   }
-  auto* scratch = static_cast<RankEntry*>(std::malloc(size * sizeof(RankEntry)));
+  auto* scratch = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
   if (scratch == nullptr) return -1;
-  RankEntry* from = entries;
-  RankEntry* to = scratch;
+  Slot* from = slots;
+  Slot* to = scratch;
   for (int pass = 0; pass < kPasses; ++pass) {
     std::size_t* count = counts[pass];
     if (count[(key(from[0]) >> (8 * pass)) & 0xFF] == size) continue;  // one byte value for all
@@ -113,7 +204,7 @@ int radixSortByValue(RankEntry* entries, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) to[count[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
     std::swap(from, to);
   }
-  if (from != entries) std::copy(from, from + size, entries);
+  if (from != slots) std::copy(from, from + size, slots);
   std::free(scratch);
   return 0;
 }
@@ -121,14 +212,11 @@ int radixSortByValue(RankEntry* entries, std::size_t size) {
 }  // namespace
 
 void RankTable::sort() {
-  if (size_ < 2) return;
-  auto by_index = [](const RankEntry& a, const RankEntry& b) { return a.record_index < b.record_index; };
-  auto by_rank = [](const RankEntry& a, const RankEntry& b) { return compareEntries(a, b); };
-  if (std::is_sorted(entries_, entries_ + size_, by_index) &&
-      radixSortByValue(entries_, size_) == 0) {
-    return;
-  }
-  std::sort(entries_, entries_ + size_, by_rank);
+  if (rows_ < 2) return;
+  if (in_file_order_ && radixSortByValue(slots_, rows_) == 0) return;
+  std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
+    return compareEntries({recordIndex(a), a.value}, {recordIndex(b), b.value});
+  });
 }
 
 int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
@@ -142,12 +230,17 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   if (!user.attached()) return kUserFileUnusable;
   std::int32_t n = user.recordCount();
   if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
+  userfile::MonthRoll months;
+  userfile::Counter counter = categoryCounter(choice.category);
+  char handle[userfile::kHandleSize];
   for (std::int32_t i = 0;; ++i) {
     writeProgress(err, i);
-    if (user.readRecord(i, 1) != 0) break;
-    if (table->append({i, rankValue(user.record(), choice.category, choice.period)}) != 0) {
-      return kAbnormalStatus;
-    }
+    const unsigned char* bytes = user.storedRecord(i);
+    if (bytes == nullptr) break;
+    userfile::StoredRecord record(bytes);
+    std::int32_t value = storedValue(record, counter, choice.period, months);
+    std::string_view text = value != 0 ? record.copyHandle(handle) : std::string_view();
+    if (table->add(i, value, text) != 0) return kAbnormalStatus;
     if (i == INT32_MAX) break;
   }
   table->sort();
@@ -155,4 +248,3 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
 }
 
 }  // namespace ranking
-

@@ -1,106 +1,103 @@
 #include "ranking/report.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "ranking/texts.h"
 #include "support/time_value.h"
+#include "userfile/user_file.h"
 
 namespace ranking {
 namespace {
 
-constexpr int kRankWidth = 4;
-constexpr int kValueWidth = 10;
+constexpr std::size_t kRankWidth = 4;
+constexpr std::size_t kValueWidth = 10;
 
-void putValue(support::TextStream& out, std::int64_t value, bool as_duration) {
-  if (!as_duration) {
-    out.putNumber(value, kValueWidth);
-    return;
+// How many rows ahead the report asks for a row's text: the texts lie in
+// the order the records were read, the rows come in rank order, so each
+// text is a fetch from memory that is started early, while the rows before
+// it are formatted.
+constexpr std::size_t kPrefetchRows = 16;
+
+// One line of the report, built in place and handed to the stream whole.
+class Line {
+ public:
+  void add(std::string_view text) {
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
   }
-  support::TimeValue duration(value);
-  out.putPadded(duration.formatDuration(), kValueWidth, true);
-}
-
-// One printed row's text from its record: the user ID and the handle.
-struct RowText {
-  userfile::UserId id;
-  char handle[userfile::kHandleSize];
-  unsigned char handle_length;
-};
-
-// A row of a batch: the record to read again and the row's place in the batch.
-struct RowRead {
-  std::int32_t record_index;
-  std::uint32_t place;
-};
-
-// Rows are printed in batches. A batch's records are read again in file
-// order, so that reads lying close together are served by one read-ahead
-// window instead of one read each, and its rows are then printed in rank
-// order. A batch holds the rows that fit in 4 MiB, or an eighth of the
-// table's rows on larger boards, to keep the passes over the file few.
-constexpr std::size_t kBatchBytes = 4 << 20;
-constexpr std::size_t kBytesPerRow = sizeof(std::uint32_t) + sizeof(RowRead) + sizeof(RowText);
-constexpr std::size_t kMinBatchRows = kBatchBytes / kBytesPerRow;
-
-void readBatch(const std::vector<RowRead>& reads, userfile::UserFile& user,
-               std::vector<RowText>* texts) {
-  for (const RowRead& read : reads) {
-    user.readRecord(read.record_index, 1);
-    RowText& text = (*texts)[read.place];
-    std::memcpy(text.id, user.userId(), sizeof text.id);
-    std::string_view handle = user.record().handle();
-    std::memcpy(text.handle, handle.data(), handle.size());
-    text.handle_length = static_cast<unsigned char>(handle.size());
+  void add(char c) { bytes_[size_++] = c; }
+  // text padded with blanks to at least width bytes, on the left when
+  // right_aligned.
+  void addPadded(std::string_view text, std::size_t width, bool right_aligned) {
+    std::size_t pad = text.size() < width ? width - text.size() : 0;
+    if (right_aligned) addBlanks(pad);
+    add(text);
+    if (!right_aligned) addBlanks(pad);
   }
-}
+  // A decimal number right-aligned in at least width columns.
+  void addNumber(std::int64_t value, std::size_t width) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    addPadded(std::string_view(digits, static_cast<std::size_t>(end - digits)), width, true);
+  }
+  // A value, as a number or as a duration.
+  void addValue(std::int64_t value, bool as_duration) {
+    if (!as_duration) {
+      addNumber(value, kValueWidth);
+      return;
+    }
+    support::TimeValue duration(value);
+    addPadded(duration.formatDuration(), kValueWidth, true);
+  }
+  std::string_view text() const { return std::string_view(bytes_, size_); }
+
+ private:
+  void addBlanks(std::size_t count) {
+    std::memset(bytes_ + size_, ' ', count);
+    size_ += count;
+  }
+
+  // The longest row: two blanks, a rank of 20 digits, a duration of 26
+  // bytes, an ID of 8, a handle of 19, the blanks between and the LF.
+  char bytes_[128];
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
+void printReport(const RankTable& table, char category, const sysfile::SystemRecord& system,
                  support::TextStream& out) {
-  printReport(table, category, user, out, std::max(kMinBatchRows, table.size() / 8));
-}
-
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
-                 support::TextStream& out, std::size_t batch_rows) {
   bool as_duration = isTimeCategory(category);
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
-
-  if (batch_rows == 0) batch_rows = 1;
-  std::vector<std::uint32_t> positions;  // the batch's table positions, in rank order
-  std::vector<RowRead> reads;
-  std::vector<RowText> texts;
-  for (std::size_t j = 0; j < table.size();) {
-    positions.clear();
-    reads.clear();
-    for (; j < table.size() && positions.size() < batch_rows; ++j) {
-      if (table[j].value == 0) continue;
-      reads.push_back({table[j].record_index, static_cast<std::uint32_t>(positions.size())});
-      positions.push_back(static_cast<std::uint32_t>(j));
-    }
-    std::sort(reads.begin(), reads.end(), [](const RowRead& a, const RowRead& b) {
-      return a.record_index < b.record_index;
-    });
-    texts.resize(positions.size());
-    readBatch(reads, user, &texts);
-
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-      const RankEntry& entry = table[positions[k]];
-      const RowText& text = texts[k];
-      total += entry.value;
-      out.put("  ").putNumber(static_cast<std::int64_t>(positions[k] + 1), kRankWidth).put(' ');
-      putValue(out, entry.value, as_duration);
-      out.put(' ').putPadded(text.id, userfile::kIdWidth, false).put(' ');
-      out.put(std::string_view(text.handle, text.handle_length)).put('\n');
-    }
+  std::size_t rows = table.rowCount();
+  for (std::size_t k = 0; k < rows; ++k) {
+    if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
+    RankTable::Row row = table.row(k);
+    userfile::UserId id;
+    userfile::deriveUserId(id, row.record_index, system.idPrefix(), system.reservedId(),
+                           system.record0Id());
+    total += row.value;
+    Line line;
+    line.add("  ");
+    line.addNumber(static_cast<std::int64_t>(row.rank), kRankWidth);
+    line.add(' ');
+    line.addValue(row.value, as_duration);
+    line.add(' ');
+    line.addPadded(id, userfile::kIdWidth, false);
+    line.add(' ');
+    line.add(row.handle);
+    line.add('\n');
+    out.put(line.text());
   }
-  out.put(kReportRule).put(kTotalLabel);
-  putValue(out, total, as_duration);
-  out.put('\n');
+  Line line;
+  line.add(kReportRule);
+  line.add(kTotalLabel);
+  line.addValue(total, as_duration);
+  line.add('\n');
+  out.put(line.text());
 }
 
 }  // namespace ranking

@@ -31,6 +31,17 @@ class BlockReader {
   // so data that has arrived since is seen.
   std::int64_t read(void* out, std::size_t size, std::int64_t offset);
 
+  // The size bytes at offset in place in the window, without copying them:
+  // valid until the next call of either kind. A block outside the window
+  // starts a new window at offset, so this serves reads in file order.
+  // Returns nullptr when the bytes cannot all be had: the file ends before
+  // them (they are asked of the file again next time), a read fails, or
+  // size exceeds the window.
+  const unsigned char* view(std::size_t size, std::int64_t offset);
+
+  // The window's size in bytes; 0 when its memory could not be had.
+  std::size_t windowSize() const { return window_size_; }
+
  private:
   bool fill(std::int64_t offset);
 

@@ -56,40 +56,27 @@ std::int16_t currentMonth(const support::TimeZone& zone) {
   return last_month;
 }
 
-// The month index of a counters stamp in zone. A board's stamps fall in a
-// few months, and the month index never falls as the stamp grows (daylight
-// saving starts and ends inside a day, never across the start of a month),
-// so a stamp between two stamps seen in one month lies in that month too:
-// the range of stamps seen in the last month worked out is kept.
+// The month index of a counters stamp in zone; the months of the stamps
+// read last are kept while the zone stays the same.
 std::int16_t stampMonth(std::int32_t stamp, const support::TimeZone& zone) {
-  static std::int32_t low;
-  static std::int32_t high;
-  static std::int16_t month;
-  static support::TimeZone known_zone;
-  static bool known = false;
-  bool same_zone = known && zone == known_zone;
-  if (same_zone && low <= stamp && stamp <= high) return month;
-  std::int16_t found = support::monthIndex(stamp, zone);
-  if (same_zone && found == month) {
-    low = std::min(low, stamp);
-    high = std::max(high, stamp);
-  } else {
-    low = high = stamp;
-    month = found;
-    known_zone = zone;
-    known = true;
-  }
-  return found;
+  static support::StampMonths months(zone);
+  if (months.zone() != zone) months = support::StampMonths(zone);
+  return months.monthOf(stamp);
 }
 
 // The roll-over of a record whose counters stamp lies in month stamped.
 void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month) {
-  if (stamped + 1 == current_month) {
-    record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
-    record.setBlock(kThisMonthOffset, CounterBlock{});
-  } else if (stamped + 1 < current_month) {
-    record.setBlock(kLastMonthOffset, CounterBlock{});
-    record.setBlock(kThisMonthOffset, CounterBlock{});
+  switch (rollOf(stamped, current_month)) {
+    case Roll::kMove:
+      record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
+      record.setBlock(kThisMonthOffset, CounterBlock{});
+      break;
+    case Roll::kClear:
+      record.setBlock(kLastMonthOffset, CounterBlock{});
+      record.setBlock(kThisMonthOffset, CounterBlock{});
+      break;
+    case Roll::kKeep:
+      break;
   }
 }
 
@@ -166,6 +153,16 @@ void rollMonths(UserRecord& record, std::int16_t current_month) {
   rollMonthsFrom(record, support::monthIndex(record.countersStamp()), current_month);
 }
 
+Roll rollOf(int stamped, std::int16_t current_month) {
+  if (stamped + 1 == current_month) return Roll::kMove;
+  if (stamped + 1 < current_month) return Roll::kClear;
+  return Roll::kKeep;
+}
+
+MonthRoll::MonthRoll()
+    : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
+      current_(support::monthIndex(now(), stamps_.zone())) {}
+
 void setClockForTesting(std::int64_t (*clock)()) { clock_function = clock; }
 
 UserFile::UserFile() : attached_(false), user_id_{} {
@@ -229,6 +226,18 @@ int UserFile::readRecord(std::int32_t n, int mode) {
     rollMonthsFrom(record_, stampMonth(record_.countersStamp(), zone), current);
   }
   return 0;
+}
+
+const unsigned char* UserFile::storedRecord(std::int32_t n) {
+  attach();
+  if (!attached_) return nullptr;
+  std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kRecordSize);
+  support::BlockReader& reader = *module().reader;
+  if (reader.windowSize() >= kRecordSize) return reader.view(kRecordSize, offset);
+  if (reader.read(record_.bytes.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) {
+    return nullptr;
+  }
+  return record_.bytes.data();
 }
 
 void UserFile::resetRecord() {

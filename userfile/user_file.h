@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "support/time_value.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
@@ -42,6 +43,32 @@ void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
 // cleared; the same month or a later one is left as it is.
 void rollMonths(UserRecord& record, std::int16_t current_month);
 
+// What the roll-over does to a record's two monthly blocks.
+enum class Roll {
+  kKeep,   // stamped in the current month or later: both as stored
+  kMove,   // stamped in the month before: this_month moves to last_month
+  kClear,  // stamped earlier: both zero
+};
+
+// The roll-over of a record stamped in month stamped, the current month
+// being current_month (both as support::monthIndex counts).
+Roll rollOf(int stamped, std::int16_t current_month);
+
+// The roll-over for the records of one run, against one current month: TZ
+// is read and the current month worked out once, when it is made, from the
+// clock that reads take the current time from.
+class MonthRoll {
+ public:
+  MonthRoll();
+
+  // What the roll-over does to a record whose counters_stamp is stamp.
+  Roll of(std::int32_t stamp) { return rollOf(stamps_.monthOf(stamp), current_); }
+
+ private:
+  support::StampMonths stamps_;
+  std::int16_t current_;
+};
+
 // Replaces the clock that reads take the current time from (tests only);
 // nullptr restores the system clock.
 void setClockForTesting(std::int64_t (*clock)());
@@ -74,6 +101,14 @@ class UserFile {
   // when no whole record n could be read (the buffer then holds the
   // empty-record values, unless the object could not attach at all).
   int readRecord(std::int32_t n, int mode);
+
+  // The stored bytes of record n (masked as the file holds them, not rolled
+  // over), in place in the module's read-ahead window, so that a scan of
+  // the file in order copies nothing: valid until the next read of either
+  // kind. The buffer and the user ID stay as they are, unless the window's
+  // memory could not be had: the bytes are then read into the buffer.
+  // Returns nullptr when no whole record n could be read.
+  const unsigned char* storedRecord(std::int32_t n);
 
   // The empty-record values into the buffer and "--------" as user ID.
   void resetRecord();

@@ -6,14 +6,6 @@
 
 namespace userfile {
 
-std::int32_t loadInt32(const unsigned char* bytes) {
-  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                        static_cast<std::uint32_t>(bytes[1]) << 8 |
-                        static_cast<std::uint32_t>(bytes[2]) << 16 |
-                        static_cast<std::uint32_t>(bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
 void storeInt32(unsigned char* bytes, std::int32_t value) {
   std::uint32_t bits = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -51,6 +43,13 @@ void UserRecord::makeEmpty(std::int32_t now) {
   storeInt32(&bytes[kFirstStampOffset], now);
   storeInt32(&bytes[kCountersStampOffset], now);
   storeInt32(&bytes[kThirdStampOffset], now);
+}
+
+std::string_view StoredRecord::copyHandle(char (&out)[kHandleSize]) const {
+  for (std::size_t i = 0; i < kHandleSize; ++i) {
+    out[i] = static_cast<char>(bytes_[kHandleOffset + i] ^ mask_);
+  }
+  return support::fieldText(out, kHandleSize);
 }
 
 }  // namespace userfile
