@@ -11,18 +11,55 @@ namespace {
 
 constexpr char kUserFileName[] = "ID.DAT";
 
-// "\r#%04d": back to the start of the line, then the record number (i is
-// never negative) zero-padded to 4 digits, as one text.
-void writeProgress(support::TextStream& err, std::int32_t i) {
-  char text[16] = {'\r', '#'};
-  char digits[10];
-  std::size_t length =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
-  std::size_t at = 2;
-  for (std::size_t used = length; used < 4; ++used) text[at++] = '0';
-  std::memcpy(text + at, digits, length);
-  err.put(std::string_view(text, at + length));
-}
+// The progress indicator "\r#%04d" for record numbers counted up from 0
+// one at a time (never negative): back to the start of the line, then the
+// number zero-padded to 4 digits. The text is kept and counted up in
+// place. An error stream that shows each text at once (a terminal) gets
+// each as one text; any other gets them a block at a time, which gives it
+// the same bytes. Whatever is held is handed on when the object goes, so
+// that nothing is written for a read that was not tried.
+class Progress {
+ public:
+  explicit Progress(support::TextStream& err) : err_(err), immediate_(err.immediate()) {}
+  ~Progress() { flush(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Writes the text of the current number, then counts one up.
+  void writeAndCount() {
+    if (immediate_) {
+      err_.put(std::string_view(text_, size_));
+    } else {
+      if (held_ > sizeof block_ - sizeof text_) flush();
+      std::memcpy(block_ + held_, text_, sizeof text_);  // the whole array: a fixed copy
+      held_ += size_;
+    }
+    std::size_t at = size_;
+    while (at > kFirstDigit && text_[at - 1] == '9') text_[--at] = '0';
+    if (at > kFirstDigit) {
+      ++text_[at - 1];
+    } else {
+      // 9...9 became 0...0: one digit more.
+      text_[kFirstDigit] = '1';
+      text_[size_++] = '0';
+    }
+  }
+
+  void flush() {
+    if (held_ > 0) err_.put(std::string_view(block_, held_));
+    held_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirstDigit = 2;
+
+  support::TextStream& err_;
+  bool immediate_;
+  char text_[16] = {'\r', '#', '0', '0', '0', '0'};  // a 32-bit number takes 12 bytes
+  std::size_t size_ = 6;
+  char block_[4096];
+  std::size_t held_ = 0;
+};
 
 }  // namespace
 
@@ -64,8 +101,11 @@ std::int32_t rankValue(const userfile::UserRecord& record, char category, char p
   return static_cast<std::int32_t>(minuend - subtrahend);
 }
 
-std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                         char period, userfile::MonthRoll& months) {
+namespace {
+
+// storedValue, where the loop over the records can have it inline.
+inline std::int32_t valueOfStored(const userfile::StoredRecord& record, userfile::Counter counter,
+                                  char period, userfile::MonthRoll& months) {
   auto counterAt = [&](std::size_t block) {
     return static_cast<std::uint32_t>(record.counter(block, counter));
   };
@@ -85,6 +125,13 @@ std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter
       }
       return 0;
   }
+}
+
+}  // namespace
+
+std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                         char period, userfile::MonthRoll& months) {
+  return valueOfStored(record, counter, period, months);
 }
 
 namespace {
@@ -133,11 +180,7 @@ int RankTable::reserve(std::size_t records) {
   return 0;
 }
 
-int RankTable::add(std::int32_t record_index, std::int32_t value, std::string_view handle) {
-  if (value == 0) {
-    ++zeros_;
-    return 0;
-  }
+int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string_view handle) {
   if (handle.size() > userfile::kHandleSize) handle = handle.substr(0, userfile::kHandleSize);
   std::size_t bytes = textBytes(handle.size());
   // Text positions are counted in words of 32 bits.
@@ -232,16 +275,30 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
   userfile::MonthRoll months;
   userfile::Counter counter = categoryCounter(choice.category);
+  Progress progress(err);
   char handle[userfile::kHandleSize];
-  for (std::int32_t i = 0;; ++i) {
-    writeProgress(err, i);
-    const unsigned char* bytes = user.storedRecord(i);
-    if (bytes == nullptr) break;
-    userfile::StoredRecord record(bytes);
-    std::int32_t value = storedValue(record, counter, choice.period, months);
-    std::string_view text = value != 0 ? record.copyHandle(handle) : std::string_view();
-    if (table->add(i, value, text) != 0) return kAbnormalStatus;
-    if (i == INT32_MAX) break;
+  // The records come a read-ahead window at a time; each is decoded where
+  // it lies.
+  for (std::int32_t i = 0;;) {
+    const unsigned char* bytes;
+    std::int32_t count = user.storedRecords(i, &bytes);
+    if (count == 0) {
+      progress.writeAndCount();  // for the read that failed
+      break;
+    }
+    for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
+      progress.writeAndCount();
+      userfile::StoredRecord record(bytes);
+      std::int32_t value = valueOfStored(record, counter, choice.period, months);
+      if (table->add(i, value, value != 0 ? record.copyHandle(handle) : std::string_view()) != 0) {
+        return kAbnormalStatus;
+      }
+      if (i == INT32_MAX) {
+        table->sort();
+        return 0;
+      }
+      ++i;
+    }
   }
   table->sort();
   return 0;

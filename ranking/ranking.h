@@ -80,7 +80,11 @@ class RankTable {
   // Adds the entry of a record: a nonzero value with the record's handle
   // (up to 19 bytes of it are kept), a zero value only to the count.
   // Returns 0, or -1 when the memory cannot be had (nothing is added).
-  int add(std::int32_t record_index, std::int32_t value, std::string_view handle);
+  int add(std::int32_t record_index, std::int32_t value, std::string_view handle) {
+    if (value != 0) return addRow(record_index, value, handle);
+    ++zeros_;
+    return 0;
+  }
   // Puts the rows into ranking order (compareEntries).
   void sort();
 
@@ -103,6 +107,7 @@ class RankTable {
     std::int32_t value;
   };
 
+  int addRow(std::int32_t record_index, std::int32_t value, std::string_view handle);
   int reserveRows(std::size_t rows);
   int reserveText(std::size_t bytes);
   std::int32_t recordIndex(const Slot& slot) const;

@@ -59,13 +59,15 @@ std::int64_t BlockReader::read(void* out, std::size_t size, std::int64_t offset)
   return static_cast<std::int64_t>(copied);
 }
 
-const unsigned char* BlockReader::view(std::size_t size, std::int64_t offset) {
+const unsigned char* BlockReader::view(std::size_t size, std::int64_t offset, std::size_t* available) {
   if (offset < 0 || size > window_size_) return nullptr;
   std::int64_t window_end = window_start_ + static_cast<std::int64_t>(window_length_);
   bool covered = offset >= window_start_ && offset + static_cast<std::int64_t>(size) <= window_end;
   if (!covered && (!fill(offset) || window_length_ < size)) return nullptr;
+  std::size_t start = static_cast<std::size_t>(offset - window_start_);
+  if (available != nullptr) *available = window_length_ - start;
   next_offset_ = offset + static_cast<std::int64_t>(size);
-  return window_ + (offset - window_start_);
+  return window_ + start;
 }
 
 }  // namespace support

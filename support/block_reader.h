@@ -34,10 +34,11 @@ class BlockReader {
   // The size bytes at offset in place in the window, without copying them:
   // valid until the next call of either kind. A block outside the window
   // starts a new window at offset, so this serves reads in file order.
-  // Returns nullptr when the bytes cannot all be had: the file ends before
-  // them (they are asked of the file again next time), a read fails, or
-  // size exceeds the window.
-  const unsigned char* view(std::size_t size, std::int64_t offset);
+  // *available (when given) is set to the number of bytes from offset on
+  // that the window holds, at least size. Returns nullptr when the bytes
+  // cannot all be had: the file ends before them (they are asked of the
+  // file again next time), a read fails, or size exceeds the window.
+  const unsigned char* view(std::size_t size, std::int64_t offset, std::size_t* available = nullptr);
 
   // The window's size in bytes; 0 when its memory could not be had.
   std::size_t windowSize() const { return window_size_; }

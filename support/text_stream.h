@@ -40,6 +40,8 @@ class TextStream {
 
   // 0, or the first error number met by a write so far.
   int error() const { return error_; }
+  // Whether every text is handed to the file at once.
+  bool immediate() const { return immediate_; }
 
  private:
   void writeOut(const char* data, std::size_t size);

@@ -153,12 +153,6 @@ void rollMonths(UserRecord& record, std::int16_t current_month) {
   rollMonthsFrom(record, support::monthIndex(record.countersStamp()), current_month);
 }
 
-Roll rollOf(int stamped, std::int16_t current_month) {
-  if (stamped + 1 == current_month) return Roll::kMove;
-  if (stamped + 1 < current_month) return Roll::kClear;
-  return Roll::kKeep;
-}
-
 MonthRoll::MonthRoll()
     : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
       current_(support::monthIndex(now(), stamps_.zone())) {}
@@ -228,16 +222,22 @@ int UserFile::readRecord(std::int32_t n, int mode) {
   return 0;
 }
 
-const unsigned char* UserFile::storedRecord(std::int32_t n) {
+std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** bytes) {
   attach();
-  if (!attached_) return nullptr;
-  std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kRecordSize);
+  if (!attached_) return 0;
+  std::int64_t offset = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(kRecordSize);
   support::BlockReader& reader = *module().reader;
-  if (reader.windowSize() >= kRecordSize) return reader.view(kRecordSize, offset);
-  if (reader.read(record_.bytes.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) {
-    return nullptr;
+  if (reader.windowSize() < kRecordSize) {
+    if (reader.read(record_.bytes.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) {
+      return 0;
+    }
+    *bytes = record_.bytes.data();
+    return 1;
   }
-  return record_.bytes.data();
+  std::size_t available = 0;
+  *bytes = reader.view(kRecordSize, offset, &available);
+  if (*bytes == nullptr) return 0;
+  return static_cast<std::int32_t>(available / kRecordSize);
 }
 
 void UserFile::resetRecord() {

@@ -52,7 +52,11 @@ enum class Roll {
 
 // The roll-over of a record stamped in month stamped, the current month
 // being current_month (both as support::monthIndex counts).
-Roll rollOf(int stamped, std::int16_t current_month);
+inline Roll rollOf(int stamped, std::int16_t current_month) {
+  if (stamped + 1 == current_month) return Roll::kMove;
+  if (stamped + 1 < current_month) return Roll::kClear;
+  return Roll::kKeep;
+}
 
 // The roll-over for the records of one run, against one current month: TZ
 // is read and the current month worked out once, when it is made, from the
@@ -102,13 +106,15 @@ class UserFile {
   // empty-record values, unless the object could not attach at all).
   int readRecord(std::int32_t n, int mode);
 
-  // The stored bytes of record n (masked as the file holds them, not rolled
-  // over), in place in the module's read-ahead window, so that a scan of
-  // the file in order copies nothing: valid until the next read of either
-  // kind. The buffer and the user ID stay as they are, unless the window's
-  // memory could not be had: the bytes are then read into the buffer.
-  // Returns nullptr when no whole record n could be read.
-  const unsigned char* storedRecord(std::int32_t n);
+  // The stored bytes (masked as the file holds them, not rolled over) of
+  // the whole records from record first on that one read-ahead window
+  // holds, in place, so that a scan of the file in order copies nothing:
+  // *bytes is set to record first and the number of records is returned,
+  // 0 when no whole record first could be read. The bytes stay valid until
+  // the next read of either kind. The buffer and the user ID stay as they
+  // are, unless the window's memory could not be had: then record first
+  // alone is read into the buffer.
+  std::int32_t storedRecords(std::int32_t first, const unsigned char** bytes);
 
   // The empty-record values into the buffer and "--------" as user ID.
   void resetRecord();
