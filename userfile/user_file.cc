@@ -1,7 +1,5 @@
 #include "userfile/user_file.h"
 
-#include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "os/os.h"
 #include "support/block_reader.h"
 #include "support/bounded_string.h"
+#include "support/decimal.h"
 #include "support/fixed_text.h"
 #include "support/time_value.h"
 
@@ -122,31 +121,38 @@ void releaseModule() { module().path.release(); }
 
 void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
                   const char* reserved_id, const char* record0_id) {
-  if (n == -1) {
-    support::copyFixedText(out, reserved_id, kIdWidth);
-    return;
-  }
-  if (n == 0) {
-    support::copyFixedText(out, record0_id, kIdWidth);
-    return;
+  UserIds(id_prefix, reserved_id, record0_id).of(out, n);
+}
+
+UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id) {
+  support::copyFixedText(prefix_, id_prefix, kIdWidth);
+  prefix_length_ = strnlen(prefix_, kIdWidth);
+  support::copyFixedText(reserved_, reserved_id, kIdWidth);
+  support::copyFixedText(record0_, record0_id, kIdWidth);
+}
+
+std::size_t UserIds::of(UserId& out, std::int32_t n) const {
+  if (n == -1 || n == 0) {
+    const UserId& fixed = n == 0 ? record0_ : reserved_;
+    std::memcpy(out, fixed, sizeof out);
+    return strnlen(out, kIdWidth);
   }
   // The prefix, then the number as "%0*d" writes it with a width of
   // 8 - k: the sign, zeros to fill the width, the digits. That is never
   // shorter than 8 characters, and the ID is its first 8.
-  char whole[2 * kIdWidth + 8];
-  std::size_t k = strnlen(id_prefix, kIdWidth);
-  std::memcpy(whole, id_prefix, k);
   int number = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
-  char digits[8];
-  char* digits_end = std::to_chars(digits, digits + sizeof digits, number < 0 ? -number : number).ptr;
-  std::size_t length = static_cast<std::size_t>(digits_end - digits);
-  std::size_t used = length + (number < 0 ? 1 : 0);
-  char* at = whole + k;
-  if (number < 0) *at++ = '-';
-  if (used < kIdWidth - k) at = std::fill_n(at, kIdWidth - k - used, '0');
-  std::copy(digits, digits_end, at);
+  unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
+  std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
+  std::size_t width = kIdWidth - prefix_length_;
+  char whole[3 * kIdWidth];
+  std::memcpy(whole, prefix_, kIdWidth);
+  char* number_start = whole + prefix_length_;
+  std::memcpy(number_start, "00000000", kIdWidth);  // the zeros of the width, when it is filled
+  support::writeDecimal(number_start + (used > width ? used : width), magnitude);
+  if (number < 0) *number_start = '-';
   std::memcpy(out, whole, kIdWidth);
   out[kIdWidth] = '\0';
+  return kIdWidth;
 }
 
 void rollMonths(UserRecord& record, std::int16_t current_month) {

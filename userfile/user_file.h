@@ -37,6 +37,23 @@ void releaseModule();
 void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
                   const char* reserved_id, const char* record0_id);
 
+// The user IDs that deriveUserId gives under one set of ID settings, for
+// many records: the settings are read once, when it is made.
+class UserIds {
+ public:
+  UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id);
+
+  // Writes record n's user ID into out and returns its length: 8, or less
+  // for record 0 and record -1 when their settings are shorter.
+  std::size_t of(UserId& out, std::int32_t n) const;
+
+ private:
+  UserId prefix_;
+  std::size_t prefix_length_;
+  UserId reserved_;
+  UserId record0_;
+};
+
 // Brings a record's monthly blocks up to the month current_month (as
 // support::monthIndex counts): a record stamped in the month before has
 // this_month moved to last_month and cleared; one stamped earlier has both

@@ -68,7 +68,10 @@ inline std::int32_t loadInt32(const unsigned char* bytes) {
                         static_cast<std::uint32_t>(bytes[3]) << 24;
   return static_cast<std::int32_t>(value);
 }
-void storeInt32(unsigned char* bytes, std::int32_t value);
+inline void storeInt32(unsigned char* bytes, std::int32_t value) {
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
 
 struct UserRecord {
   std::array<unsigned char, kRecordSize> bytes{};
