@@ -136,9 +136,12 @@ std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter
 
 namespace {
 
-// A row's text: the record index in one word, then the handle's length in
-// one byte and its bytes, filled up to a whole word.
-constexpr std::size_t kWord = 4;
+// A row's text: the record index in one word, then one byte with the
+// handle's length and whether it holds an LF, and the handle's bytes,
+// filled up to a whole word. The texts are followed by kTextSlack bytes
+// that belong to no text, so that the report can copy the bytes of a
+// handle in whole words.
+constexpr std::size_t kWord = RankTable::kTextWord;
 constexpr std::size_t kMostTextBytes = kWord + (1 + userfile::kHandleSize + kWord - 1) / kWord * kWord;
 
 std::size_t textBytes(std::size_t handle_length) {
@@ -170,10 +173,9 @@ int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacit
 int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, bytes); }
 
 int RankTable::reserve(std::size_t records) {
-  if (records > SIZE_MAX / kMostTextBytes) return -1;
+  if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return -1;
   std::size_t rows = rows_ + records;
-  std::size_t text = text_bytes_ + records * kMostTextBytes;
-  if (rows < rows_ || text < text_bytes_) return -1;
+  std::size_t text = text_bytes_ + records * kMostTextBytes + kTextSlack;
   // The rows first: when the texts cannot be had, the larger block of rows
   // stays unused, which changes nothing the table shows.
   if (reserveRows(rows) != 0 || reserveText(text) != 0) return -1;
@@ -186,13 +188,14 @@ int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string
   // Text positions are counted in words of 32 bits.
   if ((text_bytes_ + bytes) / kWord > UINT32_MAX) return -1;
   if (rows_ == row_capacity_ && reserveRows(rows_ < 16 ? 16 : rows_ * 2) != 0) return -1;
-  if (text_bytes_ + bytes > text_capacity_ &&
-      reserveText(std::max(text_bytes_ + bytes, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
+  std::size_t wanted = text_bytes_ + bytes + kTextSlack;
+  if (wanted > text_capacity_ && reserveText(std::max(wanted, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
     return -1;
   }
   unsigned char* text = texts_ + text_bytes_;
   userfile::storeInt32(text, record_index);
-  text[kWord] = static_cast<unsigned char>(handle.size());
+  bool line_feed = handle.find('\n') != std::string_view::npos;
+  text[kWord] = static_cast<unsigned char>(handle.size() | (line_feed ? kLineFeedFlag : 0));
   if (!handle.empty()) std::memcpy(text + kWord + 1, handle.data(), handle.size());
   slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
   text_bytes_ += bytes;
@@ -203,14 +206,6 @@ int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string
 
 std::int32_t RankTable::recordIndex(const Slot& slot) const {
   return userfile::loadInt32(texts_ + std::size_t{slot.text} * kWord);
-}
-
-RankTable::Row RankTable::row(std::size_t k) const {
-  const Slot& slot = slots_[k];
-  const unsigned char* text = texts_ + std::size_t{slot.text} * kWord;
-  std::string_view handle(reinterpret_cast<const char*>(text + kWord + 1), text[kWord]);
-  std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
-  return {rank, userfile::loadInt32(text), slot.value, handle};
 }
 
 namespace {

@@ -66,7 +66,15 @@ class RankTable {
     std::int32_t record_index;
     std::int32_t value;
     std::string_view handle;
+    bool handle_has_line_feed;
   };
+
+  // From the start of each handle this many bytes may be read, so that a
+  // handle can be copied in whole words (the bytes past it are never shown).
+  static constexpr std::size_t kHandleReadable = 24;
+
+  // A row's text is laid out in whole words of this many bytes.
+  static constexpr std::size_t kTextWord = 4;
 
   RankTable() = default;
   RankTable(const RankTable&) = delete;
@@ -94,13 +102,27 @@ class RankTable {
   std::size_t rowCount() const { return rows_; }
   // Row k, for k below rowCount(): in ranking order once sorted, with its
   // rank; before that in the order added.
-  Row row(std::size_t k) const;
+  Row row(std::size_t k) const {
+    const Slot& slot = slots_[k];
+    const unsigned char* text = texts_ + std::size_t{slot.text} * kTextWord;
+    unsigned char length = text[kTextWord];
+    std::string_view handle(reinterpret_cast<const char*>(text + kTextWord + 1), length & ~kLineFeedFlag);
+    std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
+    return {rank, userfile::loadInt32(text), slot.value, handle, (length & kLineFeedFlag) != 0};
+  }
   // Starts fetching row k's text into the cache, for a row() soon after.
   void prefetchRow(std::size_t k) const {
-    __builtin_prefetch(texts_ + std::size_t{slots_[k].text} * 4);
+    const unsigned char* text = texts_ + std::size_t{slots_[k].text} * kTextWord;
+    __builtin_prefetch(text);
+    __builtin_prefetch(text + kTextWord + 1 + kHandleReadable - 1);  // the handle may reach the next line
   }
 
  private:
+  // In a text's length byte: the handle holds an LF.
+  static constexpr unsigned char kLineFeedFlag = 0x80;
+  // Bytes after the last text, so that every handle has kHandleReadable.
+  static constexpr std::size_t kTextSlack = kHandleReadable;
+
   // A row as it is sorted; text is where its text starts in texts_, in words.
   struct Slot {
     std::uint32_t text;

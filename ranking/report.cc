@@ -20,80 +20,85 @@ constexpr std::size_t kValueWidth = 10;
 // it are formatted.
 constexpr std::size_t kPrefetchRows = 16;
 
-// Lines of the report, built in place and handed to the stream a block at
-// a time (which turns each LF into CR LF as it goes).
-class Lines {
+// The longest line: two blanks, a rank of 20 digits, a duration of 26
+// bytes, an ID of 8 (16 when every byte is an LF, which goes out as CR LF),
+// a handle of 19 (38) with 24 bytes copied, the blanks between and the line
+// end; or the rule line and the total.
+constexpr std::size_t kMostLine = 192;
+
+// The rows are built in place, in their DOS form (every LF as CR LF), by
+// these helpers, each of which writes at `at` and returns the end of what
+// it wrote; `at` lives in a register that way.
+
+char* putText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* putBlanks(char* at, std::size_t count) {
+  std::memset(at, ' ', count);
+  return at + count;
+}
+
+// A decimal number right-aligned in at least width columns (at most 16).
+char* putNumber(char* at, std::int64_t value, std::size_t width) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::size_t used = support::decimalLength(magnitude) + (value < 0 ? 1 : 0);
+  std::size_t field = used > width ? used : width;
+  std::memset(at, ' ', 16);
+  char* first = support::writeDecimal(at + field, magnitude);
+  if (value < 0) first[-1] = '-';
+  return at + field;
+}
+
+// A value, as a number or as a duration.
+char* putValue(char* at, std::int64_t value, bool as_duration) {
+  if (!as_duration) return putNumber(at, value, kValueWidth);
+  support::TimeValue duration(value);
+  std::string_view text = duration.formatDuration();
+  if (text.size() < kValueWidth) at = putBlanks(at, kValueWidth - text.size());
+  return putText(at, text);
+}
+
+// The rank column: ranks mostly count up by one, so the digits are kept,
+// right-aligned in 20 columns, and counted up in place.
+class RankColumn {
  public:
-  explicit Lines(support::TextStream& out) : out_(out) {}
-  ~Lines() { flush(); }
-  Lines(const Lines&) = delete;
-  Lines& operator=(const Lines&) = delete;
+  RankColumn() { std::memset(digits_, ' ', sizeof digits_); }
 
-  // Makes room for a line of up to kMostLine bytes.
-  void startLine() {
-    if (size_ > sizeof bytes_ - kMostLine) flush();
-  }
-  void add(std::string_view text) {
-    std::memcpy(bytes_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-  void add(char c) { bytes_[size_++] = c; }
-  void addBlanks(std::size_t count) {
-    std::memset(bytes_ + size_, ' ', count);
-    size_ += count;
-  }
-  // text padded with blanks to at least width bytes, on the left when
-  // right_aligned.
-  void addPadded(std::string_view text, std::size_t width, bool right_aligned) {
-    std::size_t pad = text.size() < width ? width - text.size() : 0;
-    if (right_aligned) addBlanks(pad);
-    add(text);
-    if (!right_aligned) addBlanks(pad);
-  }
-  // A decimal number right-aligned in at least width columns (at most 16),
-  // written in place from the right.
-  void addNumber(std::int64_t value, std::size_t width) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                        : static_cast<std::uint64_t>(value);
-    std::size_t used = support::decimalLength(magnitude) + (value < 0 ? 1 : 0);
-    std::size_t field = used > width ? used : width;
-    char* start = bytes_ + size_;
-    std::memset(start, ' ', kMostNumberWidth);
-    char* first = support::writeDecimal(start + field, magnitude);
-    if (value < 0) first[-1] = '-';
-    size_ += field;
-  }
-  // A value, as a number or as a duration.
-  void addValue(std::int64_t value, bool as_duration) {
-    if (!as_duration) {
-      addNumber(value, kValueWidth);
-      return;
-    }
-    support::TimeValue duration(value);
-    addPadded(duration.formatDuration(), kValueWidth, true);
-  }
-  // A user ID of length bytes, padded to its column.
-  void addId(const userfile::UserId& id, std::size_t length) {
-    std::memcpy(bytes_ + size_, id, userfile::kIdWidth);
-    if (length < userfile::kIdWidth) std::memset(bytes_ + size_ + length, ' ', userfile::kIdWidth - length);
-    size_ += userfile::kIdWidth;
-  }
-
-  void flush() {
-    if (size_ > 0) out_.put(std::string_view(bytes_, size_));
-    size_ = 0;
+  char* put(char* at, std::size_t rank) {
+    if (rank != rank_) set(rank);
+    std::size_t field = length_ > kRankWidth ? length_ : kRankWidth;
+    std::memcpy(at, digits_ + kColumns - field, kColumns);  // the field and blanks after it
+    countUp();
+    return at + field;
   }
 
  private:
-  // The longest line: two blanks, a rank of 20 digits, a duration of 26
-  // bytes, an ID of 8, a handle of 19, the blanks between and the LF; the
-  // rule line and the total.
-  static constexpr std::size_t kMostLine = 128;
-  static constexpr std::size_t kMostNumberWidth = 16;
+  static constexpr std::size_t kColumns = 20;
 
-  support::TextStream& out_;
-  char bytes_[16 * 1024];
-  std::size_t size_ = 0;
+  void set(std::size_t rank) {
+    std::memset(digits_, ' ', kColumns);
+    char* first = support::writeDecimal(digits_ + kColumns, rank);
+    length_ = static_cast<std::size_t>(digits_ + kColumns - first);
+    rank_ = rank;
+  }
+  void countUp() {
+    ++rank_;
+    std::size_t at = kColumns;
+    while (at > kColumns - length_ && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at > kColumns - length_) {
+      ++digits_[at - 1];
+    } else {
+      digits_[at - 1] = '1';
+      ++length_;
+    }
+  }
+
+  char digits_[2 * kColumns];  // the columns, then blanks to copy whole
+  std::size_t length_ = 0;
+  std::size_t rank_ = 0;  // 0: none set yet
 };
 
 }  // namespace
@@ -102,32 +107,52 @@ void printReport(const RankTable& table, char category, const sysfile::SystemRec
                  support::TextStream& out) {
   bool as_duration = isTimeCategory(category);
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
+  // Whether any user ID can hold an LF: the ID settings are what IDs are
+  // made of, besides digits and the minus sign.
+  bool ids_hold_line_feed = false;
+  for (std::int32_t n : {-1, 0, 1}) {
+    userfile::UserId id;
+    ids.of(id, n);
+    if (std::strchr(id, '\n') != nullptr) ids_hold_line_feed = true;
+  }
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
-  Lines lines(out);
+
+  char block[16 * 1024];
+  char* at = block;
+  RankColumn ranks;
   std::size_t rows = table.rowCount();
   for (std::size_t k = 0; k < rows; ++k) {
     if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
     RankTable::Row row = table.row(k);
-    userfile::UserId id;
-    std::size_t id_length = ids.of(id, row.record_index);
     total += row.value;
-    lines.startLine();
-    lines.add("  ");
-    lines.addNumber(static_cast<std::int64_t>(row.rank), kRankWidth);
-    lines.add(' ');
-    lines.addValue(row.value, as_duration);
-    lines.add(' ');
-    lines.addId(id, id_length);
-    lines.add(' ');
-    lines.add(row.handle);
-    lines.add('\n');
+    if (at > block + sizeof block - kMostLine) {
+      out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
+      at = block;
+    }
+    at = putBlanks(at, 2);
+    at = ranks.put(at, row.rank);
+    *at++ = ' ';
+    at = putValue(at, row.value, as_duration);
+    *at++ = ' ';
+    char id[3 * userfile::kIdWidth];
+    std::size_t id_length = ids.write(ids_hold_line_feed ? id : at, row.record_index);
+    at = ids_hold_line_feed ? support::toDosText(std::string_view(id, id_length), at) : at + id_length;
+    if (id_length < userfile::kIdWidth) at = putBlanks(at, userfile::kIdWidth - id_length);
+    *at++ = ' ';
+    if (row.handle_has_line_feed) {
+      at = support::toDosText(row.handle, at);
+    } else {
+      std::memcpy(at, row.handle.data(), RankTable::kHandleReadable);  // whole words
+      at += row.handle.size();
+    }
+    at = putText(at, "\r\n");
   }
-  lines.startLine();
-  lines.add(kReportRule);
-  lines.add(kTotalLabel);
-  lines.addValue(total, as_duration);
-  lines.add('\n');
+  out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
+  out.put(kReportRule).put(kTotalLabel);
+  char total_text[kMostLine];
+  char* end = putValue(total_text, total, as_duration);
+  out.put(std::string_view(total_text, static_cast<std::size_t>(end - total_text))).put('\n');
 }
 
 }  // namespace ranking

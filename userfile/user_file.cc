@@ -132,10 +132,18 @@ UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* rec
 }
 
 std::size_t UserIds::of(UserId& out, std::int32_t n) const {
+  char text[3 * kIdWidth];
+  std::size_t length = write(text, n);
+  std::memcpy(out, text, length);
+  std::memset(out + length, 0, sizeof out - length);
+  return length;
+}
+
+std::size_t UserIds::write(char* out, std::int32_t n) const {
   if (n == -1 || n == 0) {
     const UserId& fixed = n == 0 ? record0_ : reserved_;
-    std::memcpy(out, fixed, sizeof out);
-    return strnlen(out, kIdWidth);
+    std::memcpy(out, fixed, kIdWidth);
+    return strnlen(fixed, kIdWidth);
   }
   // The prefix, then the number as "%0*d" writes it with a width of
   // 8 - k: the sign, zeros to fill the width, the digits. That is never
@@ -144,14 +152,11 @@ std::size_t UserIds::of(UserId& out, std::int32_t n) const {
   unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
   std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
   std::size_t width = kIdWidth - prefix_length_;
-  char whole[3 * kIdWidth];
-  std::memcpy(whole, prefix_, kIdWidth);
-  char* number_start = whole + prefix_length_;
+  std::memcpy(out, prefix_, kIdWidth);
+  char* number_start = out + prefix_length_;
   std::memcpy(number_start, "00000000", kIdWidth);  // the zeros of the width, when it is filled
   support::writeDecimal(number_start + (used > width ? used : width), magnitude);
   if (number < 0) *number_start = '-';
-  std::memcpy(out, whole, kIdWidth);
-  out[kIdWidth] = '\0';
   return kIdWidth;
 }
 

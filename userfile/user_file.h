@@ -46,6 +46,10 @@ class UserIds {
   // Writes record n's user ID into out and returns its length: 8, or less
   // for record 0 and record -1 when their settings are shorter.
   std::size_t of(UserId& out, std::int32_t n) const;
+  // The same ID written at out, without a NUL, where a text is being built
+  // (the bytes after the ID, up to out + 24, may be overwritten too).
+  // REQUIRES: room for 24 bytes at out.
+  std::size_t write(char* out, std::int32_t n) const;
 
  private:
   UserId prefix_;
