@@ -54,7 +54,13 @@ char* putNumber(char* at, std::int64_t value, std::size_t width) {
 
 // A value, as a number or as a duration.
 char* putValue(char* at, std::int64_t value, bool as_duration) {
-  if (!as_duration) return putNumber(at, value, kValueWidth);
+  if (!as_duration) {
+    if (value < 0 || value >= 10000000000) return putNumber(at, value, kValueWidth);
+    // Digits that fit the column, right-aligned at its end.
+    std::memset(at, ' ', 16);
+    support::writeDecimal(at + kValueWidth, static_cast<std::uint64_t>(value));
+    return at + kValueWidth;
+  }
   support::TimeValue duration(value);
   std::string_view text = duration.formatDuration();
   if (text.size() < kValueWidth) at = putBlanks(at, kValueWidth - text.size());
@@ -118,7 +124,7 @@ void printReport(const RankTable& table, char category, const sysfile::SystemRec
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
 
-  char block[16 * 1024];
+  char block[64 * 1024];
   char* at = block;
   RankColumn ranks;
   std::size_t rows = table.rowCount();

@@ -43,6 +43,10 @@ TextStream& TextStream::put(char c) { return put(std::string_view(&c, 1)); }
 
 TextStream& TextStream::putDosText(std::string_view text) {
   if (buffer_.size() + text.size() > kBufferSize) flush();
+  if (buffer_.empty() && text.size() >= kBufferSize / 2) {
+    writeOut(text.data(), text.size());  // large enough to go out without a copy
+    return *this;
+  }
   buffer_.append(text);
   endText();
   return *this;

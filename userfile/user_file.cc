@@ -17,6 +17,9 @@ namespace {
 
 constexpr char kEmptyUserId[] = "--------";
 
+// The most characters the number of a user ID takes: "-32768".
+constexpr std::size_t kWidestNumber = 6;
+
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
   bool configured = false;
@@ -127,6 +130,8 @@ void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
 UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id) {
   support::copyFixedText(prefix_, id_prefix, kIdWidth);
   prefix_length_ = strnlen(prefix_, kIdWidth);
+  std::memset(prefix_and_zeros_, '0', kIdWidth);
+  std::memcpy(prefix_and_zeros_, prefix_, prefix_length_);
   support::copyFixedText(reserved_, reserved_id, kIdWidth);
   support::copyFixedText(record0_, record0_id, kIdWidth);
 }
@@ -150,6 +155,14 @@ std::size_t UserIds::write(char* out, std::int32_t n) const {
   // shorter than 8 characters, and the ID is its first 8.
   int number = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
   unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
+  if (prefix_length_ <= kIdWidth - kWidestNumber) {
+    // The number, its sign included, always fits the width: the prefix,
+    // the zeros, and the five digits of the magnitude (zero-padded) last.
+    std::memcpy(out, prefix_and_zeros_, kIdWidth);
+    support::writeDecimal(out + kIdWidth, magnitude);
+    if (number < 0) out[prefix_length_] = '-';
+    return kIdWidth;
+  }
   std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
   std::size_t width = kIdWidth - prefix_length_;
   std::memcpy(out, prefix_, kIdWidth);

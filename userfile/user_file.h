@@ -54,6 +54,7 @@ class UserIds {
  private:
   UserId prefix_;
   std::size_t prefix_length_;
+  char prefix_and_zeros_[kIdWidth];  // the prefix, then '0' up to 8 characters
   UserId reserved_;
   UserId record0_;
 };
