@@ -116,6 +116,49 @@ TEST(RankValue, DifferenceWrapsIn32Bits) {
   }
 }
 
+// The value of a record read in place is the value of the record read,
+// unmasked and rolled over, for every category, period and roll-over.
+TEST(StoredValue, AgreesWithTheRolledOverRecord) {
+  // Read on 2026-03-15 in Japan, records stamped in April (kept: a stamp
+  // in the future), March (kept), February (moved) and January (cleared).
+  const std::int32_t stamps[] = {1775790000, 1773543600, 1771124400, 1768446000};
+  const char* tz = std::getenv("TZ");
+  const std::string saved_tz = tz != nullptr ? tz : "";
+  setenv("TZ", "JST-9", 1);
+  userfile::setClockForTesting([] { return std::int64_t{1773543600}; });
+  userfile::MonthRoll months;
+  userfile::setClockForTesting(nullptr);
+  std::uint32_t state = 99;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 40; ++round) {
+    UserRecord stored = distinctRecord();
+    for (std::size_t b : {std::size_t{933}, std::size_t{969}, std::size_t{1017}}) {
+      for (std::size_t c = 0; c < 9; ++c) userfile::storeInt32(&stored.bytes[b + 4 * c], static_cast<std::int32_t>(next()));
+    }
+    userfile::storeInt32(&stored.bytes[userfile::kCountersStampOffset], stamps[round % 4]);
+    bool masked = round % 2 == 0;
+    if (masked) {
+      stored.applyMask();
+      stored.bytes[userfile::kScrambleFlagOffset] = 1;
+    }
+    UserRecord read = stored;
+    if (read.masked()) read.applyMask();
+    userfile::rollMonths(read, support::monthIndex(1773543600));
+    userfile::StoredRecord view(stored.bytes.data());
+    for (char category : std::string("wludrsatc")) {
+      for (char period : std::string("mlat")) {
+        EXPECT_EQ(storedValue(view, categoryCounter(category), period, months), rankValue(read, category, period))
+            << "round " << round << ", " << category << " -" << period;
+      }
+    }
+  }
+  if (tz != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+}
+
 TEST(CompareEntries, LargerValueFirstThenFileOrder) {
   struct Case {
     RankEntry a, b;
