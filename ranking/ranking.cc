@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -214,32 +214,37 @@ namespace {
 // a stable sort by value, largest first, which a radix sort of the value
 // does in a few linear passes over the rows and a scratch copy of them.
 // Returns -1, leaving the rows as they were, when the scratch copy cannot
-// be had.
+// be had. REQUIRES: size below 2^32 (a table holds at most 2^31 rows).
 template <typename Slot>
 int radixSortByValue(Slot* slots, std::size_t size) {
   // key: the value's bits with the sign flipped and then all inverted, so
-  // that the largest value has the smallest key.
+  // that the largest value has the smallest key. It is sorted by digits of
+  // 11 bits, lowest first; a digit that all keys share takes no pass, so
+  // values below 2^22, as counters mostly are, take two passes.
   auto key = [](const Slot& s) { return ~(static_cast<std::uint32_t>(s.value) ^ 0x80000000u); };
-  constexpr int kPasses = 4;  // one per byte of the key, lowest first
-  std::size_t counts[kPasses][256] = {};
+  constexpr int kDigitBits = 11;
+  constexpr std::uint32_t kDigits = 1u << kDigitBits;
+  constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
+  auto digit = [](std::uint32_t k, int pass) { return (k >> (kDigitBits * pass)) & (kDigits - 1); };
+  std::uint32_t counts[kPasses][kDigits] = {};
   for (std::size_t i = 0; i < size; ++i) {
     std::uint32_t k = key(slots[i]);
-    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k >> (8 * pass)) & 0xFF];
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];
   }
   auto* scratch = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
   if (scratch == nullptr) return -1;
   Slot* from = slots;
   Slot* to = scratch;
   for (int pass = 0; pass < kPasses; ++pass) {
-    std::size_t* count = counts[pass];
-    if (count[(key(from[0]) >> (8 * pass)) & 0xFF] == size) continue;  // one byte value for all
-    std::size_t start = 0;
-    for (int b = 0; b < 256; ++b) {
-      std::size_t c = count[b];
-      count[b] = start;
+    std::uint32_t* place = counts[pass];
+    if (place[digit(key(from[0]), pass)] == size) continue;  // one digit for all
+    std::uint32_t start = 0;
+    for (std::uint32_t d = 0; d < kDigits; ++d) {
+      std::uint32_t c = place[d];
+      place[d] = start;
       start += c;
     }
-    for (std::size_t i = 0; i < size; ++i) to[count[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+    for (std::size_t i = 0; i < size; ++i) to[place[digit(key(from[i]), pass)]++] = from[i];
     std::swap(from, to);
   }
   if (from != slots) std::copy(from, from + size, slots);

@@ -3,7 +3,7 @@
 // past it, is served from a read-ahead window, so a file read from start to
 // end costs a few large reads; any other read goes to the file directly.
 // The window starts on a page boundary: the kernel copies into an aligned
-// destination several times faster than into one a few bytes off.
+// destination faster than into one a few bytes off.
 #ifndef KORVEN_SUPPORT_BLOCK_READER_H_
 #define KORVEN_SUPPORT_BLOCK_READER_H_
 
