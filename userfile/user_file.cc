@@ -157,10 +157,15 @@ std::size_t UserIds::write(char* out, std::int32_t n) const {
   unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
   if (prefix_length_ <= kIdWidth - kWidestNumber) {
     // The number, its sign included, always fits the width: the prefix,
-    // the zeros, and the five digits of the magnitude (zero-padded) last.
+    // zeros, and the magnitude's five digits (zero-padded) at the end.
+    // Records come in rank order, so the number of digits and the sign
+    // change at random: they are written without a branch.
     std::memcpy(out, prefix_and_zeros_, kIdWidth);
-    support::writeDecimal(out + kIdWidth, magnitude);
-    if (number < 0) out[prefix_length_] = '-';
+    unsigned low = magnitude % 10000;
+    out[3] = static_cast<char>('0' + magnitude / 10000);
+    support::writeDecimalPair(out + 4, low / 100);
+    support::writeDecimalPair(out + 6, low % 100);
+    out[number < 0 ? prefix_length_ : kIdWidth] = '-';  // past the ID when there is no sign
     return kIdWidth;
   }
   std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
