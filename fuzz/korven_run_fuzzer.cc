@@ -5,12 +5,13 @@
 // system-file error, the user-file error or the report that the data calls
 // for.
 //
-// After a report, the same ranking is printed once more with the rows
-// read again in batches of a few rows, which must give the same bytes.
+// After a report, the same ranking is collected once more and ID.DAT is
+// changed before the report is printed: every row comes from the one read
+// of its record, so the report must give the same bytes.
 //
 // Input: a flag byte (bits 0-1: KT.BIN, bits 2-3: ID.DAT, each 1 for
-// missing, 2 for a directory, else a file; bit 4: TZ unset; bits 5-7: the
-// batch size less one), the current
+// missing, 2 for a directory, else a file; bit 4: TZ unset; bits 5-7: how
+// ID.DAT changes between collection and report), the current
 // time (4 bytes), TZ (a length byte and the text), the number of arguments
 // (a byte, modulo 5) and each argument (a length byte and the text), the
 // length of KT.BIN (2 bytes) and its bytes, then all of ID.DAT.
@@ -194,10 +195,35 @@ void checkUnchanged(const std::string& path, Kind kind, const std::string& bytes
   }
 }
 
-// The report of the board in the scratch directory, its rows read again
-// batch_rows at a time.
-std::string batchedReport(const std::string& program, char category, char period,
-                          std::size_t batch_rows) {
+// Changes the user file at path as change (0 to 7) says: rewritten with
+// every byte inverted, cut to none, to half (whole records or not) or to
+// all but one byte, removed, or replaced by a directory.
+void changeUserFile(const std::string& path, unsigned change, const std::string& bytes) {
+  std::error_code ignored;
+  switch (change & 7) {
+    case 0: {
+      std::string inverted = bytes;
+      for (char& c : inverted) c = static_cast<char>(~c);
+      fuzz::writeWholeFile(path, inverted);
+      break;
+    }
+    case 1: fs::resize_file(path, 0, ignored); break;
+    case 2: fs::resize_file(path, bytes.size() / 2, ignored); break;
+    case 3: fs::resize_file(path, bytes.size() / userfile::kRecordSize / 2 * userfile::kRecordSize, ignored); break;
+    case 4: fs::resize_file(path, bytes.empty() ? 0 : bytes.size() - 1, ignored); break;
+    case 5: fs::remove(path, ignored); break;
+    case 6:
+      fs::remove(path, ignored);
+      FUZZ_CHECK(fs::create_directory(path));
+      break;
+    default: fuzz::writeWholeFile(path, bytes + bytes); break;
+  }
+}
+
+// The report of the board in the scratch directory, with ID.DAT changed
+// after the collection as change says.
+std::string reportOfChangedFile(const std::string& program, char category, char period,
+                                unsigned change, const std::string& id_dat) {
   std::string report, progress;
   userfile::resetModule();
   {
@@ -211,7 +237,8 @@ std::string batchedReport(const std::string& program, char category, char period
     choice.category = category;
     choice.period = period;
     FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == 0);
-    ranking::printReport(table, category, user, out, batch_rows);
+    changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
+    ranking::printReport(table, category, system, out);
   }
   userfile::resetModule();
   return report;
@@ -275,7 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(err_bytes == expectedProgress(records.size() / userfile::kRecordSize));
     std::string expected = expectedReport(kt_bin, records, category, period);
     FUZZ_CHECK(out_bytes == expected);
-    FUZZ_CHECK(batchedReport(program, category, period, 1 + (flags >> 5)) == expected);
   }
 
   checkUnchanged(kt_path, kt_kind, kt_bin);
@@ -290,5 +316,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto it = fs::directory_iterator(home, error); !error && it != fs::directory_iterator(); ++it) ++entries;
   FUZZ_CHECK(entries == (kt_kind == Kind::kMissing ? 0u : 1u) +
                             (id_kind == Kind::kMissing && status != 0 ? 0u : 1u));
+
+  if (status == 0 && id_kind == Kind::kFile) {
+    FUZZ_CHECK(reportOfChangedFile(program, category, period, flags >> 5, id_dat) == out_bytes);
+  }
   return 0;
 }

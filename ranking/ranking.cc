@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -11,18 +11,55 @@ namespace {
 
 constexpr char kUserFileName[] = "ID.DAT";
 
-// "\r#%04d": back to the start of the line, then the record number (i is
-// never negative) zero-padded to 4 digits, as one text.
-void writeProgress(support::TextStream& err, std::int32_t i) {
-  char text[16] = {'\r', '#'};
-  char digits[10];
-  std::size_t length =
-      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
-  std::size_t at = 2;
-  for (std::size_t used = length; used < 4; ++used) text[at++] = '0';
-  std::memcpy(text + at, digits, length);
-  err.put(std::string_view(text, at + length));
-}
+// The progress indicator "\r#%04d" for record numbers counted up from 0
+// one at a time (never negative): back to the start of the line, then the
+// number zero-padded to 4 digits. The text is kept and counted up in
+// place. An error stream that shows each text at once (a terminal) gets
+// each as one text; any other gets them a block at a time, which gives it
+// the same bytes. Whatever is held is handed on when the object goes, so
+// that nothing is written for a read that was not tried.
+class Progress {
+ public:
+  explicit Progress(support::TextStream& err) : err_(err), immediate_(err.immediate()) {}
+  ~Progress() { flush(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Writes the text of the current number, then counts one up.
+  void writeAndCount() {
+    if (immediate_) {
+      err_.put(std::string_view(text_, size_));
+    } else {
+      if (held_ > sizeof block_ - sizeof text_) flush();
+      std::memcpy(block_ + held_, text_, sizeof text_);  // the whole array: a fixed copy
+      held_ += size_;
+    }
+    std::size_t at = size_;
+    while (at > kFirstDigit && text_[at - 1] == '9') text_[--at] = '0';
+    if (at > kFirstDigit) {
+      ++text_[at - 1];
+    } else {
+      // 9...9 became 0...0: one digit more.
+      text_[kFirstDigit] = '1';
+      text_[size_++] = '0';
+    }
+  }
+
+  void flush() {
+    if (held_ > 0) err_.put(std::string_view(block_, held_));
+    held_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kFirstDigit = 2;
+
+  support::TextStream& err_;
+  bool immediate_;
+  char text_[16] = {'\r', '#', '0', '0', '0', '0'};  // a 32-bit number takes 12 bytes
+  std::size_t size_ = 6;
+  char block_[4096];
+  std::size_t held_ = 0;
+};
 
 }  // namespace
 
@@ -64,56 +101,153 @@ std::int32_t rankValue(const userfile::UserRecord& record, char category, char p
   return static_cast<std::int32_t>(minuend - subtrahend);
 }
 
-int RankTable::reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return 0;
-  if (capacity > SIZE_MAX / sizeof(RankEntry)) return -1;
-  void* grown = std::realloc(entries_, capacity * sizeof(RankEntry));
-  if (grown == nullptr) return -1;
-  entries_ = static_cast<RankEntry*>(grown);
-  capacity_ = capacity;
-  return 0;
+namespace {
+
+// storedValue, where the loop over the records can have it inline.
+inline std::int32_t valueOfStored(const userfile::StoredRecord& record, userfile::Counter counter,
+                                  char period, userfile::MonthRoll& months) {
+  auto counterAt = [&](std::size_t block) {
+    return static_cast<std::uint32_t>(record.counter(block, counter));
+  };
+  if (period == 't') return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
+  userfile::Roll roll = months.of(record.countersStamp());
+  std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
+  switch (period) {
+    case 'm':
+      return static_cast<std::int32_t>(this_month);
+    case 'a':
+      return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
+    default:
+      switch (roll) {
+        case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
+        case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
+        case userfile::Roll::kClear: break;
+      }
+      return 0;
+  }
 }
 
-int RankTable::append(const RankEntry& entry) {
-  if (size_ == capacity_ && reserve(capacity_ < 16 ? 16 : capacity_ * 2) != 0) return -1;
-  entries_[size_++] = entry;
-  return 0;
+}  // namespace
+
+std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                         char period, userfile::MonthRoll& months) {
+  return valueOfStored(record, counter, period, months);
 }
 
 namespace {
 
-// The ranking order of a table whose entries are in file order (as the
-// collection appends them) is a stable sort by value, largest first, which
-// a radix sort of the value does in a few linear passes over the table and
-// a scratch copy of it. Returns -1, leaving the table as it was, when the
-// scratch copy cannot be had.
-int radixSortByValue(RankEntry* entries, std::size_t size) {
-  // key: the value's bits with the sign flipped and then all inverted, so
-  // that the largest value has the smallest key.
-  auto key = [](const RankEntry& e) { return ~(static_cast<std::uint32_t>(e.value) ^ 0x80000000u); };
-  constexpr int kPasses = 4;  // one per byte of the key, lowest first
-  std::size_t counts[kPasses][256] = {};
-  for (std::size_t i = 0; i < size; ++i) {
-    std::uint32_t k = key(entries[i]);
-    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(k >> (8 * pass)) & 0xFF];
+// A row's text: the record index in one word, then one byte with the
+// handle's length and whether it holds an LF, and the handle's bytes,
+// filled up to a whole word. The texts are followed by kTextSlack bytes
+// that belong to no text, so that the report can copy the bytes of a
+// handle in whole words.
+constexpr std::size_t kWord = RankTable::kTextWord;
+constexpr std::size_t kMostTextBytes = kWord + (1 + userfile::kHandleSize + kWord - 1) / kWord * kWord;
+
+std::size_t textBytes(std::size_t handle_length) {
+  return kWord + (1 + handle_length + kWord - 1) / kWord * kWord;
+}
+
+// Grows *block of *capacity elements of size bytes to at least wanted
+// elements. Returns 0, or -1 when the memory cannot be had (nothing changes).
+template <typename T>
+int grow(T** block, std::size_t* capacity, std::size_t wanted) {
+  if (wanted <= *capacity) return 0;
+  if (wanted > SIZE_MAX / sizeof(T)) return -1;
+  void* grown = std::realloc(*block, wanted * sizeof(T));
+  if (grown == nullptr) return -1;
+  *block = static_cast<T*>(grown);
+  *capacity = wanted;
+  return 0;
+}
+
+}  // namespace
+
+RankTable::~RankTable() {
+  std::free(slots_);
+  std::free(texts_);
+}
+
+int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacity_, rows); }
+
+int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, bytes); }
+
+int RankTable::reserve(std::size_t records) {
+  if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return -1;
+  std::size_t rows = rows_ + records;
+  std::size_t text = text_bytes_ + records * kMostTextBytes + kTextSlack;
+  // The rows first: when the texts cannot be had, the larger block of rows
+  // stays unused, which changes nothing the table shows.
+  if (reserveRows(rows) != 0 || reserveText(text) != 0) return -1;
+  return 0;
+}
+
+int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string_view handle) {
+  if (handle.size() > userfile::kHandleSize) handle = handle.substr(0, userfile::kHandleSize);
+  std::size_t bytes = textBytes(handle.size());
+  // Text positions are counted in words of 32 bits.
+  if ((text_bytes_ + bytes) / kWord > UINT32_MAX) return -1;
+  if (rows_ == row_capacity_ && reserveRows(rows_ < 16 ? 16 : rows_ * 2) != 0) return -1;
+  std::size_t wanted = text_bytes_ + bytes + kTextSlack;
+  if (wanted > text_capacity_ && reserveText(std::max(wanted, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
+    return -1;
   }
-  auto* scratch = static_cast<RankEntry*>(std::malloc(size * sizeof(RankEntry)));
+  unsigned char* text = texts_ + text_bytes_;
+  userfile::storeInt32(text, record_index);
+  bool line_feed = handle.find('\n') != std::string_view::npos;
+  text[kWord] = static_cast<unsigned char>(handle.size() | (line_feed ? kLineFeedFlag : 0));
+  if (!handle.empty()) std::memcpy(text + kWord + 1, handle.data(), handle.size());
+  slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
+  text_bytes_ += bytes;
+  if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
+  last_index_ = record_index;
+  return 0;
+}
+
+std::int32_t RankTable::recordIndex(const Slot& slot) const {
+  return userfile::loadInt32(texts_ + std::size_t{slot.text} * kWord);
+}
+
+namespace {
+
+// The ranking order of rows in file order (as the collection adds them) is
+// a stable sort by value, largest first, which a radix sort of the value
+// does in a few linear passes over the rows and a scratch copy of them.
+// Returns -1, leaving the rows as they were, when the scratch copy cannot
+// be had. REQUIRES: size below 2^32 (a table holds at most 2^31 rows).
+template <typename Slot>
+int radixSortByValue(Slot* slots, std::size_t size) {
+  // key: the value's bits with the sign flipped and then all inverted, so
+  // that the largest value has the smallest key. It is sorted by digits of
+  // 11 bits, lowest first; a digit that all keys share takes no pass, so
+  // values below 2^22, as counters mostly are, take two passes.
+  auto key = [](const Slot& s) { return ~(static_cast<std::uint32_t>(s.value) ^ 0x80000000u); };
+  constexpr int kDigitBits = 11;
+  constexpr std::uint32_t kDigits = 1u << kDigitBits;
+  constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
+  auto digit = [](std::uint32_t k, int pass) { return (k >> (kDigitBits * pass)) & (kDigits - 1); };
+  std::uint32_t counts[kPasses][kDigits] = {};
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint32_t k = key(slots[i]);
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];
+  }
+  auto* scratch = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
   if (scratch == nullptr) return -1;
-  RankEntry* from = entries;
-  RankEntry* to = scratch;
+  Slot* from = slots;
+  Slot* to = scratch;
   for (int pass = 0; pass < kPasses; ++pass) {
-    std::size_t* count = counts[pass];
-    if (count[(key(from[0]) >> (8 * pass)) & 0xFF] == size) continue;  // one byte value for all
-    std::size_t start = 0;
-    for (int b = 0; b < 256; ++b) {
-      std::size_t c = count[b];
-      count[b] = start;
+    std::uint32_t* place = counts[pass];
+    if (place[digit(key(from[0]), pass)] == size) continue;  // one digit for all
+    std::uint32_t start = 0;
+    for (std::uint32_t d = 0; d < kDigits; ++d) {
+      std::uint32_t c = place[d];
+      place[d] = start;
       start += c;
     }
-    for (std::size_t i = 0; i < size; ++i) to[count[(key(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+    for (std::size_t i = 0; i < size; ++i) to[place[digit(key(from[i]), pass)]++] = from[i];
     std::swap(from, to);
   }
-  if (from != entries) std::copy(from, from + size, entries);
+  if (from != slots) std::copy(from, from + size, slots);
   std::free(scratch);
   return 0;
 }
@@ -121,14 +255,11 @@ int radixSortByValue(RankEntry* entries, std::size_t size) {
 }  // namespace
 
 void RankTable::sort() {
-  if (size_ < 2) return;
-  auto by_index = [](const RankEntry& a, const RankEntry& b) { return a.record_index < b.record_index; };
-  auto by_rank = [](const RankEntry& a, const RankEntry& b) { return compareEntries(a, b); };
-  if (std::is_sorted(entries_, entries_ + size_, by_index) &&
-      radixSortByValue(entries_, size_) == 0) {
-    return;
-  }
-  std::sort(entries_, entries_ + size_, by_rank);
+  if (rows_ < 2) return;
+  if (in_file_order_ && radixSortByValue(slots_, rows_) == 0) return;
+  std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
+    return compareEntries({recordIndex(a), a.value}, {recordIndex(b), b.value});
+  });
 }
 
 int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
@@ -142,17 +273,35 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   if (!user.attached()) return kUserFileUnusable;
   std::int32_t n = user.recordCount();
   if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
-  for (std::int32_t i = 0;; ++i) {
-    writeProgress(err, i);
-    if (user.readRecord(i, 1) != 0) break;
-    if (table->append({i, rankValue(user.record(), choice.category, choice.period)}) != 0) {
-      return kAbnormalStatus;
+  userfile::MonthRoll months;
+  userfile::Counter counter = categoryCounter(choice.category);
+  Progress progress(err);
+  char handle[userfile::kHandleSize];
+  // The records come a read-ahead window at a time; each is decoded where
+  // it lies.
+  for (std::int32_t i = 0;;) {
+    const unsigned char* bytes;
+    std::int32_t count = user.storedRecords(i, &bytes);
+    if (count == 0) {
+      progress.writeAndCount();  // for the read that failed
+      break;
     }
-    if (i == INT32_MAX) break;
+    for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
+      progress.writeAndCount();
+      userfile::StoredRecord record(bytes);
+      std::int32_t value = valueOfStored(record, counter, choice.period, months);
+      if (table->add(i, value, value != 0 ? record.copyHandle(handle) : std::string_view()) != 0) {
+        return kAbnormalStatus;
+      }
+      if (i == INT32_MAX) {
+        table->sort();
+        return 0;
+      }
+      ++i;
+    }
   }
   table->sort();
   return 0;
 }
 
 }  // namespace ranking
-

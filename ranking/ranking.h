@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string_view>
 
 #include "ranking/command_line.h"
 #include "support/text_stream.h"
@@ -45,35 +45,112 @@ bool isTimeCategory(char category);
 // l: last_month, t: total, each less zero; a: total less this_month).
 std::int32_t rankValue(const userfile::UserRecord& record, char category, char period);
 
-// A growing array of entries that reports a failed allocation instead of
-// throwing.
+// The same value of a record read in place, with its monthly blocks as the
+// roll-over of months leaves them (which is asked only for the periods that
+// need it): rankValue of the record read, unmasked and rolled over.
+std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                         char period, userfile::MonthRoll& months);
+
+// The ranking table: one entry per record read, with its value and, for a
+// nonzero value, the handle from the same read of the record, which is what
+// the report prints. Entries of value 0 are never printed; only their
+// number is kept, for the ranks of the negative values after them. A row
+// (an entry of nonzero value) takes 8 bytes, 8 more while it is sorted, and
+// its text: the record index, the handle's length and its bytes, in whole
+// 4-byte words (16 bytes for a handle of 10 bytes, 24 at most). Memory that
+// cannot be had is reported, never thrown.
 class RankTable {
  public:
+  struct Row {
+    std::size_t rank;  // the position among all entries, from 1
+    std::int32_t record_index;
+    std::int32_t value;
+    std::string_view handle;
+    bool handle_has_line_feed;
+  };
+
+  // From the start of each handle this many bytes may be read, so that a
+  // handle can be copied in whole words (the bytes past it are never shown).
+  static constexpr std::size_t kHandleReadable = 24;
+
+  // A row's text is laid out in whole words of this many bytes.
+  static constexpr std::size_t kTextWord = 4;
+
   RankTable() = default;
   RankTable(const RankTable&) = delete;
   RankTable& operator=(const RankTable&) = delete;
-  ~RankTable() { std::free(entries_); }
+  ~RankTable();
 
-  // Makes room for at least capacity entries. Returns 0, or -1 when the
-  // memory cannot be had (the table is then unchanged).
-  int reserve(std::size_t capacity);
-  // Appends an entry, growing the table as needed. Returns 0 or -1.
-  int append(const RankEntry& entry);
+  // Makes room for the entries of records records, with handles of any
+  // length, so that adding them needs no more memory. Returns 0, or -1 when
+  // the memory cannot be had (the table is then unchanged).
+  int reserve(std::size_t records);
+  // Adds the entry of a record: a nonzero value with the record's handle
+  // (up to 19 bytes of it are kept), a zero value only to the count.
+  // Returns 0, or -1 when the memory cannot be had (nothing is added).
+  int add(std::int32_t record_index, std::int32_t value, std::string_view handle) {
+    if (value != 0) return addRow(record_index, value, handle);
+    ++zeros_;
+    return 0;
+  }
+  // Puts the rows into ranking order (compareEntries).
   void sort();
 
-  std::size_t size() const { return size_; }
-  const RankEntry& operator[](std::size_t i) const { return entries_[i]; }
+  // The entries added, zero ones included: ranks run from 1 to size().
+  std::size_t size() const { return rows_ + zeros_; }
+  // The entries of nonzero value: the report's rows.
+  std::size_t rowCount() const { return rows_; }
+  // Row k, for k below rowCount(): in ranking order once sorted, with its
+  // rank; before that in the order added.
+  Row row(std::size_t k) const {
+    const Slot& slot = slots_[k];
+    const unsigned char* text = texts_ + std::size_t{slot.text} * kTextWord;
+    unsigned char length = text[kTextWord];
+    std::string_view handle(reinterpret_cast<const char*>(text + kTextWord + 1), length & ~kLineFeedFlag);
+    std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
+    return {rank, userfile::loadInt32(text), slot.value, handle, (length & kLineFeedFlag) != 0};
+  }
+  // Starts fetching row k's text into the cache, for a row() soon after.
+  void prefetchRow(std::size_t k) const {
+    const unsigned char* text = texts_ + std::size_t{slots_[k].text} * kTextWord;
+    __builtin_prefetch(text);
+    __builtin_prefetch(text + kTextWord + 1 + kHandleReadable - 1);  // the handle may reach the next line
+  }
 
  private:
-  RankEntry* entries_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  // In a text's length byte: the handle holds an LF.
+  static constexpr unsigned char kLineFeedFlag = 0x80;
+  // Bytes after the last text, so that every handle has kHandleReadable.
+  static constexpr std::size_t kTextSlack = kHandleReadable;
+
+  // A row as it is sorted; text is where its text starts in texts_, in words.
+  struct Slot {
+    std::uint32_t text;
+    std::int32_t value;
+  };
+
+  int addRow(std::int32_t record_index, std::int32_t value, std::string_view handle);
+  int reserveRows(std::size_t rows);
+  int reserveText(std::size_t bytes);
+  std::int32_t recordIndex(const Slot& slot) const;
+
+  Slot* slots_ = nullptr;
+  std::size_t rows_ = 0;
+  std::size_t row_capacity_ = 0;
+  unsigned char* texts_ = nullptr;
+  std::size_t text_bytes_ = 0;  // in use, a multiple of 4
+  std::size_t text_capacity_ = 0;
+  std::size_t zeros_ = 0;
+  bool in_file_order_ = true;  // rows added with growing record indexes
+  std::int32_t last_index_ = 0;
 };
 
 // Configures the user file module with ID.DAT in the home directory and
 // the system record's ID settings, then reads the records from index 0 up
 // to the first read that fails, writing the progress indicator to err
-// before every read, and puts one entry per record into *table, sorted.
+// before every read, and puts one entry per record into *table, sorted:
+// each value with the handle of the same read, so that no record is read
+// twice. TZ and the current month are looked up once, at the start.
 // Returns 0; kUserFileUnusable, with nothing written to err, when the user
 // file cannot be opened or created; kAbnormalStatus when the table cannot
 // be had.

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,49 @@ TEST(RankValue, DifferenceWrapsIn32Bits) {
   }
 }
 
+// The value of a record read in place is the value of the record read,
+// unmasked and rolled over, for every category, period and roll-over.
+TEST(StoredValue, AgreesWithTheRolledOverRecord) {
+  // Read on 2026-03-15 in Japan, records stamped in April (kept: a stamp
+  // in the future), March (kept), February (moved) and January (cleared).
+  const std::int32_t stamps[] = {1775790000, 1773543600, 1771124400, 1768446000};
+  const char* tz = std::getenv("TZ");
+  const std::string saved_tz = tz != nullptr ? tz : "";
+  setenv("TZ", "JST-9", 1);
+  userfile::setClockForTesting([] { return std::int64_t{1773543600}; });
+  userfile::MonthRoll months;
+  userfile::setClockForTesting(nullptr);
+  std::uint32_t state = 99;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 40; ++round) {
+    UserRecord stored = distinctRecord();
+    for (std::size_t b : {std::size_t{933}, std::size_t{969}, std::size_t{1017}}) {
+      for (std::size_t c = 0; c < 9; ++c) userfile::storeInt32(&stored.bytes[b + 4 * c], static_cast<std::int32_t>(next()));
+    }
+    userfile::storeInt32(&stored.bytes[userfile::kCountersStampOffset], stamps[round % 4]);
+    bool masked = round % 2 == 0;
+    if (masked) {
+      stored.applyMask();
+      stored.bytes[userfile::kScrambleFlagOffset] = 1;
+    }
+    UserRecord read = stored;
+    if (read.masked()) read.applyMask();
+    userfile::rollMonths(read, support::monthIndex(1773543600));
+    userfile::StoredRecord view(stored.bytes.data());
+    for (char category : std::string("wludrsatc")) {
+      for (char period : std::string("mlat")) {
+        EXPECT_EQ(storedValue(view, categoryCounter(category), period, months), rankValue(read, category, period))
+            << "round " << round << ", " << category << " -" << period;
+      }
+    }
+  }
+  if (tz != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+}
+
 TEST(CompareEntries, LargerValueFirstThenFileOrder) {
   struct Case {
     RankEntry a, b;
@@ -137,57 +182,121 @@ TEST(CompareEntries, LargerValueFirstThenFileOrder) {
   }
 }
 
-TEST(RankTableTest, GrowsAsEntriesArrive) {
+// The rows of a table in their present order: rank, record index, value
+// and handle.
+struct ShownRow {
+  std::size_t rank;
+  std::int32_t record_index;
+  std::int32_t value;
+  std::string handle;
+  bool operator==(const ShownRow&) const = default;
+};
+
+void PrintTo(const ShownRow& r, std::ostream* os) {
+  *os << "{rank " << r.rank << ", record " << r.record_index << ", value " << r.value << ", \""
+      << r.handle << "\"}";
+}
+
+std::vector<ShownRow> shownRows(const RankTable& table) {
+  std::vector<ShownRow> rows;
+  for (std::size_t k = 0; k < table.rowCount(); ++k) {
+    RankTable::Row r = table.row(k);
+    rows.push_back({r.rank, r.record_index, r.value, std::string(r.handle)});
+  }
+  return rows;
+}
+
+std::string handleOf(std::int32_t i) { return "h" + std::to_string(i); }
+
+TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
   RankTable table;
   EXPECT_EQ(table.size(), 0u);
-  for (std::int32_t i = 0; i < 1000; ++i) ASSERT_EQ(table.append({i, 3 * i}), 0);
-  ASSERT_EQ(table.size(), 1000u);
   for (std::int32_t i = 0; i < 1000; ++i) {
-    EXPECT_EQ(table[static_cast<std::size_t>(i)].record_index, i);
-    EXPECT_EQ(table[static_cast<std::size_t>(i)].value, 3 * i);
+    ASSERT_EQ(table.add(i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
+  }
+  EXPECT_EQ(table.size(), 1000u);
+  ASSERT_EQ(table.rowCount(), 666u);
+  std::size_t k = 0;
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    if (i % 3 == 0) continue;
+    RankTable::Row r = table.row(k++);
+    EXPECT_EQ(r.record_index, i);
+    EXPECT_EQ(r.value, 3 * i);
+    EXPECT_EQ(r.handle, handleOf(i));
+  }
+}
+
+// Handles as the record gives them, of every length a record holds; a
+// longer text keeps its first 19 bytes.
+TEST(RankTableTest, HandlesOfAnyLength) {
+  const std::string handles[] = {"",
+                                 "a",
+                                 "abc",
+                                 "abcd",
+                                 std::string("a\0b\n", 4),
+                                 "\x83\x56\x83\x58\x83\x49\x83\x79",
+                                 "ABCDEFGHIJKLMNOPQR",
+                                 "ABCDEFGHIJKLMNOPQRS",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+  RankTable table;
+  for (std::size_t i = 0; i < std::size(handles); ++i) {
+    ASSERT_EQ(table.add(static_cast<std::int32_t>(i), -1, handles[i]), 0);
+  }
+  ASSERT_EQ(table.rowCount(), std::size(handles));
+  for (std::size_t i = 0; i < std::size(handles); ++i) {
+    EXPECT_EQ(table.row(i).handle, handles[i].substr(0, 19)) << "row " << i;
   }
 }
 
 TEST(RankTableTest, ReserveThenGrowBeyond) {
   RankTable table;
   ASSERT_EQ(table.reserve(3), 0);
-  ASSERT_EQ(table.reserve(1), 0);  // never shrinks
-  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(table.append({i, -i}), 0);
-  ASSERT_EQ(table.size(), 40u);
-  EXPECT_EQ(table[39].value, -39);
-  EXPECT_EQ(table[2].record_index, 2);
+  ASSERT_EQ(table.reserve(1), 0);
+  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(table.add(i, -i - 1, handleOf(i)), 0);
+  ASSERT_EQ(table.rowCount(), 40u);
+  EXPECT_EQ(table.row(39).value, -40);
+  EXPECT_EQ(table.row(39).handle, "h39");
+  EXPECT_EQ(table.row(2).record_index, 2);
 }
 
 TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
   RankTable table;
-  ASSERT_EQ(table.append({7, 70}), 0);
+  ASSERT_EQ(table.add(7, 70, "seven"), 0);
+  ASSERT_EQ(table.add(8, 0, ""), 0);
   EXPECT_EQ(table.reserve(SIZE_MAX / sizeof(RankEntry) + 1), -1);
+  EXPECT_EQ(table.reserve(SIZE_MAX / 24 + 1), -1);
   EXPECT_EQ(table.reserve(SIZE_MAX), -1);
-  ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0].record_index, 7);
-  EXPECT_EQ(table[0].value, 70);
-  EXPECT_EQ(table.append({8, 80}), 0);
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 7, 70, "seven"}}));
+  EXPECT_EQ(table.add(9, 80, "nine"), 0);
+  EXPECT_EQ(table.rowCount(), 2u);
 }
 
+// Ranks count every entry, zero ones too: the negative values rank after
+// all of them.
 TEST(RankTableTest, SortsIntoRankingOrder) {
   RankTable table;
-  const RankEntry entries[] = {{0, 0},         {1, -1}, {2, 5}, {3, 5},
+  const RankEntry entries[] = {{0, 0},         {1, -1},        {2, 5}, {3, 5},
                                {4, INT32_MIN}, {5, INT32_MAX}, {6, 0}};
-  for (const RankEntry& e : entries) ASSERT_EQ(table.append(e), 0);
+  for (const RankEntry& e : entries) ASSERT_EQ(table.add(e.record_index, e.value, handleOf(e.record_index)), 0);
   table.sort();
-  const std::int32_t order[] = {5, 2, 3, 0, 6, 1, 4};
-  ASSERT_EQ(table.size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(table[i].record_index, order[i]) << "position " << i;
+  EXPECT_EQ(table.size(), 7u);
+  EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 5, INT32_MAX, "h5"},
+                                                     {2, 2, 5, "h2"},
+                                                     {3, 3, 5, "h3"},
+                                                     {6, 1, -1, "h1"},
+                                                     {7, 4, INT32_MIN, "h4"}}));
 }
 
 // Large tables in file order take a radix sort of the values; tables in
 // any other order take a comparison sort. Either way the result holds every
-// entry once, larger values first and equal values in file order.
+// row once with its own handle, larger values first and equal values in
+// file order.
 TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
   struct Shape {
     const char* name;
     std::uint32_t value_mask;  // which bits of a random value are kept
-    bool shuffled;             // entries appended out of file order
+    bool shuffled;             // entries added out of file order
   };
   const Shape shapes[] = {{"few values, many ties", 0x3, false},
                           {"values in the low byte", 0xFF, false},
@@ -205,22 +314,32 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
       for (std::int32_t i = count - 1; i > 0; --i) std::swap(indexes[i], indexes[next() % (i + 1)]);
     }
     RankTable table;
-    std::vector<int> seen(count, 0);
+    std::vector<std::int32_t> values(count);
+    std::size_t zeros = 0;
     for (std::int32_t i : indexes) {
-      std::uint32_t bits = (next() ^ (next() << 16)) & shape.value_mask;
-      ASSERT_EQ(table.append({i, static_cast<std::int32_t>(bits)}), 0);
+      // "one value only": every value 1, or none would be a row.
+      std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
+      values[i] = static_cast<std::int32_t>(bits);
+      if (bits == 0) ++zeros;
+      ASSERT_EQ(table.add(i, values[i], handleOf(i)), 0);
     }
     table.sort();
     ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
-    for (std::size_t j = 0; j < table.size(); ++j) {
-      ++seen[table[j].record_index];
-      if (j == 0) continue;
-      const RankEntry& a = table[j - 1];
-      const RankEntry& b = table[j];
-      ASSERT_TRUE(a.value > b.value || (a.value == b.value && a.record_index < b.record_index))
-          << "positions " << j - 1 << " and " << j;
+    ASSERT_EQ(table.rowCount(), count - zeros);
+    std::vector<int> seen(count, 0);
+    std::vector<ShownRow> rows = shownRows(table);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const ShownRow& r = rows[k];
+      ++seen[r.record_index];
+      ASSERT_EQ(r.value, values[r.record_index]);
+      ASSERT_EQ(r.handle, handleOf(r.record_index));
+      ASSERT_EQ(r.rank, k + 1 + (r.value < 0 ? zeros : 0));
+      if (k == 0) continue;
+      const ShownRow& a = rows[k - 1];
+      ASSERT_TRUE(a.value > r.value || (a.value == r.value && a.record_index < r.record_index))
+          << "positions " << k - 1 << " and " << k;
     }
-    for (int n : seen) ASSERT_EQ(n, 1);
+    for (std::int32_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], values[i] == 0 ? 0 : 1);
   }
 }
 
@@ -279,9 +398,10 @@ class RankingRun : public ::testing::Test {
     ASSERT_EQ(board::writeBoard(b, dir_, &error), 0) << error;
   }
 
-  // Collects and prints for category and period; out and err receive the
-  // bytes of the two streams.
-  void run(char category, char period) {
+  // Collects and prints for category and period, calling between (when
+  // given) after the collection and before the report; out and err
+  // receive the bytes of the two streams.
+  void run(char category, char period, const std::function<void()>& between = nullptr) {
     sysfile::SystemRecord system(dir_ + "/korven");
     ASSERT_EQ(system.loadSystemRecord(), 0);
     userfile::UserFile user;
@@ -291,26 +411,17 @@ class RankingRun : public ::testing::Test {
       support::TextStream err_stream(&err_);
       ASSERT_EQ(collectRanking(choice, system, user, err_stream, &table), 0);
     }
-    collected_.clear();
-    for (std::size_t i = 0; i < table.size(); ++i) collected_.push_back(table[i]);
+    entries_ = table.size();
+    if (between) between();
     support::TextStream out_stream(&out_);
-    printReport(table, category, user, out_stream);
+    printReport(table, category, system, out_stream);
     out_stream.flush();
-  }
-
-  // Collects for choice through file into *table, the progress dropped.
-  void collect(const Choice& choice, userfile::UserFile& file, RankTable* table) {
-    sysfile::SystemRecord system(dir_ + "/korven");
-    ASSERT_EQ(system.loadSystemRecord(), 0);
-    std::string progress;
-    support::TextStream err(&progress);
-    ASSERT_EQ(collectRanking(choice, system, file, err, table), 0);
   }
 
   std::string dir_;
   std::string out_;
   std::string err_;
-  std::vector<RankEntry> collected_;
+  std::size_t entries_ = 0;  // in the table of the last run
 
  private:
   bool had_tz_ = false;
@@ -346,7 +457,7 @@ TEST_F(RankingRun, TimeCategoryPrintsDurations) {
                       "     1   00:12:34 SYSOP    First\r\n" +
                       "     3  -01:01:01 KT000001 Second\r\n" +
                       reportTail(" -00:48:27"));
-  EXPECT_EQ(collected_.size(), 3u);
+  EXPECT_EQ(entries_, 3u);
 }
 
 TEST_F(RankingRun, ChatTimeThisMonth) {
@@ -381,7 +492,7 @@ TEST_F(RankingRun, OnlyZeroValuesGiveAnEmptyTimeReport) {
   run('c', 'm');
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002");
   EXPECT_EQ(out_, reportHead() + reportTail("  00:00:00"));
-  EXPECT_EQ(collected_.size(), 2u);
+  EXPECT_EQ(entries_, 2u);
 }
 
 // Equal values keep file order; the partial record at the end is not read.
@@ -435,62 +546,46 @@ TEST_F(RankingRun, HandlesAsStored) {
                       reportTail("         3"));
 }
 
-// A re-read that fails shows the empty record's ID and no handle, with the
-// value of the table.
-TEST_F(RankingRun, ReReadThatFails) {
-  board::Board b;
-  b.users = {boardUser("Only")};
-  b.users[0].total.counters[userfile::kUploads] = 2;
-  writeBoard(b);
-  userfile::UserFile file;
-  RankTable table;
-  collect(Choice{'u', 't'}, file, &table);
-  RankTable shown;
-  ASSERT_EQ(shown.append({7, 3}), 0);  // no record 7 in the file
-  ASSERT_EQ(shown.append({0, 2}), 0);
-  support::TextStream out(&out_);
-  printReport(shown, 'u', file, out);
-  out.flush();
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          3 -------- \r\n" +
-                      "     2          2 SYSOP    Only\r\n" +
-                      reportTail("         5"));
-}
-
-// Rows are read again in batches in file order but printed in rank order;
-// every batch size gives the same report, failed re-reads included.
-TEST_F(RankingRun, BatchesOfAnySizeGiveTheSameReport) {
-  board::Board b;
+// Every row comes from the one read of its record: a user file rewritten,
+// cut short or removed after the collection changes nothing in the report.
+TEST_F(RankingRun, RowsComeFromTheReadThatGaveTheirValues) {
+  board::Board before;
   const std::int32_t values[] = {4, 0, 9, 4, 1, 0, 7};
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    b.users.push_back(boardUser(std::string("U").append(std::to_string(i)), i % 2 == 0));
-    b.users.back().total.counters[userfile::kDownloads] = values[i];
+    before.users.push_back(boardUser("U" + std::to_string(i), i % 2 == 0));
+    before.users.back().total.counters[userfile::kDownloads] = values[i];
   }
-  writeBoard(b);
-  userfile::UserFile file;
-  RankTable table;
-  collect(Choice{'d', 't'}, file, &table);
-  // Two more entries whose records are not in the file.
-  RankTable shown;
-  for (std::size_t i = 0; i < table.size(); ++i) ASSERT_EQ(shown.append(table[i]), 0);
-  ASSERT_EQ(shown.append({40, -2}), 0);
-  ASSERT_EQ(shown.append({9, -3}), 0);
+  board::Board after = before;
+  for (board::User& u : after.users) {
+    u.handle = "changed";
+    u.total.counters[userfile::kDownloads] = 100;
+  }
   const std::string expected = reportHead() +
                                "     1          9 KT000002 U2\r\n" +
                                "     2          7 KT000006 U6\r\n" +
                                "     3          4 SYSOP    U0\r\n" +
                                "     4          4 KT000003 U3\r\n" +
                                "     5          1 KT000004 U4\r\n" +
-                               "     8         -2 -------- \r\n" +
-                               "     9         -3 -------- \r\n" +
-                               reportTail("        20");
-  for (std::size_t batch : {1, 2, 3, 4, 100}) {
-    SCOPED_TRACE(testing::Message() << "batches of " << batch);
-    std::string out;
-    support::TextStream stream(&out);
-    printReport(shown, 'd', file, stream, batch);
-    stream.flush();
-    EXPECT_EQ(out, expected);
+                               reportTail("        25");
+  struct Change {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+  };
+  const Change changes[] = {
+      {"rewritten", [&](const std::string&) { writeBoard(after); }},
+      {"cut to one record", [&](const std::string& path) { std::filesystem::resize_file(path, 2048); }},
+      {"emptied", [&](const std::string& path) { std::filesystem::resize_file(path, 0); }},
+      {"removed", [&](const std::string& path) { std::filesystem::remove(path); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    writeBoard(before);
+    out_.clear();
+    err_.clear();
+    run('d', 't', [&] { change.apply(dir_ + "/ID.DAT"); });
+    EXPECT_EQ(out_, expected);
+    EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003\r#0004\r#0005\r#0006\r#0007");
+    userfile::resetModule();
   }
 }
 

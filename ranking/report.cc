@@ -1,106 +1,164 @@
 #include "ranking/report.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "ranking/texts.h"
+#include "support/decimal.h"
 #include "support/time_value.h"
+#include "userfile/user_file.h"
 
 namespace ranking {
 namespace {
 
-constexpr int kRankWidth = 4;
-constexpr int kValueWidth = 10;
+constexpr std::size_t kRankWidth = 4;
+constexpr std::size_t kValueWidth = 10;
 
-void putValue(support::TextStream& out, std::int64_t value, bool as_duration) {
+// How many rows ahead the report asks for a row's text: the texts lie in
+// the order the records were read, the rows come in rank order, so each
+// text is a fetch from memory that is started early, while the rows before
+// it are formatted.
+constexpr std::size_t kPrefetchRows = 16;
+
+// The longest line: two blanks, a rank of 20 digits, a duration of 26
+// bytes, an ID of 8 (16 when every byte is an LF, which goes out as CR LF),
+// a handle of 19 (38) with 24 bytes copied, the blanks between and the line
+// end; or the rule line and the total.
+constexpr std::size_t kMostLine = 192;
+
+// The rows are built in place, in their DOS form (every LF as CR LF), by
+// these helpers, each of which writes at `at` and returns the end of what
+// it wrote; `at` lives in a register that way.
+
+char* putText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* putBlanks(char* at, std::size_t count) {
+  std::memset(at, ' ', count);
+  return at + count;
+}
+
+// A decimal number right-aligned in at least width columns (at most 16).
+char* putNumber(char* at, std::int64_t value, std::size_t width) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::size_t used = support::decimalLength(magnitude) + (value < 0 ? 1 : 0);
+  std::size_t field = used > width ? used : width;
+  std::memset(at, ' ', 16);
+  char* first = support::writeDecimal(at + field, magnitude);
+  if (value < 0) first[-1] = '-';
+  return at + field;
+}
+
+// A value, as a number or as a duration.
+char* putValue(char* at, std::int64_t value, bool as_duration) {
   if (!as_duration) {
-    out.putNumber(value, kValueWidth);
-    return;
+    if (value < 0 || value >= 10000000000) return putNumber(at, value, kValueWidth);
+    // Digits that fit the column, right-aligned at its end.
+    std::memset(at, ' ', 16);
+    support::writeDecimal(at + kValueWidth, static_cast<std::uint64_t>(value));
+    return at + kValueWidth;
   }
   support::TimeValue duration(value);
-  out.putPadded(duration.formatDuration(), kValueWidth, true);
+  std::string_view text = duration.formatDuration();
+  if (text.size() < kValueWidth) at = putBlanks(at, kValueWidth - text.size());
+  return putText(at, text);
 }
 
-// One printed row's text from its record: the user ID and the handle.
-struct RowText {
-  userfile::UserId id;
-  char handle[userfile::kHandleSize];
-  unsigned char handle_length;
-};
+// The rank column: ranks mostly count up by one, so the digits are kept,
+// right-aligned in 20 columns, and counted up in place.
+class RankColumn {
+ public:
+  RankColumn() { std::memset(digits_, ' ', sizeof digits_); }
 
-// A row of a batch: the record to read again and the row's place in the batch.
-struct RowRead {
-  std::int32_t record_index;
-  std::uint32_t place;
-};
-
-// Rows are printed in batches. A batch's records are read again in file
-// order, so that reads lying close together are served by one read-ahead
-// window instead of one read each, and its rows are then printed in rank
-// order. A batch holds the rows that fit in 4 MiB, or an eighth of the
-// table's rows on larger boards, to keep the passes over the file few.
-constexpr std::size_t kBatchBytes = 4 << 20;
-constexpr std::size_t kBytesPerRow = sizeof(std::uint32_t) + sizeof(RowRead) + sizeof(RowText);
-constexpr std::size_t kMinBatchRows = kBatchBytes / kBytesPerRow;
-
-void readBatch(const std::vector<RowRead>& reads, userfile::UserFile& user,
-               std::vector<RowText>* texts) {
-  for (const RowRead& read : reads) {
-    user.readRecord(read.record_index, 1);
-    RowText& text = (*texts)[read.place];
-    std::memcpy(text.id, user.userId(), sizeof text.id);
-    std::string_view handle = user.record().handle();
-    std::memcpy(text.handle, handle.data(), handle.size());
-    text.handle_length = static_cast<unsigned char>(handle.size());
+  char* put(char* at, std::size_t rank) {
+    if (rank != rank_) set(rank);
+    std::size_t field = length_ > kRankWidth ? length_ : kRankWidth;
+    std::memcpy(at, digits_ + kColumns - field, kColumns);  // the field and blanks after it
+    countUp();
+    return at + field;
   }
-}
+
+ private:
+  static constexpr std::size_t kColumns = 20;
+
+  void set(std::size_t rank) {
+    std::memset(digits_, ' ', kColumns);
+    char* first = support::writeDecimal(digits_ + kColumns, rank);
+    length_ = static_cast<std::size_t>(digits_ + kColumns - first);
+    rank_ = rank;
+  }
+  void countUp() {
+    ++rank_;
+    std::size_t at = kColumns;
+    while (at > kColumns - length_ && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at > kColumns - length_) {
+      ++digits_[at - 1];
+    } else {
+      digits_[at - 1] = '1';
+      ++length_;
+    }
+  }
+
+  char digits_[2 * kColumns];  // the columns, then blanks to copy whole
+  std::size_t length_ = 0;
+  std::size_t rank_ = 0;  // 0: none set yet
+};
 
 }  // namespace
 
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
+void printReport(const RankTable& table, char category, const sysfile::SystemRecord& system,
                  support::TextStream& out) {
-  printReport(table, category, user, out, std::max(kMinBatchRows, table.size() / 8));
-}
-
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
-                 support::TextStream& out, std::size_t batch_rows) {
   bool as_duration = isTimeCategory(category);
+  userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
+  // Whether any user ID can hold an LF: the ID settings are what IDs are
+  // made of, besides digits and the minus sign.
+  bool ids_hold_line_feed = false;
+  for (std::int32_t n : {-1, 0, 1}) {
+    userfile::UserId id;
+    ids.of(id, n);
+    if (std::strchr(id, '\n') != nullptr) ids_hold_line_feed = true;
+  }
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
 
-  if (batch_rows == 0) batch_rows = 1;
-  std::vector<std::uint32_t> positions;  // the batch's table positions, in rank order
-  std::vector<RowRead> reads;
-  std::vector<RowText> texts;
-  for (std::size_t j = 0; j < table.size();) {
-    positions.clear();
-    reads.clear();
-    for (; j < table.size() && positions.size() < batch_rows; ++j) {
-      if (table[j].value == 0) continue;
-      reads.push_back({table[j].record_index, static_cast<std::uint32_t>(positions.size())});
-      positions.push_back(static_cast<std::uint32_t>(j));
+  char block[64 * 1024];
+  char* at = block;
+  RankColumn ranks;
+  std::size_t rows = table.rowCount();
+  for (std::size_t k = 0; k < rows; ++k) {
+    if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
+    RankTable::Row row = table.row(k);
+    total += row.value;
+    if (at > block + sizeof block - kMostLine) {
+      out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
+      at = block;
     }
-    std::sort(reads.begin(), reads.end(), [](const RowRead& a, const RowRead& b) {
-      return a.record_index < b.record_index;
-    });
-    texts.resize(positions.size());
-    readBatch(reads, user, &texts);
-
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-      const RankEntry& entry = table[positions[k]];
-      const RowText& text = texts[k];
-      total += entry.value;
-      out.put("  ").putNumber(static_cast<std::int64_t>(positions[k] + 1), kRankWidth).put(' ');
-      putValue(out, entry.value, as_duration);
-      out.put(' ').putPadded(text.id, userfile::kIdWidth, false).put(' ');
-      out.put(std::string_view(text.handle, text.handle_length)).put('\n');
+    at = putBlanks(at, 2);
+    at = ranks.put(at, row.rank);
+    *at++ = ' ';
+    at = putValue(at, row.value, as_duration);
+    *at++ = ' ';
+    char id[3 * userfile::kIdWidth];
+    std::size_t id_length = ids.write(ids_hold_line_feed ? id : at, row.record_index);
+    at = ids_hold_line_feed ? support::toDosText(std::string_view(id, id_length), at) : at + id_length;
+    if (id_length < userfile::kIdWidth) at = putBlanks(at, userfile::kIdWidth - id_length);
+    *at++ = ' ';
+    if (row.handle_has_line_feed) {
+      at = support::toDosText(row.handle, at);
+    } else {
+      std::memcpy(at, row.handle.data(), RankTable::kHandleReadable);  // whole words
+      at += row.handle.size();
     }
+    at = putText(at, "\r\n");
   }
+  out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
   out.put(kReportRule).put(kTotalLabel);
-  putValue(out, total, as_duration);
-  out.put('\n');
+  char total_text[kMostLine];
+  char* end = putValue(total_text, total, as_duration);
+  out.put(std::string_view(total_text, static_cast<std::size_t>(end - total_text))).put('\n');
 }
 
 }  // namespace ranking

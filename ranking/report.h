@@ -5,20 +5,16 @@
 
 #include "ranking/ranking.h"
 #include "support/text_stream.h"
-#include "userfile/user_file.h"
+#include "sysfile/system_record.h"
 
 namespace ranking {
 
-// Prints the report of the sorted table. Each printed row reads its record
-// again through user for the user ID and handle; a read that fails shows
-// the empty record's ID "--------" and an empty handle.
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
+// Prints the report of the sorted table. Every row comes from what the
+// collection kept: its value and handle from the one read of its record,
+// its user ID from the record index and the system record's ID settings.
+// No record is read again.
+void printReport(const RankTable& table, char category, const sysfile::SystemRecord& system,
                  support::TextStream& out);
-
-// The same, reading the records again batch_rows rows at a time (at least
-// one); printReport sizes its batches itself.
-void printReport(const RankTable& table, char category, userfile::UserFile& user,
-                 support::TextStream& out, std::size_t batch_rows);
 
 }  // namespace ranking
 

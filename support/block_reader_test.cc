@@ -159,6 +159,37 @@ TEST_P(BlockReaderTest, SeesBytesAddedAfterAShortReadElsewhere) {
   expectRead(reader, 1000, 8500);
 }
 
+// Views in place: each holds the file's bytes at its offset, with the
+// window's bytes from there counted; a view outside the window starts a
+// new one; the end of the file gives none until bytes arrive.
+TEST_P(BlockReaderTest, ViewsInPlace) {
+  const std::size_t window = GetParam();
+  growTo(10 * kRecord + 100);
+  BlockReader reader(file_, window);
+  auto expectView = [&](std::size_t size, std::int64_t offset) {
+    SCOPED_TRACE(testing::Message() << "view of " << size << " at " << offset);
+    std::size_t available = 0;
+    const unsigned char* bytes = reader.view(size, offset, &available);
+    bool whole = size <= window && offset + static_cast<std::int64_t>(size) <= size_;
+    ASSERT_EQ(bytes != nullptr, whole);
+    if (!whole) return;
+    ASSERT_GE(available, size);
+    ASSERT_LE(offset + static_cast<std::int64_t>(available), size_);
+    for (std::size_t i = 0; i < available; ++i) {
+      ASSERT_EQ(bytes[i], patternByte(offset + static_cast<std::int64_t>(i))) << "byte " << i;
+    }
+  };
+  for (int record = 0; record <= 10; ++record) expectView(kRecord, record * static_cast<std::int64_t>(kRecord));
+  expectView(kRecord, 3 * kRecord + 7);  // back, and not on a record
+  expectView(100, 10 * kRecord);         // the tail
+  expectView(101, 10 * kRecord);         // past the end
+  growTo(11 * kRecord);
+  expectView(kRecord, 10 * kRecord);     // arrived since
+  expectView(0, 0);
+  EXPECT_EQ(reader.view(1, -1), nullptr);
+  EXPECT_EQ(reader.windowSize(), window);
+}
+
 // Windows smaller than a record, of a record, straddling records, and large.
 INSTANTIATE_TEST_SUITE_P(Windows, BlockReaderTest,
                          testing::Values(1, 100, kRecord, 5000, 3 * kRecord, BlockReader::kDefaultWindow));

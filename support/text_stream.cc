@@ -30,7 +30,8 @@ TextStream& TextStream::put(std::string_view text) {
     std::string_view line = text.substr(0, lf);
     buffer_.append(line);
     if (lf == std::string_view::npos) break;
-    buffer_.append("\r\n");
+    buffer_.push_back('\r');
+    buffer_.push_back('\n');
     text.remove_prefix(lf + 1);
     if (buffer_.size() >= kBufferSize) flush();
   }
@@ -39,6 +40,17 @@ TextStream& TextStream::put(std::string_view text) {
 }
 
 TextStream& TextStream::put(char c) { return put(std::string_view(&c, 1)); }
+
+TextStream& TextStream::putDosText(std::string_view text) {
+  if (buffer_.size() + text.size() > kBufferSize) flush();
+  if (buffer_.empty() && text.size() >= kBufferSize / 2) {
+    writeOut(text.data(), text.size());  // large enough to go out without a copy
+    return *this;
+  }
+  buffer_.append(text);
+  endText();
+  return *this;
+}
 
 TextStream& TextStream::putPadded(std::string_view text, int width, bool right_aligned) {
   std::size_t pad = text.size() < static_cast<std::size_t>(width > 0 ? width : 0)

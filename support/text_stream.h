@@ -13,6 +13,17 @@
 
 namespace support {
 
+// Copies text to out with every LF turned into CR LF, as a TextStream
+// sends it, and returns the end of what was written. REQUIRES: room for
+// twice text's size at out.
+inline char* toDosText(std::string_view text, char* out) {
+  for (char c : text) {
+    if (c == '\n') *out++ = '\r';
+    *out++ = c;
+  }
+  return out;
+}
+
 class TextStream {
  public:
   // A stream onto an open file.
@@ -25,6 +36,9 @@ class TextStream {
 
   TextStream& put(std::string_view text);
   TextStream& put(char c);
+  // Text whose line ends are CR LF already (as toDosText writes them),
+  // handed on as it is.
+  TextStream& putDosText(std::string_view text);
 
   // text padded with blanks to at least width bytes: on the left when
   // right_aligned, else on the right. Longer texts are not cut.
@@ -40,6 +54,8 @@ class TextStream {
 
   // 0, or the first error number met by a write so far.
   int error() const { return error_; }
+  // Whether every text is handed to the file at once.
+  bool immediate() const { return immediate_; }
 
  private:
   void writeOut(const char* data, std::size_t size);

@@ -130,6 +130,30 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{INT64_MIN, 22, true, "[-009223372036854775808]"},
                     NumberCase{-2147483648LL, 12, false, "[ -2147483648]"}));
 
+// Text turned into its DOS form by toDosText and handed on whole gives the
+// bytes that put gives, also with other output around it, and for texts
+// long enough to go out without a copy.
+TEST(TextStreamTest, DosTextGivesTheBytesOfPut) {
+  const std::string texts[] = {"", "abc", "\n", "a\nb\n", "\r\n", std::string(40000, 'x') + "\n",
+                               std::string(70000, '\n'), std::string("\0\n\x95\x5C", 4)};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
+    std::string dos(2 * text.size(), '\0');
+    dos.resize(static_cast<std::size_t>(toDosText(text, dos.data()) - dos.data()));
+    for (bool before : {false, true}) {
+      std::string expected = captured([&](TextStream& s) {
+        if (before) s.put("before\n");
+        s.put(text).put("after");
+      });
+      std::string actual = captured([&](TextStream& s) {
+        if (before) s.put("before\n");
+        s.putDosText(dos).put("after");
+      });
+      EXPECT_TRUE(actual == expected);
+    }
+  }
+}
+
 TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
   std::string out = "before|";
   {
@@ -270,6 +294,13 @@ TEST(TextStreamPipeTest, BufferedStreamHoldsBytesUntilFlush) {
   EXPECT_EQ(pipe.drain(), "");
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(pipe.drain(), "a\r\n 5b ");
+}
+
+TEST(TextStreamPipeTest, DosTextOnAnImmediateStreamGoesAtOnce) {
+  Pipe pipe;
+  TextStream stream(pipe.writeEnd(), true);
+  stream.putDosText("1\r\n");
+  EXPECT_EQ(pipe.drain(), "1\r\n");
 }
 
 struct ErrorCase {

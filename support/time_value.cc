@@ -119,6 +119,19 @@ std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone) {
   return static_cast<std::int16_t>((local.year - 1900) * 12 + local.month);
 }
 
+std::int16_t StampMonths::lookUp(std::int64_t stamp) {
+  std::int16_t found = monthIndex(stamp, zone_);
+  if (known_ && found == month_) {
+    if (stamp < low_) low_ = stamp;
+    if (stamp > high_) high_ = stamp;
+  } else {
+    low_ = high_ = stamp;
+    month_ = found;
+    known_ = true;
+  }
+  return found;
+}
+
 TimeValue::TimeValue() : TimeValue(os::currentTime()) {}
 
 TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}

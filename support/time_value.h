@@ -52,6 +52,32 @@ std::int16_t monthIndex(std::int64_t stamp);
 // The same in the given zone.
 std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone);
 
+// The month indexes of many stamps in one zone. A board's stamps fall in a
+// few months, and the month index never falls as the stamp grows (daylight
+// saving starts and ends inside a day, never across the start of a month),
+// so a stamp between two stamps seen in one month lies in that month too:
+// the range of stamps seen in the last month worked out is kept.
+class StampMonths {
+ public:
+  explicit StampMonths(const TimeZone& zone) : zone_(zone) {}
+
+  // monthIndex(stamp, zone()).
+  std::int16_t monthOf(std::int64_t stamp) {
+    if (known_ && low_ <= stamp && stamp <= high_) return month_;
+    return lookUp(stamp);
+  }
+  const TimeZone& zone() const { return zone_; }
+
+ private:
+  std::int16_t lookUp(std::int64_t stamp);
+
+  TimeZone zone_;
+  bool known_ = false;
+  std::int64_t low_ = 0;
+  std::int64_t high_ = 0;
+  std::int16_t month_ = 0;
+};
+
 class TimeValue {
  public:
   // The text buffer holds any rendering, the longest being

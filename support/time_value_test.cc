@@ -212,6 +212,33 @@ TEST_F(MonthIndexTest, HandWorkedStamps) {
   }
 }
 
+// The months of many stamps, asked in any order and across month and
+// daylight-saving boundaries, are those of monthIndex; a range of stamps
+// kept for one month never answers for a stamp of another.
+TEST(StampMonthsTest, AgreeWithMonthIndex) {
+  const TimeZone zones[] = {kJapanStandardTime, parseTimeZone("EST5EDT"), parseTimeZone("XYZ-24"),
+                            parseTimeZone("EST24EDT")};
+  std::uint32_t state = 7;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (const TimeZone& zone : zones) {
+    StampMonths months(zone);
+    EXPECT_EQ(months.zone(), zone);
+    // Runs of nearby stamps, as a board's records give them, with jumps.
+    std::int64_t stamp = 1767225600;  // 2026-01-01 00:00 UTC
+    for (int i = 0; i < 20000; ++i) {
+      if (next() % 50 == 0) {
+        stamp = static_cast<std::int64_t>(static_cast<std::int32_t>(next()));
+      } else {
+        stamp += static_cast<std::int64_t>(next() % 7200) - 3000;
+      }
+      ASSERT_EQ(months.monthOf(stamp), monthIndex(stamp, zone)) << "stamp " << stamp;
+    }
+    for (std::int64_t edge : {kInt32Min, kInt32Max, std::int64_t{0}, std::int64_t{-1}}) {
+      EXPECT_EQ(months.monthOf(edge), monthIndex(edge, zone)) << edge;
+    }
+  }
+}
+
 TEST_F(MonthIndexTest, ReadsTzOnEveryCall) {
   // 1970-01-31 20:00 UTC: still January in New York, February in Tokyo.
   const std::int64_t stamp = 2664000;

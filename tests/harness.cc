@@ -10,9 +10,11 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -266,14 +268,10 @@ std::vector<std::string> BoardDir::names() const {
   return names;
 }
 
-Result BoardDir::run(const Run& run) const {
+std::vector<std::string> BoardDir::environment(const Run& run) const {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-  bool data_may_change = false;
   for (const std::string& e : run.env) {
-    if (e == "ID_DAT_MAY_CHANGE") {
-      data_may_change = true;
-      continue;
-    }
+    if (e == "ID_DAT_MAY_CHANGE") continue;
     if (e.rfind("PATH=", 0) == 0) {
       env.front() = e;
       continue;
@@ -283,18 +281,32 @@ Result BoardDir::run(const Run& run) const {
   if (!run.fake_time.empty()) {
     for (std::string& e : fakeTimeEnvironment(run.fake_time)) env.push_back(std::move(e));
   }
-  std::string program = run.program.empty() ? file("korven") : run.program;
-  std::vector<std::string> argv = run.wrapper;
-  argv.push_back(run.argv0.empty() ? program : run.argv0);
-  argv.insert(argv.end(), run.args.begin(), run.args.end());
-  if (!run.wrapper.empty()) program = run.wrapper.front();
-  Streams streams = run.streams;
-  if (!run.stdout_path.empty()) streams.stdout_path = run.stdout_path;
+  return env;
+}
 
+std::string BoardDir::program(const Run& run) const {
+  if (!run.wrapper.empty()) return run.wrapper.front();
+  return run.program.empty() ? file("korven") : run.program;
+}
+
+std::vector<std::string> BoardDir::arguments(const Run& run) const {
+  std::string korven = run.program.empty() ? file("korven") : run.program;
+  std::vector<std::string> argv = run.wrapper;
+  argv.push_back(run.argv0.empty() ? korven : run.argv0);
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  return argv;
+}
+
+Result BoardDir::run(const Run& run) const {
+  bool data_may_change =
+      std::find(run.env.begin(), run.env.end(), "ID_DAT_MAY_CHANGE") != run.env.end();
   bool kt_exists, id_exists;
   std::string kt_before = read("KT.BIN", &kt_exists);
   std::string id_before = read("ID.DAT", &id_exists);
-  Result result = runProgram(program, argv, env, run.cwd.empty() ? path_ : run.cwd, streams);
+  Streams streams = run.streams;
+  if (!run.stdout_path.empty()) streams.stdout_path = run.stdout_path;
+  Result result = runProgram(program(run), arguments(run), environment(run),
+                             run.cwd.empty() ? path_ : run.cwd, streams);
   bool kt_after_exists, id_after_exists;
   std::string kt_after = read("KT.BIN", &kt_after_exists);
   std::string id_after = read("ID.DAT", &id_after_exists);
@@ -320,6 +332,116 @@ board::Board hanakoBoard(const std::string& prefix) {
 
 std::string hanakoReport(const std::string& prefix) {
   return report({row(1, "4", prefix + "000001", "Hanako")}, "4");
+}
+
+namespace {
+
+// Bytes waiting in the pipe whose read end is fd.
+int bytesWaiting(int fd) {
+  int waiting = 0;
+  return ioctl(fd, FIONREAD, &waiting) == 0 ? waiting : -1;
+}
+
+// Reads what fd holds now (it does not block) onto *bytes. Returns false at
+// its end.
+bool readWaiting(int fd, std::string* bytes) {
+  char chunk[65536];
+  while (true) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      bytes->append(chunk, static_cast<std::size_t>(got));
+      continue;
+    }
+    return got < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+}
+
+}  // namespace
+
+HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) : pipe_size_(pipe_size) {
+  std::string program = dir.program(run);
+  std::vector<std::string> argv = dir.arguments(run);
+  std::vector<std::string> env = dir.environment(run);
+  std::string cwd = run.cwd.empty() ? dir.path() : run.cwd;
+  int out_ends[2], err_ends[2];
+  if (pipe2(out_ends, O_CLOEXEC) != 0 || pipe2(err_ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return;
+  }
+  for (int fd : {out_ends[1], err_ends[1]}) {
+    if (fcntl(fd, F_SETPIPE_SZ, pipe_size) < 0) ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+  }
+  pipe_size_ = fcntl(err_ends[1], F_GETPIPE_SZ);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  child_ = fork();
+  if (child_ == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_ends[1], 1) < 0 || dup2(err_ends[1], 2) < 0 ||
+        chdir(cwd.c_str()) != 0) {
+      _exit(126);
+    }
+    execve(program.c_str(), args.data(), envp.data());
+    _exit(127);
+  }
+  close(out_ends[1]);
+  close(err_ends[1]);
+  out_ = out_ends[0];
+  err_ = err_ends[0];
+  for (int fd : {out_, err_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (child_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+}
+
+HeldRun::~HeldRun() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+bool HeldRun::waitUntilErrorStreamFull(int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; ++waited) {
+    if (bytesWaiting(err_) >= pipe_size_) return true;
+    pollfd closed{err_, POLLHUP, 0};
+    if (poll(&closed, 1, 0) > 0 && (closed.revents & POLLHUP) != 0) return false;
+    usleep(1000);
+  }
+  return false;
+}
+
+bool HeldRun::readErrorStreamUntilOutput(int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; ++waited) {
+    if (!readWaiting(err_, &result_.err)) return bytesWaiting(out_) > 0;
+    if (bytesWaiting(out_) > 0) return true;
+    pollfd ready[2] = {{err_, POLLIN, 0}, {out_, POLLIN, 0}};
+    poll(ready, 2, 1);
+  }
+  return false;
+}
+
+Result HeldRun::finish() {
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd ready[2];
+    nfds_t count = 0;
+    if (out_open) ready[count++] = {out_, POLLIN, 0};
+    if (err_open) ready[count++] = {err_, POLLIN, 0};
+    poll(ready, count, 1000);
+    if (out_open) out_open = readWaiting(out_, &result_.out);
+    if (err_open) err_open = readWaiting(err_, &result_.err);
+  }
+  int wait_status = 0;
+  if (child_ > 0 && waitpid(child_, &wait_status, 0) == child_) {
+    result_.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  }
+  child_ = -1;
+  return result_;
 }
 
 std::string sjis(std::string_view utf8) {

@@ -6,6 +6,7 @@
 #define KORVEN_TESTS_HARNESS_H_
 
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,12 @@ class BoardDir {
     return run(options);
   }
 
+  // The environment, program and argv that run(options) starts korven with
+  // (the program is the wrapper's when there is one).
+  std::vector<std::string> environment(const Run& options) const;
+  std::string program(const Run& options) const;
+  std::vector<std::string> arguments(const Run& options) const;
+
  private:
   std::string root_;
   std::string path_;
@@ -111,6 +118,36 @@ class BoardDir {
 board::Board hanakoBoard(const std::string& prefix = "KT");
 // The report of hanakoBoard(prefix) for "w -t".
 std::string hanakoReport(const std::string& prefix = "KT");
+
+// A run of korven from the board directory whose standard output and error
+// stream are pipes of pipe_size bytes (at least a page) that the test reads
+// only when it says so: korven waits whenever it writes to a full one, so
+// the test can act while korven stands at a known point. KT.BIN and ID.DAT
+// are not compared before and after.
+class HeldRun {
+ public:
+  HeldRun(const BoardDir& dir, const Run& run, int pipe_size);
+  ~HeldRun();  // ends korven if it still runs
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  // Waits until the error stream's pipe is full, so that korven waits in a
+  // write to it. Returns false when it is not full within timeout_ms, or
+  // korven has closed it.
+  bool waitUntilErrorStreamFull(int timeout_ms);
+  // Reads the error stream until standard output holds bytes: korven has
+  // begun the report. Returns false when none arrive within timeout_ms.
+  bool readErrorStreamUntilOutput(int timeout_ms);
+  // Reads both streams to their ends and waits for korven to end.
+  Result finish();
+
+ private:
+  pid_t child_ = -1;
+  int out_ = -1;  // read ends
+  int err_ = -1;
+  int pipe_size_ = 0;
+  Result result_;
+};
 
 // text (UTF-8) in Shift-JIS, every LF turned into CR LF.
 std::string sjis(std::string_view utf8);

@@ -152,7 +152,7 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   int abnormal_ends = 0;
   int reports = 0;
   int quiet_abnormal_ends = 0;  // before any progress was written
-  for (int kib = 3000; kib <= 16000; kib += 20) {
+  for (int kib = 1000; kib <= 16000; kib += 20) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
     harness::Result r = harness::runProgram(
         "/bin/sh", {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},

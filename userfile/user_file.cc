@@ -1,7 +1,5 @@
 #include "userfile/user_file.h"
 
-#include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "os/os.h"
 #include "support/block_reader.h"
 #include "support/bounded_string.h"
+#include "support/decimal.h"
 #include "support/fixed_text.h"
 #include "support/time_value.h"
 
@@ -17,6 +16,9 @@ namespace userfile {
 namespace {
 
 constexpr char kEmptyUserId[] = "--------";
+
+// The most characters the number of a user ID takes: "-32768".
+constexpr std::size_t kWidestNumber = 6;
 
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
@@ -56,40 +58,27 @@ std::int16_t currentMonth(const support::TimeZone& zone) {
   return last_month;
 }
 
-// The month index of a counters stamp in zone. A board's stamps fall in a
-// few months, and the month index never falls as the stamp grows (daylight
-// saving starts and ends inside a day, never across the start of a month),
-// so a stamp between two stamps seen in one month lies in that month too:
-// the range of stamps seen in the last month worked out is kept.
+// The month index of a counters stamp in zone; the months of the stamps
+// read last are kept while the zone stays the same.
 std::int16_t stampMonth(std::int32_t stamp, const support::TimeZone& zone) {
-  static std::int32_t low;
-  static std::int32_t high;
-  static std::int16_t month;
-  static support::TimeZone known_zone;
-  static bool known = false;
-  bool same_zone = known && zone == known_zone;
-  if (same_zone && low <= stamp && stamp <= high) return month;
-  std::int16_t found = support::monthIndex(stamp, zone);
-  if (same_zone && found == month) {
-    low = std::min(low, stamp);
-    high = std::max(high, stamp);
-  } else {
-    low = high = stamp;
-    month = found;
-    known_zone = zone;
-    known = true;
-  }
-  return found;
+  static support::StampMonths months(zone);
+  if (months.zone() != zone) months = support::StampMonths(zone);
+  return months.monthOf(stamp);
 }
 
 // The roll-over of a record whose counters stamp lies in month stamped.
 void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month) {
-  if (stamped + 1 == current_month) {
-    record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
-    record.setBlock(kThisMonthOffset, CounterBlock{});
-  } else if (stamped + 1 < current_month) {
-    record.setBlock(kLastMonthOffset, CounterBlock{});
-    record.setBlock(kThisMonthOffset, CounterBlock{});
+  switch (rollOf(stamped, current_month)) {
+    case Roll::kMove:
+      record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
+      record.setBlock(kThisMonthOffset, CounterBlock{});
+      break;
+    case Roll::kClear:
+      record.setBlock(kLastMonthOffset, CounterBlock{});
+      record.setBlock(kThisMonthOffset, CounterBlock{});
+      break;
+    case Roll::kKeep:
+      break;
   }
 }
 
@@ -135,36 +124,67 @@ void releaseModule() { module().path.release(); }
 
 void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
                   const char* reserved_id, const char* record0_id) {
-  if (n == -1) {
-    support::copyFixedText(out, reserved_id, kIdWidth);
-    return;
-  }
-  if (n == 0) {
-    support::copyFixedText(out, record0_id, kIdWidth);
-    return;
+  UserIds(id_prefix, reserved_id, record0_id).of(out, n);
+}
+
+UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id) {
+  support::copyFixedText(prefix_, id_prefix, kIdWidth);
+  prefix_length_ = strnlen(prefix_, kIdWidth);
+  std::memset(prefix_and_zeros_, '0', kIdWidth);
+  std::memcpy(prefix_and_zeros_, prefix_, prefix_length_);
+  support::copyFixedText(reserved_, reserved_id, kIdWidth);
+  support::copyFixedText(record0_, record0_id, kIdWidth);
+}
+
+std::size_t UserIds::of(UserId& out, std::int32_t n) const {
+  char text[3 * kIdWidth];
+  std::size_t length = write(text, n);
+  std::memcpy(out, text, length);
+  std::memset(out + length, 0, sizeof out - length);
+  return length;
+}
+
+std::size_t UserIds::write(char* out, std::int32_t n) const {
+  if (n == -1 || n == 0) {
+    const UserId& fixed = n == 0 ? record0_ : reserved_;
+    std::memcpy(out, fixed, kIdWidth);
+    return strnlen(fixed, kIdWidth);
   }
   // The prefix, then the number as "%0*d" writes it with a width of
   // 8 - k: the sign, zeros to fill the width, the digits. That is never
   // shorter than 8 characters, and the ID is its first 8.
-  char whole[2 * kIdWidth + 8];
-  std::size_t k = strnlen(id_prefix, kIdWidth);
-  std::memcpy(whole, id_prefix, k);
   int number = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
-  char digits[8];
-  char* digits_end = std::to_chars(digits, digits + sizeof digits, number < 0 ? -number : number).ptr;
-  std::size_t length = static_cast<std::size_t>(digits_end - digits);
-  std::size_t used = length + (number < 0 ? 1 : 0);
-  char* at = whole + k;
-  if (number < 0) *at++ = '-';
-  if (used < kIdWidth - k) at = std::fill_n(at, kIdWidth - k - used, '0');
-  std::copy(digits, digits_end, at);
-  std::memcpy(out, whole, kIdWidth);
-  out[kIdWidth] = '\0';
+  unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
+  if (prefix_length_ <= kIdWidth - kWidestNumber) {
+    // The number, its sign included, always fits the width: the prefix,
+    // zeros, and the magnitude's five digits (zero-padded) at the end.
+    // Records come in rank order, so the number of digits and the sign
+    // change at random: they are written without a branch.
+    std::memcpy(out, prefix_and_zeros_, kIdWidth);
+    unsigned low = magnitude % 10000;
+    out[3] = static_cast<char>('0' + magnitude / 10000);
+    support::writeDecimalPair(out + 4, low / 100);
+    support::writeDecimalPair(out + 6, low % 100);
+    out[number < 0 ? prefix_length_ : kIdWidth] = '-';  // past the ID when there is no sign
+    return kIdWidth;
+  }
+  std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
+  std::size_t width = kIdWidth - prefix_length_;
+  std::memcpy(out, prefix_, kIdWidth);
+  char* number_start = out + prefix_length_;
+  std::memcpy(number_start, "00000000", kIdWidth);  // the zeros of the width, when it is filled
+  support::writeDecimal(number_start + (used > width ? used : width), magnitude);
+  if (number < 0) *number_start = '-';
+  return kIdWidth;
 }
 
 void rollMonths(UserRecord& record, std::int16_t current_month) {
   rollMonthsFrom(record, support::monthIndex(record.countersStamp()), current_month);
 }
+
+MonthRoll::MonthRoll()
+    : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
+      current_(support::monthIndex(now(), stamps_.zone())) {}
 
 void setClockForTesting(std::int64_t (*clock)()) { clock_function = clock; }
 
@@ -229,6 +249,24 @@ int UserFile::readRecord(std::int32_t n, int mode) {
     rollMonthsFrom(record_, stampMonth(record_.countersStamp(), zone), current);
   }
   return 0;
+}
+
+std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** bytes) {
+  attach();
+  if (!attached_) return 0;
+  std::int64_t offset = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(kRecordSize);
+  support::BlockReader& reader = *module().reader;
+  if (reader.windowSize() < kRecordSize) {
+    if (reader.read(record_.bytes.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) {
+      return 0;
+    }
+    *bytes = record_.bytes.data();
+    return 1;
+  }
+  std::size_t available = 0;
+  *bytes = reader.view(kRecordSize, offset, &available);
+  if (*bytes == nullptr) return 0;
+  return static_cast<std::int32_t>(available / kRecordSize);
 }
 
 void UserFile::resetRecord() {

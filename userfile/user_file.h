@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "support/time_value.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
@@ -36,11 +37,63 @@ void releaseModule();
 void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
                   const char* reserved_id, const char* record0_id);
 
+// The user IDs that deriveUserId gives under one set of ID settings, for
+// many records: the settings are read once, when it is made.
+class UserIds {
+ public:
+  UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id);
+
+  // Writes record n's user ID into out and returns its length: 8, or less
+  // for record 0 and record -1 when their settings are shorter.
+  std::size_t of(UserId& out, std::int32_t n) const;
+  // The same ID written at out, without a NUL, where a text is being built
+  // (the bytes after the ID, up to out + 24, may be overwritten too).
+  // REQUIRES: room for 24 bytes at out.
+  std::size_t write(char* out, std::int32_t n) const;
+
+ private:
+  UserId prefix_;
+  std::size_t prefix_length_;
+  char prefix_and_zeros_[kIdWidth];  // the prefix, then '0' up to 8 characters
+  UserId reserved_;
+  UserId record0_;
+};
+
 // Brings a record's monthly blocks up to the month current_month (as
 // support::monthIndex counts): a record stamped in the month before has
 // this_month moved to last_month and cleared; one stamped earlier has both
 // cleared; the same month or a later one is left as it is.
 void rollMonths(UserRecord& record, std::int16_t current_month);
+
+// What the roll-over does to a record's two monthly blocks.
+enum class Roll {
+  kKeep,   // stamped in the current month or later: both as stored
+  kMove,   // stamped in the month before: this_month moves to last_month
+  kClear,  // stamped earlier: both zero
+};
+
+// The roll-over of a record stamped in month stamped, the current month
+// being current_month (both as support::monthIndex counts).
+inline Roll rollOf(int stamped, std::int16_t current_month) {
+  if (stamped + 1 == current_month) return Roll::kMove;
+  if (stamped + 1 < current_month) return Roll::kClear;
+  return Roll::kKeep;
+}
+
+// The roll-over for the records of one run, against one current month: TZ
+// is read and the current month worked out once, when it is made, from the
+// clock that reads take the current time from.
+class MonthRoll {
+ public:
+  MonthRoll();
+
+  // What the roll-over does to a record whose counters_stamp is stamp.
+  Roll of(std::int32_t stamp) { return rollOf(stamps_.monthOf(stamp), current_); }
+
+ private:
+  support::StampMonths stamps_;
+  std::int16_t current_;
+};
 
 // Replaces the clock that reads take the current time from (tests only);
 // nullptr restores the system clock.
@@ -74,6 +127,16 @@ class UserFile {
   // when no whole record n could be read (the buffer then holds the
   // empty-record values, unless the object could not attach at all).
   int readRecord(std::int32_t n, int mode);
+
+  // The stored bytes (masked as the file holds them, not rolled over) of
+  // the whole records from record first on that one read-ahead window
+  // holds, in place, so that a scan of the file in order copies nothing:
+  // *bytes is set to record first and the number of records is returned,
+  // 0 when no whole record first could be read. The bytes stay valid until
+  // the next read of either kind. The buffer and the user ID stay as they
+  // are, unless the window's memory could not be had: then record first
+  // alone is read into the buffer.
+  std::int32_t storedRecords(std::int32_t first, const unsigned char** bytes);
 
   // The empty-record values into the buffer and "--------" as user ID.
   void resetRecord();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -485,6 +487,11 @@ TEST_P(RollMonthsTest, BringsTheBlocksToTheCurrentMonth) {
   UserFile user;
   ASSERT_EQ(user.readRecord(0, 1), 0);
   const UserRecord& record = user.record();
+  // The roll-over of a run says the same.
+  const userfile::Roll expected = c.roll == Roll::kUnchanged ? userfile::Roll::kKeep
+                                  : c.roll == Roll::kMoved   ? userfile::Roll::kMove
+                                                             : userfile::Roll::kClear;
+  EXPECT_EQ(MonthRoll().of(static_cast<std::int32_t>(c.stamp)), expected);
   EXPECT_EQ(record.block(kTotalOffset), counters(9000));
   EXPECT_EQ(record.countersStamp(), static_cast<std::int32_t>(c.stamp));
   switch (c.roll) {
@@ -554,6 +561,95 @@ TEST_F(UserFileTest, RollMonthsByMonthIndex) {
     EXPECT_EQ(record.block(kTotalOffset), counters(9000)) << c.current;
     EXPECT_EQ(record.countersStamp(), kMar15_2026);
   }
+}
+
+// A run's roll-over reads TZ and the clock once, when it is made: a change
+// of either afterwards is for the next run.
+TEST_F(UserFileTest, MonthRollLooksUpTheMonthOnce) {
+  pinned_now = kApr01_000000;
+  MonthRoll run;
+  EXPECT_EQ(run.of(static_cast<std::int32_t>(kMar31_235959)), userfile::Roll::kMove);
+  setenv("TZ", "EST5", 1);
+  pinned_now = kJun10_2026;
+  EXPECT_EQ(run.of(static_cast<std::int32_t>(kMar31_235959)), userfile::Roll::kMove);
+  EXPECT_EQ(run.of(static_cast<std::int32_t>(kApr10_2026)), userfile::Roll::kKeep);
+  MonthRoll next_run;
+  EXPECT_EQ(next_run.of(static_cast<std::int32_t>(kMar31_235959)), userfile::Roll::kClear);
+  EXPECT_EQ(next_run.of(static_cast<std::int32_t>(kMay20_2026)), userfile::Roll::kMove);
+  EXPECT_EQ(next_run.of(static_cast<std::int32_t>(kJun10_2026)), userfile::Roll::kKeep);
+}
+
+// The stored bytes of whole records, as many as one window holds, in
+// place: nothing of the object changes, and the end of the file gives none.
+TEST_F(UserFileTest, StoredRecordsComeAWindowAtATime) {
+  const std::int32_t kCount = 100;
+  std::string file;
+  for (std::int32_t i = 0; i < kCount; ++i) {
+    Image image;
+    image.handle("user" + std::to_string(i)).stamp(kMar15_2026).block(933, static_cast<std::uint32_t>(i));
+    file += i % 2 == 0 ? image.masked() : image.bytes;
+  }
+  file += std::string(1000, 'x');  // part of a record
+  writeFile(path_, file);
+
+  UserFile unconfigured;
+  const unsigned char* bytes = nullptr;
+  EXPECT_EQ(unconfigured.storedRecords(0, &bytes), 0);
+
+  configureDefault();
+  UserFile user;
+  const std::string empty_record = bytesOf(user.record());
+  std::int32_t first = 0;
+  while (true) {
+    std::int32_t count = user.storedRecords(first, &bytes);
+    if (count == 0) break;
+    ASSERT_GT(count, 0);
+    ASSERT_LE(first + count, kCount);
+    EXPECT_TRUE(std::memcmp(bytes, file.data() + static_cast<std::size_t>(first) * kRecordSize,
+                            static_cast<std::size_t>(count) * kRecordSize) == 0)
+        << "records " << first << " on";
+    first += count;
+  }
+  EXPECT_EQ(first, kCount);
+  EXPECT_EQ(user.storedRecords(kCount + 5, &bytes), 0);
+  EXPECT_EQ(user.storedRecords(-1, &bytes), 0);
+  // Record 7 again, from its own window.
+  ASSERT_GE(user.storedRecords(7, &bytes), 1);
+  EXPECT_TRUE(std::memcmp(bytes, file.data() + 7 * kRecordSize, kRecordSize) == 0);
+  EXPECT_TRUE(bytesOf(user.record()) == empty_record);
+  EXPECT_STREQ(user.userId(), "--------");
+}
+
+// The user IDs of every prefix length and numbers of every shape, against
+// "%s%0*d" cut to eight characters.
+TEST(UserIdsTest, AgreeWithThePrintfRule) {
+  const std::string prefixes[] = {"", "A", "KT", "ABC", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH"};
+  const std::int32_t numbers[] = {1, 2, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767, 32768, 32769,
+                                  65535, 65536, 65537, -2, -9, -10, -32768, 123456, INT32_MAX, INT32_MIN};
+  for (const std::string& prefix : prefixes) {
+    UserIds ids(prefix.c_str(), "GUEST", "SYSOP");
+    for (std::int32_t n : numbers) {
+      int low = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
+      if (low == 0 || low == -1) continue;  // the fixed IDs
+      char whole[32];
+      std::snprintf(whole, sizeof whole, "%s%0*d", prefix.c_str(), static_cast<int>(8 - prefix.size()), low);
+      const std::string expected = std::string(whole).substr(0, 8);
+      UserId id;
+      EXPECT_EQ(ids.of(id, n), 8u);
+      EXPECT_EQ(std::string(id), expected) << "prefix \"" << prefix << "\", n " << n;
+      char text[24];
+      ASSERT_EQ(ids.write(text, n), 8u);
+      EXPECT_EQ(std::string(text, 8), expected) << "prefix \"" << prefix << "\", n " << n;
+    }
+  }
+  UserIds ids("KT", "GUESTS", "SYSOPERATOR");
+  char text[24];
+  ASSERT_EQ(ids.write(text, 0), 8u);
+  EXPECT_EQ(std::string(text, 8), "SYSOPERA");
+  ASSERT_EQ(ids.write(text, -1), 6u);
+  EXPECT_EQ(std::string(text, 6), "GUESTS");
+  ASSERT_EQ(ids.write(text, 65536), 8u);  // the low 16 bits are 0, but it is not record 0
+  EXPECT_EQ(std::string(text, 8), "KT000000");
 }
 
 TEST_F(UserFileTest, OtherModesSkipTheRollOver) {

@@ -6,19 +6,6 @@
 
 namespace userfile {
 
-std::int32_t loadInt32(const unsigned char* bytes) {
-  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                        static_cast<std::uint32_t>(bytes[1]) << 8 |
-                        static_cast<std::uint32_t>(bytes[2]) << 16 |
-                        static_cast<std::uint32_t>(bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-void storeInt32(unsigned char* bytes, std::int32_t value) {
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
 std::string_view UserRecord::handle() const {
   return support::fieldText(reinterpret_cast<const char*>(&bytes[kHandleOffset]), kHandleSize);
 }
@@ -51,6 +38,27 @@ void UserRecord::makeEmpty(std::int32_t now) {
   storeInt32(&bytes[kFirstStampOffset], now);
   storeInt32(&bytes[kCountersStampOffset], now);
   storeInt32(&bytes[kThirdStampOffset], now);
+}
+
+std::string_view StoredRecord::copyHandle(char (&out)[kHandleSize]) const {
+  // Unmasked eight bytes at a time, the last eight overlapping the middle
+  // ones. The handle ends at the first NUL: a word without a zero byte
+  // holds none, the rest is looked through byte by byte.
+  const std::uint64_t word_mask = 0x0101010101010101u * mask_;
+  std::uint64_t words[3];
+  const std::size_t starts[3] = {0, 8, kHandleSize - 8};
+  for (int w = 0; w < 3; ++w) {
+    std::memcpy(&words[w], bytes_ + kHandleOffset + starts[w], sizeof words[w]);
+    words[w] ^= word_mask;
+    std::memcpy(out + starts[w], &words[w], sizeof words[w]);
+  }
+  auto hasZeroByte = [](std::uint64_t word) {
+    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
+  };
+  std::size_t length = 0;
+  while (length < 16 && !hasZeroByte(words[length / 8])) length += 8;
+  while (length < kHandleSize && out[length] != '\0') ++length;
+  return std::string_view(out, length);
 }
 
 }  // namespace userfile

@@ -60,8 +60,18 @@ struct CounterBlock {
   bool operator==(const CounterBlock&) const = default;
 };
 
-std::int32_t loadInt32(const unsigned char* bytes);
-void storeInt32(unsigned char* bytes, std::int32_t value);
+// Little-endian signed 32-bit numbers in a byte image.
+inline std::int32_t loadInt32(const unsigned char* bytes) {
+  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                        static_cast<std::uint32_t>(bytes[1]) << 8 |
+                        static_cast<std::uint32_t>(bytes[2]) << 16 |
+                        static_cast<std::uint32_t>(bytes[3]) << 24;
+  return static_cast<std::int32_t>(value);
+}
+inline void storeInt32(unsigned char* bytes, std::int32_t value) {
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
 
 struct UserRecord {
   std::array<unsigned char, kRecordSize> bytes{};
@@ -86,6 +96,40 @@ struct UserRecord {
   // The values of an empty record: all zero but record_number (-2), the
   // word at 287 (1) and the three stamps at 275, 279 and 283 (now).
   void makeEmpty(std::int32_t now);
+};
+
+// A record's bytes as the file stores them, read in place: each field is
+// unmasked as it is read, so reading a few fields touches only those bytes.
+class StoredRecord {
+ public:
+  // REQUIRES: bytes holds a whole record (kRecordSize bytes) while the
+  // view is used.
+  explicit StoredRecord(const unsigned char* bytes, unsigned char mask = kRecordMask)
+      : bytes_(bytes), mask_(bytes[kScrambleFlagOffset] != 0 ? mask : 0) {}
+
+  bool masked() const { return mask_ != 0; }
+  std::int32_t countersStamp() const { return int32At(kCountersStampOffset); }
+  std::int32_t counter(std::size_t block_offset, Counter c) const {
+    return int32At(block_offset + 4 * static_cast<std::size_t>(c));
+  }
+  // Copies the handle, unmasked, up to its first NUL (at most 19 bytes)
+  // into out and returns it there.
+  std::string_view copyHandle(char (&out)[kHandleSize]) const;
+
+ private:
+  // The signed 32-bit number at offset, its bytes below kMaskedSize unmasked.
+  std::int32_t int32At(std::size_t offset) const {
+    std::uint32_t value = static_cast<std::uint32_t>(loadInt32(bytes_ + offset));
+    if (offset < kMaskedSize) {
+      std::uint32_t mask = 0x01010101u * mask_;
+      if (offset + 4 > kMaskedSize) mask >>= 8 * (offset + 4 - kMaskedSize);
+      value ^= mask;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+
+  const unsigned char* bytes_;
+  unsigned char mask_;  // 0 for a record stored unmasked
 };
 
 }  // namespace userfile

@@ -238,5 +238,52 @@ TEST(HandleField, EndsAtNulOrAfter19Bytes) {
   }
 }
 
+// A record read in place gives what the record unmasked as a whole gives:
+// the stamp, every counter of the three blocks (the one across byte 1024
+// too) and the handle, masked or stored plainly, with any contents.
+TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
+  std::uint32_t state = 20260315;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    UserRecord stored;
+    for (unsigned char& b : stored.bytes) b = static_cast<unsigned char>(next() >> 24);
+    stored.bytes[kScrambleFlagOffset] = round % 3 == 0 ? 0 : static_cast<unsigned char>(1 + round % 200);
+    // Handles of every length: a NUL at position round % 20 (none at 19).
+    std::size_t nul = kHandleOffset + static_cast<std::size_t>(round % 20);
+    if (nul < kHandleOffset + kHandleSize) {
+      stored.bytes[nul] = stored.masked() ? kRecordMask : 0;
+    } else {
+      for (std::size_t i = kHandleOffset; i < kHandleOffset + kHandleSize; ++i) {
+        if ((stored.bytes[i] ^ (stored.masked() ? kRecordMask : 0)) == 0) stored.bytes[i] ^= 0x40;
+      }
+    }
+    UserRecord unmasked = stored;
+    if (unmasked.masked()) unmasked.applyMask();
+
+    StoredRecord view(stored.bytes.data());
+    EXPECT_EQ(view.masked(), stored.masked());
+    EXPECT_EQ(view.countersStamp(), unmasked.countersStamp());
+    for (std::size_t block : {kTotalOffset, kThisMonthOffset, kLastMonthOffset}) {
+      for (int c = 0; c < kCounterCount; ++c) {
+        EXPECT_EQ(view.counter(block, static_cast<Counter>(c)), unmasked.counter(block, static_cast<Counter>(c)))
+            << "block at " << block << ", counter " << c;
+      }
+    }
+    char handle[kHandleSize];
+    EXPECT_EQ(view.copyHandle(handle), unmasked.handle());
+  }
+}
+
+TEST(StoredRecordFields, MaskGivenAtBuildTimeOrAnother) {
+  UserRecord stored;
+  put32(stored, kTotalOffset, 0x01020304u ^ 0x3C3C3C3Cu);
+  stored.bytes[kScrambleFlagOffset] = 1;
+  EXPECT_EQ(StoredRecord(stored.bytes.data(), 0x3C).counter(kTotalOffset, kMessagesWritten), 0x01020304);
+  stored.bytes[kScrambleFlagOffset] = 0;
+  EXPECT_EQ(StoredRecord(stored.bytes.data(), 0x3C).counter(kTotalOffset, kMessagesWritten),
+            static_cast<std::int32_t>(0x01020304u ^ 0x3C3C3C3Cu));
+}
+
 }  // namespace
 }  // namespace userfile
