@@ -51,7 +51,42 @@ std::string padLeft(std::string_view text, std::size_t width) {
   return out;
 }
 
+// The environment a Windows program needs from the harness's own: wine's
+// settings and the locale that makes its ANSI code page 932.
+std::vector<std::string> wineEnvironment() {
+  std::vector<std::string> env = {"LC_ALL=ja_JP.UTF-8", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  for (const char* name : {"WINEPREFIX", "WINELOADER", "WINESERVER", "HOME", "USER"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
+}
+
+bool hasName(const std::vector<std::string>& env, const std::string& entry) {
+  std::string name = entry.substr(0, entry.find('=') + 1);
+  for (const std::string& e : env) {
+    if (e.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+
+Result runOnce(const std::string& program, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env, const std::string& cwd,
+               const std::string& stdout_path);
+
 }  // namespace
+
+const Target& target() {
+  static const Target chosen = [] {
+    Target t;
+    const char* program = std::getenv("KORVEN_E2E_PROGRAM");
+    const char* prefix = std::getenv("KORVEN_E2E_PREFIX");
+    t.program = program != nullptr && *program != '\0' ? program : KORVEN_BINARY;
+    t.prefix = prefix != nullptr ? prefix : "";
+    t.windows = t.program.size() > 4 && t.program.compare(t.program.size() - 4, 4, ".exe") == 0;
+    return t;
+  }();
+  return chosen;
+}
 
 std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -67,6 +102,31 @@ std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int 
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path) {
+  const Target& t = target();
+  if (t.prefix.empty()) return runOnce(program, argv, env, cwd, stdout_path);
+  // The prefix starts the program; the program's own argv[0] is its path.
+  std::vector<std::string> prefixed = {t.prefix, program};
+  prefixed.insert(prefixed.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  std::vector<std::string> full_env = env;
+  if (t.windows) {
+    for (std::string& e : wineEnvironment()) {
+      if (!hasName(full_env, e)) full_env.push_back(std::move(e));
+    }
+  }
+  Result result = runOnce(t.prefix, prefixed, full_env, cwd, stdout_path);
+  bool silent = result.out.empty() && result.err.empty() &&
+                (stdout_path.empty() || readWhole(stdout_path, nullptr).empty());
+  if (t.windows && result.status == 1 && silent) {
+    result = runOnce(t.prefix, prefixed, full_env, cwd, stdout_path);
+  }
+  return result;
+}
+
+namespace {
+
+Result runOnce(const std::string& program, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env, const std::string& cwd,
+               const std::string& stdout_path) {
   Result result;
   std::string io = makeTempDir();
   std::string out_path = stdout_path.empty() ? io + "/stdout" : stdout_path;
@@ -105,6 +165,8 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   return result;
 }
 
+}  // namespace
+
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
   static const char* const kLibraries[] = {
       "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
@@ -133,7 +195,7 @@ std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
 
 BoardDir::BoardDir() : root_(makeTempDir()), path_(root_ + "/board") {
   if (mkdir(path_.c_str(), 0755) != 0) ADD_FAILURE() << "mkdir " << path_;
-  if (symlink(KORVEN_BINARY, file("korven").c_str()) != 0) ADD_FAILURE() << "symlink korven";
+  if (symlink(target().program.c_str(), file("korven").c_str()) != 0) ADD_FAILURE() << "symlink korven";
 }
 
 BoardDir::~BoardDir() { removeTree(root_); }

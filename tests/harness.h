@@ -14,6 +14,27 @@
 
 namespace harness {
 
+// The program under test and how it is started: the korven of this build
+// (KORVEN_BINARY), or the program file named by the environment variable
+// KORVEN_E2E_PROGRAM, started through the program KORVEN_E2E_PREFIX names
+// when it is set (wine64 for korven.exe). A Windows program gets no
+// argv[0] of the test's choosing, and a start under wine that ends with
+// status 1 and nothing on either stream is repeated once: wine, not
+// korven, failed then (korven's status 1 always comes with a message).
+struct Target {
+  std::string program;  // the program file, linked into each board directory
+  std::string prefix;   // "" or the program that starts it
+  bool windows = false;  // the program is korven.exe
+};
+const Target& target();
+
+// Ends the test as skipped when the program under test is korven.exe, with
+// why: what the case needs that Windows lacks.
+#define KORVEN_SKIP_ON_WINDOWS(why)                      \
+  do {                                                   \
+    if (::harness::target().windows) GTEST_SKIP() << "not on Windows: " << why; \
+  } while (false)
+
 struct Result {
   std::string out;
   std::string err;
@@ -35,7 +56,9 @@ struct Run {
 std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 // Runs program with argv (argv[0] first) under the given environment from
-// cwd, with standard input from /dev/null. Returns what it wrote.
+// cwd, with standard input from /dev/null. Returns what it wrote. For a
+// Windows target the program is started through the target's prefix, with
+// wine's own settings added to env.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path = "");
@@ -45,7 +68,7 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time);
 
 // A temporary folder holding a board directory "board" with a symbolic
-// link "korven" to the built binary; removed with everything in it.
+// link "korven" to the program under test; removed with everything in it.
 class BoardDir {
  public:
   BoardDir();

@@ -883,7 +883,7 @@ class Place {
     }
     fd_ = current;
     EXPECT_GE(fd_, 0);
-    EXPECT_EQ(symlinkat(KORVEN_BINARY, fd_, "korven"), 0);
+    EXPECT_EQ(symlinkat(harness::target().program.c_str(), fd_, "korven"), 0);
   }
   ~Place() {
     close(fd_);
@@ -1043,7 +1043,7 @@ TEST(RobustnessLink, ChainOfLinksServesTheFirstLinksDirectory) {
   // bin/korven is a second link to the tool, beside a decoy board.
   const std::string bin = dir.root() + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  ASSERT_EQ(symlink(KORVEN_BINARY, (bin + "/korven").c_str()), 0);
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (bin + "/korven").c_str()), 0);
   board::Board decoy;
   decoy.system.record0_id = "DECOY";
   decoy.system.id_prefix = "ZZ";
@@ -1080,7 +1080,7 @@ TEST(RobustnessProgramName, WithoutADirectoryFallsBackToTheRunningProgram) {
     SCOPED_TRACE(argv.empty() ? "no arguments at all" : "started as \"" + argv[0] + "\"");
     BoardDir dir;
     dir.writeBoard(smallBoard());
-    dir.write("korven-copy", readFile(KORVEN_BINARY));
+    dir.write("korven-copy", readFile(harness::target().program));
     ASSERT_EQ(chmod(dir.file("korven-copy").c_str(), 0755), 0);
     const std::string kt = dir.read("KT.BIN");
     const std::string id_dat = dir.read("ID.DAT");

@@ -52,7 +52,7 @@ const std::vector<std::string> kTotals = {"w", "-t"};
 void makeBoard(const std::string& directory, const std::string& prefix) {
   std::string error;
   ASSERT_EQ(board::writeBoard(boardWithPrefix(prefix), directory, &error), 0) << error;
-  ASSERT_EQ(symlink(KORVEN_BINARY, (directory + "/korven").c_str()), 0) << directory;
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (directory + "/korven").c_str()), 0) << directory;
 }
 
 void makeDirectory(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
