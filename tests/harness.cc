@@ -99,25 +99,41 @@ std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int 
   return static_cast<std::int64_t>(timegm(&t));
 }
 
+std::string targetCommand(const std::string& program, std::vector<std::string>* argv,
+                          std::vector<std::string>* env) {
+  const Target& t = target();
+  if (t.prefix.empty()) return program;
+  // The prefix starts the program; the program's own argv[0] is its path.
+  std::vector<std::string> prefixed = {t.prefix, program};
+  prefixed.insert(prefixed.end(), argv->begin() + (argv->empty() ? 0 : 1), argv->end());
+  *argv = std::move(prefixed);
+  if (t.windows) {
+    for (std::string& e : wineEnvironment()) {
+      if (!hasName(*env, e)) env->push_back(std::move(e));
+    }
+  }
+  return t.prefix;
+}
+
+bool isOutputError(const std::string& err, const std::string& before, int posix_error) {
+  const std::string lead = before + "\r\nkorven: cannot write the report: ";
+  if (!target().windows) return err == lead + std::strerror(posix_error) + "\r\n";
+  if (err.size() < lead.size() + 3 || err.compare(0, lead.size(), lead) != 0) return false;
+  std::string text = err.substr(lead.size(), err.size() - lead.size() - 2);
+  return err.compare(err.size() - 2, 2, "\r\n") == 0 && text.find_first_of("\r\n") == std::string::npos;
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path) {
-  const Target& t = target();
-  if (t.prefix.empty()) return runOnce(program, argv, env, cwd, stdout_path);
-  // The prefix starts the program; the program's own argv[0] is its path.
-  std::vector<std::string> prefixed = {t.prefix, program};
-  prefixed.insert(prefixed.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  std::vector<std::string> full_argv = argv;
   std::vector<std::string> full_env = env;
-  if (t.windows) {
-    for (std::string& e : wineEnvironment()) {
-      if (!hasName(full_env, e)) full_env.push_back(std::move(e));
-    }
-  }
-  Result result = runOnce(t.prefix, prefixed, full_env, cwd, stdout_path);
+  std::string start = targetCommand(program, &full_argv, &full_env);
+  Result result = runOnce(start, full_argv, full_env, cwd, stdout_path);
   bool silent = result.out.empty() && result.err.empty() &&
                 (stdout_path.empty() || readWhole(stdout_path, nullptr).empty());
-  if (t.windows && result.status == 1 && silent) {
-    result = runOnce(t.prefix, prefixed, full_env, cwd, stdout_path);
+  if (target().windows && result.status == 1 && silent) {
+    result = runOnce(start, full_argv, full_env, cwd, stdout_path);
   }
   return result;
 }

@@ -63,6 +63,18 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path = "");
 
+// Turns the argv (argv[0] first) and env of a run of program into those
+// that start it as the target needs: for a Windows program the prefix
+// comes first and wine's settings join env. Returns the program to execute.
+std::string targetCommand(const std::string& program, std::vector<std::string>* argv,
+                          std::vector<std::string>* env);
+
+// Whether err is before followed by the one-line message of a report that
+// could not be written: "korven: cannot write the report: " and the
+// system's text of the error, which on POSIX is strerror(posix_error) and
+// on Windows the system's own text, in its language.
+bool isOutputError(const std::string& err, const std::string& before, int posix_error);
+
 // The environment entries that make a run see fake_time as the current
 // time (through libfaketime); fails the test when libfaketime is missing.
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time);
