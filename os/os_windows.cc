@@ -98,8 +98,27 @@ DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) 
   return 0;
 }
 
+bool isTrailByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// Appends the UTF-16 form of size bytes of code page 932 to *wide.
+DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  int in = static_cast<int>(size);
+  int needed = MultiByteToWideChar(kTextCodePage, 0, bytes, in, nullptr, 0);
+  if (needed <= 0) return GetLastError();
+  std::size_t at = wide->size();
+  wide->resize(at + static_cast<std::size_t>(needed));
+  MultiByteToWideChar(kTextCodePage, 0, bytes, in, wide->data() + at, needed);
+  return 0;
+}
+
 // Shows bytes of code page 932 on a console, whatever its own code page.
-// A lead byte at the end waits for the next write to bring its second byte.
+// A lead byte at the end waits for the next write to bring its second
+// byte; a lead byte followed by no second byte is shown on its own, so that
+// the byte after it (a line end, say) is not taken into it.
 DWORD writeConsole(HANDLE console, const char* bytes, std::size_t size) {
   ConsoleState& state = consoleState(console);
   std::string text;
@@ -108,34 +127,28 @@ DWORD writeConsole(HANDLE console, const char* bytes, std::size_t size) {
   text.append(bytes, size);
   state.pending = false;
 
-  std::size_t whole = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    bool lead = IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[i])) != 0;
-    if (lead && i + 1 == text.size()) {
+  std::wstring wide;
+  std::size_t run = 0;  // the first byte not yet converted
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[i])) == 0) {
+      ++i;
+      continue;
+    }
+    if (i + 1 == text.size()) {
       state.pending = true;
       state.lead = text[i];
       break;
     }
-    i += lead ? 2 : 1;
-    whole = i;
-  }
-  if (whole == 0) return 0;
-
-  for (std::size_t done = 0; done < whole;) {
-    // Pieces end between characters, so each converts on its own.
-    std::size_t end = done;
-    while (end < whole && end - done < kLargestTransfer / 2) {
-      end += IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[end])) != 0 ? 2 : 1;
+    if (isTrailByte(text[i + 1])) {
+      i += 2;
+      continue;
     }
-    int in = static_cast<int>(end - done);
-    int needed = MultiByteToWideChar(kTextCodePage, 0, text.data() + done, in, nullptr, 0);
-    if (needed <= 0) return GetLastError();
-    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(kTextCodePage, 0, text.data() + done, in, wide.data(), needed);
-    if (DWORD error = writeConsoleText(console, wide.data(), wide.size()); error != 0) return error;
-    done = end;
+    if (DWORD error = appendWide(&wide, text.data() + run, i + 1 - run); error != 0) return error;
+    run = ++i;
   }
-  return 0;
+  if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
+  return writeConsoleText(console, wide.data(), wide.size());
 }
 
 DWORD writeFileBytes(HANDLE handle, const unsigned char* bytes, std::size_t size) {
