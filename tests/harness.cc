@@ -123,6 +123,11 @@ bool isOutputError(const std::string& err, const std::string& before, int posix_
   return err.compare(err.size() - 2, 2, "\r\n") == 0 && text.find_first_of("\r\n") == std::string::npos;
 }
 
+Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& cwd) {
+  return runOnce(KORVEN_BINARY, argv, env, cwd, "");
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path) {

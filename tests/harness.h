@@ -63,6 +63,11 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
                   const std::vector<std::string>& env, const std::string& cwd,
                   const std::string& stdout_path = "");
 
+// Runs the korven of this build (KORVEN_BINARY) as runProgram runs a
+// program, whatever the target: for comparing the two programs.
+Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& cwd);
+
 // Turns the argv (argv[0] first) and env of a run of program into those
 // that start it as the target needs: for a Windows program the prefix
 // comes first and wine's settings join env. Returns the program to execute.
