@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <string_view>
 
 // The C runtime hands over the arguments as the command line splits them,
 // without expanding wildcards, as DOS did.
@@ -64,26 +63,18 @@ OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
 }
 
 // A console being written: the lead byte of a double-byte character whose
-// second byte has not been written yet.
+// second byte has not been written yet. One for each standard stream, and
+// one for any other console handle.
 struct ConsoleState {
-  HANDLE console = nullptr;
   bool pending = false;
   char lead = 0;
 };
 
-ConsoleState& consoleState(HANDLE console) {
-  static ConsoleState states[2];
-  for (ConsoleState& state : states) {
-    if (state.console == console) return state;
-  }
-  for (ConsoleState& state : states) {
-    if (state.console == nullptr) {
-      state.console = console;
-      return state;
-    }
-  }
-  states[1] = ConsoleState{console};
-  return states[1];
+ConsoleState& consoleState(FileHandle file) {
+  static ConsoleState output, error, other;
+  if (file == kStandardOutput) return output;
+  if (file == kStandardError) return error;
+  return other;
 }
 
 DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) {
@@ -119,8 +110,8 @@ DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
 // A lead byte at the end waits for the next write to bring its second
 // byte; a lead byte followed by no second byte is shown on its own, so that
 // the byte after it (a line end, say) is not taken into it.
-DWORD writeConsole(HANDLE console, const char* bytes, std::size_t size) {
-  ConsoleState& state = consoleState(console);
+DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size_t size) {
+  ConsoleState& state = consoleState(file);
   std::string text;
   text.reserve(size + 1);
   if (state.pending) text.push_back(state.lead);
@@ -254,7 +245,7 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
   }
   if (size == 0) return 0;
   if (isConsole(handle)) {
-    return static_cast<int>(writeConsole(handle, static_cast<const char*>(data), size));
+    return static_cast<int>(writeConsole(file, handle, static_cast<const char*>(data), size));
   }
   return static_cast<int>(writeFileBytes(handle, static_cast<const unsigned char*>(data), size));
 }
