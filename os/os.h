@@ -1,22 +1,36 @@
 // The operating-system seam: the program's own path, file access, the
 // standard streams and the clock. Everything that differs between systems
-// lives behind these functions, one source file per system (os_posix.cc).
+// lives behind these functions, one source file per system (os_posix.cc,
+// os_windows.cc).
 #ifndef KORVEN_OS_OS_H_
 #define KORVEN_OS_OS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace os {
 
-// An open file; kNoFile when none is open.
+#if defined(_WIN32)
+// An open file: a Windows handle, held as its number so that no system
+// header is needed here; kNoFile (INVALID_HANDLE_VALUE) when none is open.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// Standard output and the standard error stream: the process's standard
+// handles, looked up at each use (STD_OUTPUT_HANDLE, STD_ERROR_HANDLE).
+inline constexpr FileHandle kStandardOutput = -11;
+inline constexpr FileHandle kStandardError = -12;
+#else
+// An open file descriptor; kNoFile when none is open.
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
 // Standard output and the standard error stream.
 inline constexpr FileHandle kStandardOutput = 1;
 inline constexpr FileHandle kStandardError = 2;
+#endif
 
 // Makes the standard streams safe to use before any file is opened: a
 // closed standard input or error stream is opened onto the null device, and
@@ -26,12 +40,19 @@ inline constexpr FileHandle kStandardError = 2;
 // ending the program.
 void prepareStandardStreams();
 
-// Returns the path by which the program can be found, given the name it was
-// started by (argv[0]): that name itself when it has a directory part, else
-// the first executable of that name on PATH, else the running executable's
-// own path with its links resolved. Returns an empty text when none of
-// these can be had.
+// Returns the path by which the program can be found. POSIX: from the
+// name it was started by (argv[0]): that name itself when it has a
+// directory part, else the first executable of that name on PATH, else the
+// running executable's own path with its links resolved. Windows: the
+// program file's full path as the system knows it (started_as is not
+// looked at). Returns an empty text when none of these can be had.
 std::string programPath(const char* started_as);
+
+// The bytes that begin a double-byte character in the code page of file
+// names. Windows: the lead-byte ranges of the ANSI code page (on code page
+// 932 those of Shift-JIS). POSIX: none, as no byte of a character there
+// can be taken for the separator "/".
+std::array<bool, 256> pathLeadBytes();
 
 enum class OpenStatus { kOpened, kMissing, kFailed };
 
@@ -59,9 +80,13 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 
 // Writes all size bytes, waiting while a non-blocking file is not ready
 // to take more. Returns 0 on success, else the system's error number.
+// Windows: a console is written in UTF-16, converted from code page 932,
+// a double-byte character kept whole across writes; a missing standard
+// output handle is an error, a missing standard error handle takes
+// everything and shows nothing.
 int writeAll(FileHandle file, const void* data, std::size_t size);
 
-// True when file is a terminal.
+// True when file is a terminal (Windows: a console).
 bool isTerminal(FileHandle file);
 
 // A one-line description of a system error number.

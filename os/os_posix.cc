@@ -93,6 +93,8 @@ std::string programPath(const char* started_as) {
   return runningExecutable();
 }
 
+std::array<bool, 256> pathLeadBytes() { return {}; }
+
 OpenStatus openForReading(const std::string& path, FileHandle* file) {
   *file = kNoFile;
   // What the path names is checked before it is opened, so that a FIFO's

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "os/tooling.h"
 #include "ranking/report.h"
 #include "support/text_stream.h"
+#include "tests/unit_support.h"
 #include "tools/board.h"
 
 namespace ranking {
@@ -26,21 +25,13 @@ namespace {
 using userfile::CounterBlock;
 using userfile::UserRecord;
 
-// text (UTF-8) in Shift-JIS, through iconv; the expected report bytes are
-// written readably and turned into the bytes the tool must write.
+// text (UTF-8) in Shift-JIS; the expected report bytes are written
+// readably and turned into the bytes the tool must write.
 std::string sjis(const std::string& utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 4, '\0');
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  EXPECT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1)) << utf8;
-  iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
+  bool ok;
+  std::string bytes = os::toCodePage932(utf8, &ok);
+  EXPECT_TRUE(ok) << utf8;
+  return bytes;
 }
 
 // The fixed lines of every report, as the tool writes them.
@@ -357,15 +348,6 @@ board::User boardUser(const std::string& handle_utf8, bool masked = true) {
   return u;
 }
 
-// A new directory under TMPDIR (or /tmp) for one test; "" when none can
-// be made.
-std::string makeTempDir(const char* name) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
-  pattern += std::string("/korven-") + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
-
 // A board in a temporary directory, read by collectRanking and printed by
 // printReport as one run of the tool does it.
 class RankingRun : public ::testing::Test {
@@ -375,9 +357,9 @@ class RankingRun : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) saved_tz_ = tz;
-    setenv("TZ", "JST-9", 1);
+    unit::setEnv("TZ", "JST-9");
     userfile::setClockForTesting(pinnedClock);
-    dir_ = makeTempDir("ranking");
+    dir_ = unit::makeTempDir("ranking");
     ASSERT_NE(dir_, "");
   }
 
@@ -385,9 +367,9 @@ class RankingRun : public ::testing::Test {
     userfile::resetModule();
     userfile::setClockForTesting(nullptr);
     if (had_tz_) {
-      setenv("TZ", saved_tz_.c_str(), 1);
+      unit::setEnv("TZ", saved_tz_.c_str());
     } else {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     }
     std::error_code error;
     std::filesystem::remove_all(dir_, error);

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <string>
+
+#include "os/tooling.h"
 
 namespace ranking {
 namespace {
@@ -14,20 +14,7 @@ namespace {
 // bytes decoded from Shift-JIS (code page 932) to UTF-8; *ok is false when
 // a byte sequence has no meaning there.
 std::string decodeShiftJis(const std::string& bytes, bool* ok) {
-  *ok = false;
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in = bytes;
-  std::string out(in.size() * 4 + 4, '\0');
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
-  iconv_close(converter);
-  *ok = result != static_cast<std::size_t>(-1) && in_left == 0;
-  out.resize(out.size() - out_left);
-  return out;
+  return os::fromCodePage932(bytes, ok);
 }
 
 struct Text {

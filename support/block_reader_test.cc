@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
+#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
+
 #include "os/os.h"
+#include "tests/unit_support.h"
 
 namespace support {
 namespace {
@@ -28,24 +32,26 @@ unsigned char patternByte(std::int64_t offset) {
 class BlockReaderTest : public testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korven-block-XXXXXX";
-    append_ = mkstemp(path_.data());
-    ASSERT_GE(append_, 0);
-    ASSERT_EQ(fcntl(append_, F_SETFL, O_APPEND), 0);
+    dir_ = unit::makeTempDir("block");
+    ASSERT_NE(dir_, "");
+    path_ = dir_ + "/file";
+    append_.open(path_, std::ios::binary | std::ios::app);
+    ASSERT_TRUE(append_.is_open());
     ASSERT_EQ(os::openForReading(path_, &file_), os::OpenStatus::kOpened);
   }
   void TearDown() override {
     os::closeFile(file_);
-    close(append_);
-    unlink(path_.c_str());
+    append_.close();
+    unit::removeTree(dir_);
   }
 
   // Makes the file size bytes long by adding the pattern at its end.
   void growTo(std::int64_t size) {
     std::vector<unsigned char> tail;
     for (std::int64_t at = size_; at < size; ++at) tail.push_back(patternByte(at));
-    ASSERT_EQ(write(append_, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    append_.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    append_.flush();
+    ASSERT_TRUE(append_.good());
     size_ = size;
   }
 
@@ -63,8 +69,9 @@ class BlockReaderTest : public testing::TestWithParam<std::size_t> {
     }
   }
 
+  std::string dir_;
   std::string path_;
-  int append_ = -1;
+  std::ofstream append_;
   os::FileHandle file_ = os::kNoFile;
   std::int64_t size_ = 0;
 };
@@ -194,6 +201,9 @@ TEST_P(BlockReaderTest, ViewsInPlace) {
 INSTANTIATE_TEST_SUITE_P(Windows, BlockReaderTest,
                          testing::Values(1, 100, kRecord, 5000, 3 * kRecord, BlockReader::kDefaultWindow));
 
+#if !defined(_WIN32)
+// A directory handle that fails reads is a POSIX descriptor; on Windows the
+// seam opens no directory at all.
 TEST(BlockReaderErrorTest, AFailedReadGivesMinusOne) {
   // A directory opens for reading but yields no bytes.
   const char* tmp = std::getenv("TMPDIR");
@@ -206,6 +216,7 @@ TEST(BlockReaderErrorTest, AFailedReadGivesMinusOne) {
   EXPECT_EQ(reader.read(out, 10, 0), -1);
   os::closeFile(directory);
 }
+#endif
 
 }  // namespace
 }  // namespace support

@@ -1,5 +1,7 @@
 #include "support/path.h"
 
+#include "os/os.h"
+
 namespace support {
 namespace {
 
@@ -9,22 +11,32 @@ constexpr std::size_t kDosDirectoryLimit = 65;
 
 bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Whether text ends in a single-byte separator, reading it as Shift-JIS.
-bool endsInSeparator(std::string_view text, PathStyle style) {
+bool isLead(const LeadByteTable& lead_bytes, char c) {
+  return lead_bytes[static_cast<unsigned char>(c)];
+}
+
+const LeadByteTable& defaultLeadBytes(PathStyle style) {
+  return style == PathStyle::kWindows ? systemLeadBytes() : shiftJisLeadBytes();
+}
+
+// Whether text ends in a single-byte separator, reading it with lead_bytes.
+bool endsInSeparator(std::string_view text, PathStyle style, const LeadByteTable& lead_bytes) {
   if (text.empty()) return false;
   if (style == PathStyle::kPosix) return text.back() == '/';
   std::size_t last = 0;
   for (std::size_t i = 0; i < text.size();) {
     last = i;
-    bool pair = isShiftJisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+    bool pair = isLead(lead_bytes, text[i]) && i + 1 < text.size();
     i += pair ? 2 : 1;
   }
   return last == text.size() - 1 && text[last] == '\\';
 }
 
-std::string dosProgramDirectory(std::string_view path) {
+// The DOS split; with_limits applies DOS's length limits.
+std::string dosProgramDirectory(std::string_view path, bool with_limits,
+                                const LeadByteTable& lead_bytes) {
   while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
-  path = path.substr(0, kDosPathLookedAt);
+  if (with_limits) path = path.substr(0, kDosPathLookedAt);
 
   std::string_view drive;
   // A drive is what comes before a colon that no separator precedes.
@@ -38,7 +50,7 @@ std::string dosProgramDirectory(std::string_view path) {
   // of a double-byte character.
   std::size_t directory_length = 0;
   for (std::size_t i = 0; i < path.size();) {
-    if (isShiftJisLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (isLead(lead_bytes, path[i]) && i + 1 < path.size()) {
       i += 2;
       continue;
     }
@@ -46,8 +58,12 @@ std::string dosProgramDirectory(std::string_view path) {
     ++i;
   }
 
-  std::string home(drive.substr(0, kDosDriveLimit));
-  home += path.substr(0, directory_length < kDosDirectoryLimit ? directory_length : kDosDirectoryLimit);
+  if (with_limits) {
+    drive = drive.substr(0, kDosDriveLimit);
+    if (directory_length > kDosDirectoryLimit) directory_length = kDosDirectoryLimit;
+  }
+  std::string home(drive);
+  home += path.substr(0, directory_length);
   if (!home.empty() && home.back() == '\\') home.pop_back();
   return home;
 }
@@ -59,24 +75,52 @@ std::string posixProgramDirectory(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+LeadByteTable makeShiftJisTable() {
+  LeadByteTable table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte) {
+    table[byte] = isShiftJisLeadByte(static_cast<unsigned char>(byte));
+  }
+  return table;
+}
+
 }  // namespace
 
 bool isShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+const LeadByteTable& shiftJisLeadBytes() {
+  static const LeadByteTable table = makeShiftJisTable();
+  return table;
+}
+
+const LeadByteTable& systemLeadBytes() {
+  static const LeadByteTable table = os::pathLeadBytes();
+  return table;
+}
+
 std::string joinPath(std::string_view directory, std::string_view name, PathStyle style) {
+  return joinPath(directory, name, style, defaultLeadBytes(style));
+}
+
+std::string joinPath(std::string_view directory, std::string_view name, PathStyle style,
+                     const LeadByteTable& lead_bytes) {
   std::string out(directory);
-  if (!directory.empty() && !endsInSeparator(directory, style)) {
-    out += style == PathStyle::kDos ? '\\' : '/';
+  if (!directory.empty() && !endsInSeparator(directory, style, lead_bytes)) {
+    out += style == PathStyle::kPosix ? '/' : '\\';
   }
   out += name;
   return out;
 }
 
 std::string programDirectory(std::string_view program_path, PathStyle style) {
-  return style == PathStyle::kDos ? dosProgramDirectory(program_path)
-                                  : posixProgramDirectory(program_path);
+  return programDirectory(program_path, style, defaultLeadBytes(style));
+}
+
+std::string programDirectory(std::string_view program_path, PathStyle style,
+                             const LeadByteTable& lead_bytes) {
+  if (style == PathStyle::kPosix) return posixProgramDirectory(program_path);
+  return dosProgramDirectory(program_path, style == PathStyle::kDos, lead_bytes);
 }
 
 }  // namespace support

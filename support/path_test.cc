@@ -67,9 +67,81 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"/srv", "", "/srv/"},
                     JoinCase{"/" + std::string(5000, 'd'), "KT.BIN", "/" + std::string(5000, 'd') + "/KT.BIN"}));
 
+#if defined(_WIN32)
+// The tests run under code page 932 (a Japanese system, or wine with
+// LC_ALL=ja_JP.UTF-8): the system's lead bytes are those of Shift-JIS.
+TEST(PathTest, NativeStyleOnThisSystemIsWindowsWithTheAnsiLeadBytes) {
+  EXPECT_EQ(systemLeadBytes(), shiftJisLeadBytes());
+  EXPECT_EQ(joinPath("C:\\BBS", "KT.BIN"), "C:\\BBS\\KT.BIN");
+  EXPECT_EQ(joinPath("C:\\" + kHyou, "KT.BIN"), "C:\\" + kHyou + "\\KT.BIN");
+  EXPECT_EQ(programDirectory("C:\\BBS\\" + kHyou + "\\KORVEN.EXE"), "C:\\BBS\\" + kHyou);
+  std::string deep = "C:\\" + std::string(200, 'D') + "\\" + kHyou;
+  EXPECT_EQ(programDirectory(deep + "\\KORVEN.EXE"), deep);
+}
+#else
 TEST(PathTest, NativeStyleOnThisSystemIsPosix) {
+  EXPECT_EQ(systemLeadBytes(), LeadByteTable{});
   EXPECT_EQ(joinPath("/srv/bbs", "KT.BIN"), "/srv/bbs/KT.BIN");
   EXPECT_EQ(programDirectory("/srv/bbs/korven"), "/srv/bbs");
+}
+#endif
+
+// The Windows style splits and joins as DOS does, with the lead bytes the
+// system reports for its ANSI code page, and never cuts.
+struct WindowsCase {
+  std::string program_path;
+  std::string directory;
+  std::string system_file;  // joinPath of the directory and KT.BIN
+};
+
+class WindowsPathTest : public testing::TestWithParam<WindowsCase> {};
+
+TEST_P(WindowsPathTest, ShiftJisCodePage) {
+  const WindowsCase& c = GetParam();
+  std::string directory = programDirectory(c.program_path, PathStyle::kWindows, shiftJisLeadBytes());
+  EXPECT_EQ(directory, c.directory);
+  EXPECT_EQ(joinPath(directory, "KT.BIN", PathStyle::kWindows, shiftJisLeadBytes()), c.system_file);
+}
+
+const std::string kSo = "\x83\x5C";  // ソ, another 0x5C trail byte
+const std::string kDeep = "C:\\" + std::string(100, 'D') + "\\" + std::string(300, 'E');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsPathTest,
+    testing::Values(WindowsCase{"C:\\BBS\\KORVEN.EXE", "C:\\BBS", "C:\\BBS\\KT.BIN"},
+                    WindowsCase{"C:\\KORVEN.EXE", "C:", "C:\\KT.BIN"},
+                    WindowsCase{"C:\\" + kHyou + "\\KORVEN.EXE", "C:\\" + kHyou, "C:\\" + kHyou + "\\KT.BIN"},
+                    WindowsCase{"C:\\" + kSo + "\x83\x74\x83\x67\\KORVEN.EXE", "C:\\" + kSo + "\x83\x74\x83\x67",
+                                "C:\\" + kSo + "\x83\x74\x83\x67\\KT.BIN"},
+                    WindowsCase{"C:\\" + kSo + "\\KORVEN.EXE", "C:\\" + kSo, "C:\\" + kSo + "\\KT.BIN"},
+                    WindowsCase{"C:\\my board\\korven.exe", "C:\\my board", "C:\\my board\\KT.BIN"},
+                    WindowsCase{"\\\\server\\share\\korven.exe", "\\\\server\\share", "\\\\server\\share\\KT.BIN"},
+                    // A separator beyond 80 characters counts; the directory keeps more than 65.
+                    WindowsCase{kDeep + "\\korven.exe", kDeep, kDeep + "\\KT.BIN"},
+                    WindowsCase{"C:\\" + std::string(70, 'D') + "\\K.EXE", "C:\\" + std::string(70, 'D'),
+                                "C:\\" + std::string(70, 'D') + "\\KT.BIN"},
+                    // The drive is not cut to two characters either.
+                    WindowsCase{"AB:\\BBS\\K.EXE", "AB:\\BBS", "AB:\\BBS\\KT.BIN"}));
+
+// On a code page without double-byte characters every backslash separates.
+TEST(WindowsPathTest, SingleByteCodePage) {
+  const LeadByteTable none{};
+  EXPECT_EQ(programDirectory("C:\\" + kHyou + "\\KORVEN.EXE", PathStyle::kWindows, none), "C:\\\x95\\");
+  EXPECT_EQ(programDirectory("C:\\" + kHyou + "KORVEN.EXE", PathStyle::kWindows, none), "C:\\\x95");
+  EXPECT_EQ(joinPath("C:\\" + kHyou, "KT.BIN", PathStyle::kWindows, none), "C:\\" + kHyou + "KT.BIN");
+}
+
+// Another double-byte code page's lead bytes: those it reports, not Shift-JIS's.
+TEST(WindowsPathTest, OtherDoubleByteCodePage) {
+  LeadByteTable gbk{};  // code page 936: lead bytes 0x81 to 0xFE
+  for (unsigned byte = 0x81; byte <= 0xFE; ++byte) gbk[byte] = true;
+  // 0xFD leads in code page 936 but not in Shift-JIS.
+  const std::string path = "C:\\BBS\\\xFD\x5CKORVEN.EXE";
+  EXPECT_EQ(programDirectory(path, PathStyle::kWindows, gbk), "C:\\BBS");
+  EXPECT_EQ(programDirectory(path, PathStyle::kWindows, shiftJisLeadBytes()), "C:\\BBS\\\xFD");
+  EXPECT_EQ(joinPath("C:\\\xFD\x5C", "KT.BIN", PathStyle::kWindows, gbk), "C:\\\xFD\x5C\\KT.BIN");
+  EXPECT_EQ(joinPath("C:\\\xFD\x5C", "KT.BIN", PathStyle::kWindows, shiftJisLeadBytes()),
+            "C:\\\xFD\x5CKT.BIN");
 }
 
 struct DirectoryCase {

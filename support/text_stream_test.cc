@@ -4,12 +4,22 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "os/tooling.h"
+#include "tests/unit_support.h"
 
 namespace support {
 namespace {
@@ -167,27 +177,27 @@ TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
 class TextStreamFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korven-text-XXXXXX";
-    int fd = mkstemp(path_.data());
-    ASSERT_GE(fd, 0);
-    close(fd);
+    dir_ = unit::makeTempDir("text");
+    ASSERT_NE(dir_, "");
+    path_ = dir_ + "/file";
   }
-  void TearDown() override { unlink(path_.c_str()); }
+  void TearDown() override { unit::removeTree(dir_); }
 
   std::string contents() const {
-    std::string bytes;
-    int fd = open(path_.c_str(), O_RDONLY);
-    EXPECT_GE(fd, 0);
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
-    close(fd);
-    return bytes;
+    std::ifstream in(path_, std::ios::binary);
+    EXPECT_TRUE(in.is_open());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 
-  int openForWriting() const { return open(path_.c_str(), O_WRONLY | O_TRUNC); }
+  os::FileHandle openForWriting() const {
+    os::FileHandle file;
+    EXPECT_EQ(os::createForWriting(path_, &file), 0);
+    return file;
+  }
 
+  std::string dir_;
   std::string path_;
 };
 
@@ -201,31 +211,69 @@ TEST_F(TextStreamFileTest, LongOutputArrivesWholeAndInOrder) {
     text += line + "\n";
     expected += line + "\r\n";
   }
-  int fd = openForWriting();
-  ASSERT_GE(fd, 0);
+  os::FileHandle file = openForWriting();
+  ASSERT_NE(file, os::kNoFile);
   {
-    TextStream stream(fd, false);
+    TextStream stream(file, false);
     stream.put(text.substr(0, 1000));
     stream.put(text.substr(1000));
     EXPECT_EQ(stream.flush(), 0);
     EXPECT_EQ(stream.error(), 0);
   }
-  close(fd);
+  EXPECT_EQ(os::closeWritten(file), 0);
   EXPECT_EQ(contents(), expected);
 }
 
 TEST_F(TextStreamFileTest, ALongTextWithoutLineEndsArrivesWhole) {
   std::string text(200000, 'z');
-  int fd = openForWriting();
-  ASSERT_GE(fd, 0);
+  os::FileHandle file = openForWriting();
+  ASSERT_NE(file, os::kNoFile);
   {
-    TextStream stream(fd, false);
+    TextStream stream(file, false);
     stream.put(text).put("\n");
   }  // the stream hands on the rest when it goes
-  close(fd);
+  EXPECT_EQ(os::closeWritten(file), 0);
   EXPECT_EQ(contents(), text + "\r\n");
 }
 
+#if defined(_WIN32)
+// A pipe whose read end is only read when it holds bytes, for watching
+// bytes arrive.
+class Pipe {
+ public:
+  Pipe() {
+    HANDLE read_end, write_end;
+    EXPECT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 1 << 20));
+    read_end_ = read_end;
+    write_end_ = write_end;
+  }
+  ~Pipe() {
+    CloseHandle(read_end_);
+    CloseHandle(write_end_);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  os::FileHandle writeEnd() const { return reinterpret_cast<os::FileHandle>(write_end_); }
+
+  // Everything in the pipe so far.
+  std::string drain() const {
+    std::string bytes;
+    DWORD waiting = 0;
+    while (PeekNamedPipe(read_end_, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+      std::string chunk(waiting, '\0');
+      DWORD got = 0;
+      if (!ReadFile(read_end_, chunk.data(), waiting, &got, nullptr)) break;
+      bytes.append(chunk, 0, got);
+    }
+    return bytes;
+  }
+
+ private:
+  HANDLE read_end_;
+  HANDLE write_end_;
+};
+#else
 // A pipe whose read end never blocks, for watching bytes arrive.
 class Pipe {
  public:
@@ -267,6 +315,7 @@ class Pipe {
   int read_end_;
   int write_end_;
 };
+#endif
 
 TEST(TextStreamPipeTest, ImmediateStreamWritesEveryCallAtOnce) {
   Pipe pipe;
@@ -305,12 +354,23 @@ TEST(TextStreamPipeTest, DosTextOnAnImmediateStreamGoesAtOnce) {
 
 struct ErrorCase {
   const char* name;
-  int (*open_target)();
+  os::FileHandle (*open_target)();
   int error;
 };
 
-int openFull() { return open("/dev/full", O_WRONLY); }
-int openReadOnly() { return open("/dev/null", O_RDONLY); }
+#if defined(_WIN32)
+os::FileHandle openReadOnly() {
+  return reinterpret_cast<os::FileHandle>(
+      CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+void closeTarget(os::FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+constexpr int kNoFileError = ERROR_INVALID_HANDLE;
+#else
+os::FileHandle openFull() { return open("/dev/full", O_WRONLY); }
+os::FileHandle openReadOnly() { return open("/dev/null", O_RDONLY); }
+void closeTarget(os::FileHandle file) { close(file); }
+constexpr int kNoFileError = EBADF;
+#endif
 
 class TextStreamErrorTest : public testing::TestWithParam<ErrorCase> {};
 
@@ -318,10 +378,10 @@ TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
   const ErrorCase& c = GetParam();
   for (bool immediate : {false, true}) {
     SCOPED_TRACE(immediate ? "immediate" : "buffered");
-    int fd = c.open_target();
-    ASSERT_GE(fd, 0);
+    os::FileHandle file = c.open_target();
+    ASSERT_NE(file, os::kNoFile);
     {
-      TextStream stream(fd, immediate);
+      TextStream stream(file, immediate);
       EXPECT_EQ(stream.error(), 0);
       stream.put("rank 1\n");
       if (immediate) {
@@ -335,17 +395,27 @@ TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
       EXPECT_EQ(stream.flush(), c.error);
       EXPECT_EQ(stream.error(), c.error);
     }
-    close(fd);
+    closeTarget(file);
   }
 }
 
+#if defined(_WIN32)
+// Windows has no device that is always full.
+INSTANTIATE_TEST_SUITE_P(Cases, TextStreamErrorTest,
+                         testing::Values(ErrorCase{"ReadOnly", openReadOnly, ERROR_ACCESS_DENIED}),
+                         [](const testing::TestParamInfo<ErrorCase>& info) {
+                           return std::string(info.param.name);
+                         });
+#else
 INSTANTIATE_TEST_SUITE_P(Cases, TextStreamErrorTest,
                          testing::Values(ErrorCase{"DeviceFull", openFull, ENOSPC},
                                          ErrorCase{"ReadOnly", openReadOnly, EBADF}),
                          [](const testing::TestParamInfo<ErrorCase>& info) {
                            return std::string(info.param.name);
                          });
+#endif
 
+#if !defined(_WIN32)
 // A non-blocking standard output that cannot take more for a while is
 // waited for, not given up on: every byte arrives, and no error is kept.
 TEST(TextStreamPipeTest, FullNonBlockingPipeIsWaitedFor) {
@@ -372,11 +442,12 @@ TEST(TextStreamPipeTest, FullNonBlockingPipeIsWaitedFor) {
   EXPECT_EQ(received.substr(0, filled), std::string(filled, 'f'));
   EXPECT_EQ(received.substr(filled), text + "after\r\n");
 }
+#endif  // a pipe filled without blocking is POSIX's O_NONBLOCK
 
 TEST(TextStreamTest, WritingWithoutAFileIsAnError) {
   TextStream stream(os::kNoFile, false);
   stream.put("x");
-  EXPECT_EQ(stream.flush(), EBADF);
+  EXPECT_EQ(stream.flush(), kNoFileError);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit_support.h"
+
 namespace support {
 namespace {
 
@@ -133,22 +135,23 @@ class TzTest : public testing::Test {
   }
   void TearDown() override {
     if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
+      unit::setEnv("TZ", saved_->c_str());
     } else {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     }
     tzset();
   }
 
   static void setTz(const char* tz) {
     if (tz == nullptr) {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     } else {
-      setenv("TZ", tz, 1);
+      unit::setEnv("TZ", tz);
     }
     tzset();
   }
 
+#if !defined(_WIN32)
   // The C library applies a POSIX rule to the years before 1970 with the
   // switch dates of 1970, so those stamps are asked of it 400 years later,
   // where the calendar, weekdays included, is the same.
@@ -177,6 +180,7 @@ class TzTest : public testing::Test {
     std::int64_t start = static_cast<std::int64_t>(std::mktime(&local));
     return shifted ? start - k400Years : start;
   }
+#endif
 
  private:
   std::optional<std::string> saved_;
@@ -249,6 +253,10 @@ TEST_F(MonthIndexTest, ReadsTzOnEveryCall) {
   setTz("EST5");
   EXPECT_EQ(monthIndex(stamp), 70 * 12);
 }
+
+#if !defined(_WIN32)
+// The C library as the oracle: only a POSIX C library reads the POSIX rules
+// of TZ (the Windows one knows no daylight-saving rules in TZ).
 
 // A DOS-style TZ value and the POSIX rule that says the same to the C library.
 struct ZonePair {
@@ -358,6 +366,7 @@ TEST_P(ZonePairTest, LocalTimeAgreesWithTheCLibraryAroundTheSwitches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZonePairTest, testing::ValuesIn(kZonePairs), pairName);
+#endif
 
 // The switches of 2024 under EST5EDT: 2024-04-07 02:00 EST (07:00 UTC) and
 // 2024-10-27 02:00 EDT (06:00 UTC), both Sundays.

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/unit_support.h"
 
 namespace sysfile {
 namespace {
@@ -22,6 +21,20 @@ TEST(HomeDirectory, FromTheProgramPath) {
     const char* kt_bin;
   };
   const Case cases[] = {
+#if defined(_WIN32)
+      {"C:\\BBS\\KORVEN.EXE", "C:\\BBS", "C:\\BBS\\KT.BIN"},
+      {"C:\\KORVEN.EXE", "C:", "C:\\KT.BIN"},
+      {"\\\\server\\share\\bbs\\korven.exe", "\\\\server\\share\\bbs", "\\\\server\\share\\bbs\\KT.BIN"},
+      // Under code page 932 the 0x5C of 表 (95 5C) and of ソ (83 5C) is
+      // part of the character, never a separator.
+      {"C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "C:\\\x95\x5C\\KT.BIN"},
+      {"C:\\\x83\x5C\x83\x74\x83\x67\\KORVEN.EXE", "C:\\\x83\x5C\x83\x74\x83\x67",
+       "C:\\\x83\x5C\x83\x74\x83\x67\\KT.BIN"},
+      {"C:\\BBS\\\x95\x5C\\KORVEN.EXE", "C:\\BBS\\\x95\x5C", "C:\\BBS\\\x95\x5C\\KT.BIN"},
+      {"C:\\my board\\korven.exe", "C:\\my board", "C:\\my board\\KT.BIN"},
+      // "/" separates too; only a trailing backslash is removed.
+      {"C:/BBS/KORVEN.EXE", "C:/BBS/", "C:/BBS/\\KT.BIN"},
+#else
       {"/srv/bbs/korven", "/srv/bbs", "/srv/bbs/KT.BIN"},
       {"/korven", "/", "/KT.BIN"},
       {"bbs/korven", "bbs", "bbs/KT.BIN"},
@@ -35,6 +48,7 @@ TEST(HomeDirectory, FromTheProgramPath) {
       {"/srv/\x95\x5C/korven", "/srv/\x95\x5C", "/srv/\x95\x5C/KT.BIN"},
       {"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
       {"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
+#endif
   };
   for (const Case& c : cases) {
     SystemRecord system(c.program);
@@ -48,10 +62,18 @@ TEST(HomeDirectory, FromTheProgramPath) {
 }
 
 TEST(HomeDirectory, LongPathIsKeptWhole) {
+#if defined(_WIN32)
+  // Far beyond DOS's 80 characters and Windows's MAX_PATH.
+  std::string home = "C:\\" + std::string(300, 'd') + "\\" + std::string(4000, 'e');
+  SystemRecord system(home + "\\korven.exe");
+  EXPECT_EQ(system.homeDirectory().c_str(), home);
+  EXPECT_EQ(system.systemFilePath("ID.DAT"), home + "\\ID.DAT");
+#else
   std::string home = "/" + std::string(300, 'd') + "/" + std::string(4000, 'e');
   SystemRecord system(home + "/korven");
   EXPECT_EQ(system.homeDirectory().c_str(), home);
   EXPECT_EQ(system.systemFilePath("ID.DAT"), home + "/ID.DAT");
+#endif
 }
 
 TEST(HomeDirectory, ReleaseLeavesAnEmptyText) {
@@ -75,19 +97,10 @@ TEST(SystemRecordImage, ConstructedWithTheLeadingWords) {
   EXPECT_STREQ(system.idPrefix(), "");
 }
 
-// A new directory under TMPDIR (or /tmp) for one test; "" when none can
-// be made.
-std::string makeTempDir(const char* name) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
-  pattern += std::string("/korven-") + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
-
 class LoadSystemRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = makeTempDir("sysfile");
+    dir_ = unit::makeTempDir("sysfile");
     ASSERT_NE(dir_, "");
     kt_bin_ = dir_ + "/KT.BIN";
   }
@@ -150,7 +163,7 @@ TEST_F(LoadSystemRecord, BySize) {
 }
 
 TEST_F(LoadSystemRecord, DirectoryNamedKtBinFails) {
-  ASSERT_EQ(mkdir(kt_bin_.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(kt_bin_));
   SystemRecord system(program());
   EXPECT_EQ(system.loadSystemRecord(), -1);
 }

@@ -62,7 +62,42 @@ std::string padLeft(std::string_view text, std::size_t width) {
   return out;
 }
 
+// The environment a Windows program needs from the harness's own: wine's
+// settings and the locale that makes its ANSI code page 932.
+std::vector<std::string> wineEnvironment() {
+  std::vector<std::string> env = {"LC_ALL=ja_JP.UTF-8", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  for (const char* name : {"WINEPREFIX", "WINELOADER", "WINESERVER", "HOME", "USER"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
+}
+
+bool hasName(const std::vector<std::string>& env, const std::string& entry) {
+  std::string name = entry.substr(0, entry.find('=') + 1);
+  for (const std::string& e : env) {
+    if (e.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+
+Result runOnce(const std::string& program, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env, const std::string& cwd,
+               const Streams& streams);
+
 }  // namespace
+
+const Target& target() {
+  static const Target chosen = [] {
+    Target t;
+    const char* program = std::getenv("KORVEN_E2E_PROGRAM");
+    const char* prefix = std::getenv("KORVEN_E2E_PREFIX");
+    t.program = program != nullptr && *program != '\0' ? program : KORVEN_BINARY;
+    t.prefix = prefix != nullptr ? prefix : "";
+    t.windows = t.program.size() > 4 && t.program.compare(t.program.size() - 4, 4, ".exe") == 0;
+    return t;
+  }();
+  return chosen;
+}
 
 std::int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -142,9 +177,55 @@ void drain(std::vector<int> fds, std::vector<std::string*> texts) {
 
 }  // namespace
 
+std::string targetCommand(const std::string& program, std::vector<std::string>* argv,
+                          std::vector<std::string>* env) {
+  const Target& t = target();
+  if (t.prefix.empty()) return program;
+  // The prefix starts the program; the program's own argv[0] is its path.
+  std::vector<std::string> prefixed = {t.prefix, program};
+  prefixed.insert(prefixed.end(), argv->begin() + (argv->empty() ? 0 : 1), argv->end());
+  *argv = std::move(prefixed);
+  if (t.windows) {
+    for (std::string& e : wineEnvironment()) {
+      if (!hasName(*env, e)) env->push_back(std::move(e));
+    }
+  }
+  return t.prefix;
+}
+
+bool isOutputError(const std::string& err, const std::string& before, int posix_error) {
+  const std::string lead = before + "\r\nkorven: cannot write the report: ";
+  if (!target().windows) return err == lead + std::strerror(posix_error) + "\r\n";
+  if (err.size() < lead.size() + 3 || err.compare(0, lead.size(), lead) != 0) return false;
+  std::string text = err.substr(lead.size(), err.size() - lead.size() - 2);
+  return err.compare(err.size() - 2, 2, "\r\n") == 0 && text.find_first_of("\r\n") == std::string::npos;
+}
+
+Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& cwd) {
+  return runOnce(KORVEN_BINARY, argv, env, cwd, {});
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const Streams& streams) {
+  std::vector<std::string> full_argv = argv;
+  std::vector<std::string> full_env = env;
+  std::string start = targetCommand(program, &full_argv, &full_env);
+  Result result = runOnce(start, full_argv, full_env, cwd, streams);
+  bool silent = result.out.empty() && result.err.empty() &&
+                (streams.stdout_path.empty() || readWhole(streams.stdout_path, nullptr).empty());
+  if (target().windows && result.status == 1 && silent) {
+    result = runOnce(start, full_argv, full_env, cwd, streams);
+  }
+  return result;
+}
+
+namespace {
+
+Result runOnce(const std::string& program, const std::vector<std::string>& argv,
+               const std::vector<std::string>& env, const std::string& cwd,
+               const Streams& streams) {
   Result result;
   std::string io = makeTempDir();
   std::string out_path = streams.stdout_path.empty() ? io + "/stdout" : streams.stdout_path;
@@ -207,6 +288,8 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   return result;
 }
 
+}  // namespace
+
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
   static const char* const kLibraries[] = {
       "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
@@ -235,7 +318,7 @@ std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
 
 BoardDir::BoardDir() : root_(makeTempDir()), path_(root_ + "/board") {
   if (mkdir(path_.c_str(), 0755) != 0) ADD_FAILURE() << "mkdir " << path_;
-  if (symlink(KORVEN_BINARY, file("korven").c_str()) != 0) ADD_FAILURE() << "symlink korven";
+  if (symlink(target().program.c_str(), file("korven").c_str()) != 0) ADD_FAILURE() << "symlink korven";
 }
 
 BoardDir::~BoardDir() { removeTree(root_); }

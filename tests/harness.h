@@ -27,6 +27,27 @@
 
 namespace harness {
 
+// The program under test and how it is started: the korven of this build
+// (KORVEN_BINARY), or the program file named by the environment variable
+// KORVEN_E2E_PROGRAM, started through the program KORVEN_E2E_PREFIX names
+// when it is set (wine64 for korven.exe). A Windows program gets no
+// argv[0] of the test's choosing, and a start under wine that ends with
+// status 1 and nothing on either stream is repeated once: wine, not
+// korven, failed then (korven's status 1 always comes with a message).
+struct Target {
+  std::string program;  // the program file, linked into each board directory
+  std::string prefix;   // "" or the program that starts it
+  bool windows = false;  // the program is korven.exe
+};
+const Target& target();
+
+// Ends the test as skipped when the program under test is korven.exe, with
+// why: what the case needs that Windows lacks.
+#define KORVEN_SKIP_ON_WINDOWS(why)                      \
+  do {                                                   \
+    if (::harness::target().windows) GTEST_SKIP() << "not on Windows: " << why; \
+  } while (false)
+
 struct Result {
   std::string out;
   std::string err;
@@ -62,17 +83,36 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 
 // Runs program with argv (argv[0] first) under the given environment from
 // cwd (which may be longer than the path limit), with standard input from
-// /dev/null and the streams as given. Returns what it wrote.
+// /dev/null and the streams as given. Returns what it wrote. For a Windows
+// target the program is started through the target's prefix, with wine's
+// own settings added to env.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const Streams& streams = {});
+
+// Runs the korven of this build (KORVEN_BINARY) as runProgram runs a
+// program, whatever the target: for comparing the two programs.
+Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& cwd);
+
+// Turns the argv (argv[0] first) and env of a run of program into those
+// that start it as the target needs: for a Windows program the prefix
+// comes first and wine's settings join env. Returns the program to execute.
+std::string targetCommand(const std::string& program, std::vector<std::string>* argv,
+                          std::vector<std::string>* env);
+
+// Whether err is before followed by the one-line message of a report that
+// could not be written: "korven: cannot write the report: " and the
+// system's text of the error, which on POSIX is strerror(posix_error) and
+// on Windows the system's own text, in its language.
+bool isOutputError(const std::string& err, const std::string& before, int posix_error);
 
 // The environment entries that make a run see fake_time as the current
 // time (through libfaketime); fails the test when libfaketime is missing.
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time);
 
 // A temporary folder holding a board directory "board" with a symbolic
-// link "korven" to the built binary; removed with everything in it.
+// link "korven" to the program under test; removed with everything in it.
 class BoardDir {
  public:
   BoardDir();

@@ -789,6 +789,7 @@ void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 class HugeUserFile : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
+  KORVEN_SKIP_ON_WINDOWS("the memory limit is set with the POSIX shell's ulimit -v, which wine does not survive");
 #ifdef KORVEN_TEST_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
@@ -875,7 +876,7 @@ class Place {
     }
     fd_ = current;
     EXPECT_GE(fd_, 0);
-    EXPECT_EQ(symlinkat(KORVEN_BINARY, fd_, "korven"), 0);
+    EXPECT_EQ(symlinkat(harness::target().program.c_str(), fd_, "korven"), 0);
   }
   ~Place() {
     close(fd_);
@@ -980,6 +981,8 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class ProgramPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ProgramPath, FindsTheBoardBesideTheProgram) {
+  KORVEN_SKIP_ON_WINDOWS("these are POSIX paths of raw bytes started by argv[0]; Windows takes the path from "
+                         "the system (its cases: WindowsDirectoryNames)");
   const PathCase& c = GetParam();
   BoardDir dir;
   Place place(dir.root(), c.components);
@@ -1035,7 +1038,7 @@ TEST(RobustnessLink, ChainOfLinksServesTheFirstLinksDirectory) {
   // bin/korven is a second link to the tool, beside a decoy board.
   const std::string bin = dir.root() + "/bin";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-  ASSERT_EQ(symlink(KORVEN_BINARY, (bin + "/korven").c_str()), 0);
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (bin + "/korven").c_str()), 0);
   board::Board decoy;
   decoy.system.record0_id = "DECOY";
   decoy.system.id_prefix = "ZZ";
@@ -1072,7 +1075,7 @@ TEST(RobustnessProgramName, WithoutADirectoryFallsBackToTheRunningProgram) {
     SCOPED_TRACE(argv.empty() ? "no arguments at all" : "started as \"" + argv[0] + "\"");
     BoardDir dir;
     dir.writeBoard(smallBoard());
-    dir.write("korven-copy", readFile(KORVEN_BINARY));
+    dir.write("korven-copy", readFile(harness::target().program));
     ASSERT_EQ(chmod(dir.file("korven-copy").c_str(), 0755), 0);
     const std::string kt = dir.read("KT.BIN");
     const std::string id_dat = dir.read("ID.DAT");
@@ -1215,6 +1218,9 @@ class OddCommandLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(OddCommandLine, GivesUsageOrReport) {
   const LineCase& c = GetParam();
+  std::size_t length = 0;
+  for (const std::string& a : c.args) length += a.size() + 3;  // quoted, and a blank
+  if (length > 32000) KORVEN_SKIP_ON_WINDOWS("a Windows command line holds at most 32767 characters");
   BoardDir dir;
   dir.writeBoard(smallBoard());
   harness::Run run;
@@ -1271,8 +1277,8 @@ TEST_P(FullOutput, IsAFailureWithAMessage) {
   run.fake_time = kPinnedTime;
   Result r = dir.run(run);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, harness::progress(static_cast<int>(GetParam().users)) +
-                       "\r\nkorven: cannot write the report: " + std::strerror(ENOSPC) + "\r\n");
+  EXPECT_TRUE(harness::isOutputError(r.err, harness::progress(static_cast<int>(GetParam().users)), ENOSPC))
+      << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Robustness, FullOutput,
@@ -1315,11 +1321,15 @@ Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
   std::string program = dir.file("korven");
   // The totals are ranked, which the month does not change, so the clock
   // needs no pinning (a preloaded clock would take a closed stream itself).
-  std::string path = "PATH=/usr/bin:/bin";
-  char* envp[] = {path.data(), nullptr};
-  std::string category = "w";
-  std::string period = "-t";
-  char* argv[] = {program.data(), category.data(), period.data(), nullptr};
+  std::vector<std::string> args = {program, "w", "-t"};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  std::string start = harness::targetCommand(program, &args, &env);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t child = fork();
   if (child == 0) {
@@ -1344,7 +1354,7 @@ Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
     place(c.out, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
     place(c.err, 2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv, envp);
+    execve(start.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   Result r;
@@ -1363,6 +1373,9 @@ class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, NeverReachTheDataFiles) {
   const StreamCase& c = GetParam();
+  if (c.in == Stream::kClosed && c.out == Stream::kClosed && c.err == Stream::kClosed) {
+    KORVEN_SKIP_ON_WINDOWS("wine itself hangs when started with all three standard descriptors closed");
+  }
   BoardDir dir;
   board::Board b = smallBoard();
   for (std::size_t i = 0; i < c.zero_users; ++i) b.users.push_back(makeUser("zero", {}, {}, {}));
@@ -1389,11 +1402,10 @@ TEST_P(StandardStreams, NeverReachTheDataFiles) {
   std::string report = rawReport(rows, std::to_string(82 + c.extra_rows));
   std::string progress = harness::progress(static_cast<int>(b.users.size()));
   if (c.out != Stream::kFile) {
-    std::string why = std::strerror(c.out == Stream::kClosed ? EBADF : EPIPE);
-    std::string err = progress + "\r\nkorven: cannot write the report: " + why + "\r\n";
     EXPECT_EQ(r.status, 1);
     if (c.err == Stream::kFile) {
-      EXPECT_TRUE(r.err == err) << difference(r.err, err);
+      EXPECT_TRUE(harness::isOutputError(r.err, progress, c.out == Stream::kClosed ? EBADF : EPIPE))
+          << r.err;
     }
     return;
   }

@@ -33,7 +33,7 @@ const std::vector<std::string> kTotals = {"w", "-t"};
 void makeBoard(const std::string& directory, const std::string& prefix) {
   std::string error;
   ASSERT_EQ(board::writeBoard(harness::hanakoBoard(prefix), directory, &error), 0) << error;
-  ASSERT_EQ(symlink(KORVEN_BINARY, (directory + "/korven").c_str()), 0) << directory;
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (directory + "/korven").c_str()), 0) << directory;
 }
 
 void makeDirectory(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
@@ -257,6 +257,8 @@ void PrintTo(const DirectoryName& c, std::ostream* os) { *os << c.name; }
 class DirectoryNames : public ::testing::TestWithParam<DirectoryName> {};
 
 TEST_P(DirectoryNames, AreUsedWhole) {
+  KORVEN_SKIP_ON_WINDOWS("these names are raw bytes on POSIX; Windows names are in the ANSI code page "
+                         "(its cases: WindowsDirectoryNames)");
   BoardDir dir;
   std::string board = dir.root() + "/" + GetParam().bytes;
   makeDirectory(board);
@@ -299,12 +301,21 @@ class LongHomeDirectory : public ::testing::Test {
 TEST_F(LongHomeDirectory, ReadsItsFiles) {
   harness::Result r = runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"},
                                  {"PATH=/usr/bin:/bin"}, dir_.root());
+  if (harness::target().windows) {
+    // The ANSI file functions take paths of at most MAX_PATH (260) bytes:
+    // the path is not cut, so KT.BIN cannot be opened.
+    EXPECT_EQ(r.out, harness::systemFileError());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    return;
+  }
   EXPECT_EQ(r.out, harness::hanakoReport("LG"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(LongHomeDirectory, CreatesTheMissingUserFileThere) {
+  KORVEN_SKIP_ON_WINDOWS("the ANSI file functions take paths of at most MAX_PATH (260) bytes");
   ASSERT_EQ(unlink((home_ + "/ID.DAT").c_str()), 0);
   harness::Result r = runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"},
                                  {"PATH=/usr/bin:/bin"}, dir_.root());

@@ -12,11 +12,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "os/os.h"
+#include "os/tooling.h"
 #include "support/path.h"
 #include "tools/board.h"
 
@@ -93,9 +92,9 @@ int main(int argc, char** argv) {
   const unsigned char mask = userfile::kRecordMask;
 
   std::string user_path = support::joinPath(directory, "ID.DAT");
-  int file = open(user_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) {
-    std::fprintf(stderr, "korven-bench-board: %s: %s\n", user_path.c_str(), std::strerror(errno));
+  os::FileHandle file;
+  if (int error = os::createForWriting(user_path, &file); error != 0) {
+    std::fprintf(stderr, "korven-bench-board: %s: %s\n", user_path.c_str(), os::errorText(error).c_str());
     return 1;
   }
   std::string block;
@@ -110,9 +109,9 @@ int main(int argc, char** argv) {
     }
     error = os::writeAll(file, bytes, records * userfile::kRecordSize);
   }
-  if (close(file) != 0 && error == 0) error = errno;
+  if (int closed = os::closeWritten(file); closed != 0 && error == 0) error = closed;
   if (error != 0) {
-    std::fprintf(stderr, "korven-bench-board: %s: %s\n", user_path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "korven-bench-board: %s: %s\n", user_path.c_str(), os::errorText(error).c_str());
     return 1;
   }
   return 0;

@@ -1,13 +1,10 @@
 #include "tools/board.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <iconv.h>
-#include <unistd.h>
 
 #include "os/os.h"
+#include "os/tooling.h"
 #include "support/path.h"
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
@@ -164,27 +161,7 @@ void putField(std::string* image, std::size_t offset, std::size_t size, std::str
 
 }  // namespace
 
-std::string toShiftJis(std::string_view utf8, bool* ok) {
-  *ok = true;
-  if (utf8.empty()) return "";
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    *ok = false;
-    return "";
-  }
-  std::string in(utf8);
-  std::string out(in.size() * 2 + 8, '\0');
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
-    *ok = false;
-  }
-  iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
-}
+std::string toShiftJis(std::string_view utf8, bool* ok) { return os::toCodePage932(utf8, ok); }
 
 std::string encodeSystemFile(const SystemSettings& settings) {
   std::string image(sysfile::kSystemRecordSize, '\0');
@@ -278,12 +255,21 @@ int parseBoard(std::string_view text, std::int64_t now, Board* board, std::strin
   return 0;
 }
 
+namespace {
+
+// Writes bytes to path, replacing the file. Returns 0, or an error number.
+int writeWholeFile(const std::string& path, std::string_view bytes) {
+  os::FileHandle file;
+  if (int error = os::createForWriting(path, &file); error != 0) return error;
+  int error = os::writeAll(file, bytes.data(), bytes.size());
+  int closed = os::closeWritten(file);
+  return error != 0 ? error : closed;
+}
+
+}  // namespace
+
 int writeFile(const std::string& path, std::string_view bytes) {
-  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) return -1;
-  int status = os::writeAll(file, bytes.data(), bytes.size()) == 0 ? 0 : -1;
-  if (close(file) != 0) status = -1;
-  return status;
+  return writeWholeFile(path, bytes) == 0 ? 0 : -1;
 }
 
 int writeBoard(const Board& board, const std::string& directory, std::string* error) {
@@ -293,8 +279,8 @@ int writeBoard(const Board& board, const std::string& directory, std::string* er
   } files[] = {{"KT.BIN", encodeSystemFile(board.system)}, {"ID.DAT", encodeUserFile(board)}};
   for (const auto& [name, bytes] : files) {
     std::string path = support::joinPath(directory, name);
-    if (writeFile(path, bytes) != 0) {
-      *error = path + ": " + std::strerror(errno);
+    if (int failure = writeWholeFile(path, bytes); failure != 0) {
+      *error = path + ": " + os::errorText(failure);
       return -1;
     }
   }

@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "support/path.h"
+#include "tests/unit_support.h"
 
 namespace board {
 namespace {
@@ -159,13 +160,13 @@ class WithTimeZone : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) saved_tz_ = tz;
-    setenv("TZ", "JST-9", 1);
+    unit::setEnv("TZ", "JST-9");
   }
   void TearDown() override {
     if (had_tz_) {
-      setenv("TZ", saved_tz_.c_str(), 1);
+      unit::setEnv("TZ", saved_tz_.c_str());
     } else {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     }
   }
 
@@ -201,9 +202,9 @@ TEST_F(MonthStamp, LandsInTheLocalMonth) {
   };
   for (const Case& c : cases) {
     if (c.tz == nullptr) {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     } else {
-      setenv("TZ", c.tz, 1);
+      unit::setEnv("TZ", c.tz);
     }
     EXPECT_EQ(monthStamp(c.now, c.months_back, c.day), c.want)
         << (c.tz ? c.tz : "unset") << " " << c.now << " back " << c.months_back << " day " << c.day;
@@ -334,17 +335,8 @@ TEST_F(ParseBoard, ErrorQuotesTheLine) {
   EXPECT_EQ(error, "line 2: cannot read \"colour = red\"");
 }
 
-// A new directory under TMPDIR (or /tmp) for one test; "" when none can
-// be made.
-std::string makeTempDir(const char* name) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
-  pattern += std::string("/korven-") + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
-
 TEST(WriteBoard, WritesBothFiles) {
-  std::string dir = makeTempDir("board");
+  std::string dir = unit::makeTempDir("board");
   ASSERT_NE(dir, "");
   Board b;
   b.users = {sampleUser()};
@@ -359,7 +351,7 @@ TEST(WriteBoard, WritesBothFiles) {
   EXPECT_EQ(read(dir + "/ID.DAT"), sampleImage(0) + "!");
 
   EXPECT_EQ(writeBoard(b, dir + "/missing", &error), -1);
-  EXPECT_NE(error.find(dir + "/missing/KT.BIN"), std::string::npos) << error;
+  EXPECT_NE(error.find(support::joinPath(dir + "/missing", "KT.BIN")), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }
 

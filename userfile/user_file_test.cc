@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +24,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/unit_support.h"
 
 namespace userfile {
 namespace {
@@ -35,15 +41,6 @@ constexpr std::int64_t kMar10_2027 = 1804647600;       // 2027-03-10 12:00
 constexpr std::int64_t kDec31_2025_2330 = 1767191400;  // 2025-12-31 23:30
 constexpr std::int64_t kJan01_2026_0030 = 1767195000;  // 2026-01-01 00:30
 constexpr std::int64_t kFeb10_2026 = 1770692400;       // 2026-02-10 12:00
-
-// A new directory under TMPDIR (or /tmp) for one test; "" when none can
-// be made.
-std::string makeTempDir(const char* name) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
-  pattern += std::string("/korven-") + name + "-XXXXXX";
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
-}
 
 std::int64_t pinned_now = kApr10_2026;
 std::int64_t pinnedClock() { return pinned_now; }
@@ -110,6 +107,19 @@ std::vector<std::string> namesIn(const std::string& directory) {
   return names;
 }
 
+#if defined(_WIN32)
+// Whether any handle is open on path (1) or none (0): Windows lists no
+// process's open files, but refuses a second open that shares nothing
+// while one is open.
+int descriptorsOn(const std::string& path) {
+  HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    CloseHandle(probe);
+    return 0;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : -1;
+}
+#else
 // How many descriptors of this process are open on path.
 int descriptorsOn(const std::string& path) {
   int count = 0;
@@ -120,6 +130,7 @@ int descriptorsOn(const std::string& path) {
   }
   return count;
 }
+#endif
 
 class UserFileTest : public ::testing::Test {
  protected:
@@ -128,10 +139,10 @@ class UserFileTest : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) saved_tz_ = tz;
-    setenv("TZ", "JST-9", 1);
+    unit::setEnv("TZ", "JST-9");
     pinned_now = kApr10_2026;
     setClockForTesting(pinnedClock);
-    dir_ = makeTempDir("userfile");
+    dir_ = unit::makeTempDir("userfile");
     ASSERT_NE(dir_, "");
     dir_ = std::filesystem::canonical(dir_).string();
     path_ = dir_ + "/ID.DAT";
@@ -141,9 +152,9 @@ class UserFileTest : public ::testing::Test {
     resetModule();
     setClockForTesting(nullptr);
     if (had_tz_) {
-      setenv("TZ", saved_tz_.c_str(), 1);
+      unit::setEnv("TZ", saved_tz_.c_str());
     } else {
-      unsetenv("TZ");
+      unit::unsetEnv("TZ");
     }
     std::error_code error;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
@@ -241,7 +252,7 @@ TEST_F(UserFileTest, ObjectsShareOneStreamClosedByTheLastDetach) {
   // A new file under the same name: the next attachment opens it afresh.
   std::string replacement = dir_ + "/ID.NEW";
   writeFile(replacement, Image().handle("second").bytes + Image().handle("third").bytes);
-  ASSERT_EQ(std::rename(replacement.c_str(), path_.c_str()), 0);
+  std::filesystem::rename(replacement, path_);
   EXPECT_EQ(a.recordCount(), 2);
   EXPECT_TRUE(a.attached());
   ASSERT_EQ(a.readRecord(1, 0), 0);
@@ -477,9 +488,9 @@ class RollMonthsTest : public UserFileTest, public ::testing::WithParamInterface
 TEST_P(RollMonthsTest, BringsTheBlocksToTheCurrentMonth) {
   const RollCase& c = GetParam();
   if (c.tz == nullptr) {
-    unsetenv("TZ");
+    unit::unsetEnv("TZ");
   } else {
-    setenv("TZ", c.tz, 1);
+    unit::setEnv("TZ", c.tz);
   }
   pinned_now = c.now;
   writeFile(path_, rollRecord(c.stamp).masked());
@@ -672,16 +683,16 @@ TEST_F(UserFileTest, MissingFileIsCreatedEmpty) {
   EXPECT_STREQ(user.userId(), "--------");
   user.detach();
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
-  struct stat info;
-  ASSERT_EQ(stat(path_.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_size, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path_));
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
 }
 
 TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
   std::string bytes = Image().handle("zero").bytes + Image().handle("one").masked();
   writeFile(path_, bytes);
-  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                         std::filesystem::perms::others_read;
+  std::filesystem::permissions(path_, read_only);
   configureDefault();
   {
     UserFile user;
@@ -691,12 +702,11 @@ TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
     EXPECT_EQ(user.record().handle(), "one");
   }
   EXPECT_EQ(readFile(path_), bytes);
-  struct stat info;
-  ASSERT_EQ(stat(path_.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(std::filesystem::status(path_).permissions() & std::filesystem::perms::mask, read_only);
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
 }
 
+#if !defined(_WIN32)
 // chmod does not stop root from writing; a running program's file refuses
 // writers to everyone (ETXTBSY), so this test's own executable serves as a
 // user file that no one could open for update: korven only reads it.
@@ -735,12 +745,13 @@ TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
+#endif  // ETXTBSY and /proc/self/exe are POSIX's
 
 // What is not a regular file is never used as the user file: the object
 // stays detached, as when the file cannot be opened, and nothing is read
 // into its buffer.
 TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
-  ASSERT_EQ(mkdir(path_.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path_));
   configureDefault();
   pinned_now = kMay20_2026;
   UserFile user;

@@ -1,0 +1,289 @@
+// The operating-system seam on Windows, with the ANSI functions of Win32:
+// paths are bytes of the system's ANSI code page, as DOS paths were bytes
+// of the DOS code page.
+#include "os/os.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+// The C runtime hands over the arguments as the command line splits them,
+// without expanding wildcards, as DOS did.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace os {
+namespace {
+
+// Other programs may read, write, extend, rename and delete the files
+// while korven has them open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The largest piece handed to one ReadFile or WriteFile.
+constexpr DWORD kLargestTransfer = 1u << 30;
+
+// The code page of every text korven writes.
+constexpr UINT kTextCodePage = 932;
+
+HANDLE toHandle(FileHandle file) {
+  if (file == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
+  if (file == kStandardError) return GetStdHandle(STD_ERROR_HANDLE);
+  return reinterpret_cast<HANDLE>(file);
+}
+
+bool isMissingHandle(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// A regular file: on a disk, and not a directory.
+bool isRegularFile(HANDLE handle) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool isMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
+  *file = kNoFile;
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return disposition == OPEN_EXISTING && isMissingError(GetLastError()) ? OpenStatus::kMissing
+                                                                          : OpenStatus::kFailed;
+  }
+  if (!isRegularFile(handle)) {
+    CloseHandle(handle);
+    return OpenStatus::kFailed;
+  }
+  *file = reinterpret_cast<FileHandle>(handle);
+  return OpenStatus::kOpened;
+}
+
+// A console being written: the lead byte of a double-byte character whose
+// second byte has not been written yet. One for each standard stream, and
+// one for any other console handle.
+struct ConsoleState {
+  bool pending = false;
+  char lead = 0;
+};
+
+ConsoleState& consoleState(FileHandle file) {
+  static ConsoleState output, error, other;
+  if (file == kStandardOutput) return output;
+  if (file == kStandardError) return error;
+  return other;
+}
+
+DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) {
+  while (length > 0) {
+    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
+    DWORD put = 0;
+    if (!WriteConsoleW(console, text, part, &put, nullptr)) return GetLastError();
+    if (put == 0) return ERROR_WRITE_FAULT;
+    text += put;
+    length -= put;
+  }
+  return 0;
+}
+
+bool isTrailByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// Appends the UTF-16 form of size bytes of code page 932 to *wide.
+DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  int in = static_cast<int>(size);
+  int needed = MultiByteToWideChar(kTextCodePage, 0, bytes, in, nullptr, 0);
+  if (needed <= 0) return GetLastError();
+  std::size_t at = wide->size();
+  wide->resize(at + static_cast<std::size_t>(needed));
+  MultiByteToWideChar(kTextCodePage, 0, bytes, in, wide->data() + at, needed);
+  return 0;
+}
+
+// Shows bytes of code page 932 on a console, whatever its own code page.
+// A lead byte at the end waits for the next write to bring its second
+// byte; a lead byte followed by no second byte is shown on its own, so that
+// the byte after it (a line end, say) is not taken into it.
+DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size_t size) {
+  ConsoleState& state = consoleState(file);
+  std::string text;
+  text.reserve(size + 1);
+  if (state.pending) text.push_back(state.lead);
+  text.append(bytes, size);
+  state.pending = false;
+
+  std::wstring wide;
+  std::size_t run = 0;  // the first byte not yet converted
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[i])) == 0) {
+      ++i;
+      continue;
+    }
+    if (i + 1 == text.size()) {
+      state.pending = true;
+      state.lead = text[i];
+      break;
+    }
+    if (isTrailByte(text[i + 1])) {
+      i += 2;
+      continue;
+    }
+    if (DWORD error = appendWide(&wide, text.data() + run, i + 1 - run); error != 0) return error;
+    run = ++i;
+  }
+  if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
+  return writeConsoleText(console, wide.data(), wide.size());
+}
+
+DWORD writeFileBytes(HANDLE handle, const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    DWORD part = size < kLargestTransfer ? static_cast<DWORD>(size) : kLargestTransfer;
+    DWORD put = 0;
+    if (!WriteFile(handle, bytes, part, &put, nullptr)) return GetLastError();
+    if (put == 0) {
+      // A pipe in non-blocking mode that is full: wait for its reader.
+      Sleep(1);
+      continue;
+    }
+    bytes += put;
+    size -= put;
+  }
+  return 0;
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode;
+  return !isMissingHandle(handle) && GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+void prepareStandardStreams() {
+  // No message box asks about a drive that is not ready; the open fails.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+std::string programPath(const char* /*started_as*/) {
+  std::string path(MAX_PATH, '\0');
+  while (true) {
+    DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "";
+    // A path that fills the buffer may have been cut: try a larger one.
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    if (path.size() >= 0x7FFFFFFF / 2) return "";
+    path.resize(path.size() * 2);
+  }
+}
+
+std::array<bool, 256> pathLeadBytes() {
+  std::array<bool, 256> lead{};
+  CPINFO info;
+  if (!GetCPInfo(CP_ACP, &info)) return lead;
+  for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] != 0 || info.LeadByte[i + 1] != 0); i += 2) {
+    for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) lead[byte] = true;
+  }
+  return lead;
+}
+
+OpenStatus openForReading(const std::string& path, FileHandle* file) {
+  return open(path, OPEN_EXISTING, file);
+}
+
+OpenStatus createNew(const std::string& path, FileHandle* file) {
+  return open(path, CREATE_NEW, file);
+}
+
+void closeFile(FileHandle file) {
+  if (file != kNoFile) CloseHandle(toHandle(file));
+}
+
+std::int64_t fileSize(FileHandle file) {
+  HANDLE handle = toHandle(file);
+  LARGE_INTEGER size;
+  if (!isRegularFile(handle) || !GetFileSizeEx(handle, &size)) return -1;
+  return static_cast<std::int64_t>(size.QuadPart);
+}
+
+std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset) {
+  if (offset < 0) return -1;
+  HANDLE handle = toHandle(file);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD part = size - done < kLargestTransfer ? static_cast<DWORD>(size - done) : kLargestTransfer;
+    DWORD got = 0;
+    if (!ReadFile(handle, bytes + done, part, &got, &position)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+int writeAll(FileHandle file, const void* data, std::size_t size) {
+  HANDLE handle = toHandle(file);
+  if (isMissingHandle(handle)) {
+    // Progress without an error stream is not shown; a report without a
+    // standard output is not written.
+    return file == kStandardError ? 0 : static_cast<int>(ERROR_INVALID_HANDLE);
+  }
+  if (size == 0) return 0;
+  if (isConsole(handle)) {
+    return static_cast<int>(writeConsole(file, handle, static_cast<const char*>(data), size));
+  }
+  return static_cast<int>(writeFileBytes(handle, static_cast<const unsigned char*>(data), size));
+}
+
+bool isTerminal(FileHandle file) { return isConsole(toHandle(file)); }
+
+std::string errorText(int error) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message;
+  if (length > 0 && text != nullptr) message.assign(text, length);
+  if (text != nullptr) LocalFree(text);
+  // One line: the system's texts end in CR LF, often after a full stop.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  for (char& c : message) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  if (message.empty()) message = "error " + std::to_string(error);
+  return message;
+}
+
+std::int64_t currentTime() {
+  // 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
+  constexpr std::int64_t kIntervalsPerSecond = 10000000;
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  std::int64_t intervals = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  return intervals / kIntervalsPerSecond - kSecondsFrom1601To1970;
+}
+
+const char* environmentValue(const char* name) { return std::getenv(name); }
+
+}  // namespace os

@@ -1,0 +1,85 @@
+// The Windows seam where it differs from POSIX: a console shows code page
+// 932 whatever its own code page, a double-byte character split between
+// two writes arrives whole, and a lead byte without its second byte does
+// not swallow the line end after it.
+#include "os/os.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace os {
+namespace {
+
+// A console of this process's own, read back from its screen buffer.
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    console_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(console_, &mode)) GTEST_SKIP() << "no console to be had here";
+  }
+  void TearDown() override { FreeConsole(); }
+
+  FileHandle file() const { return reinterpret_cast<FileHandle>(console_); }
+
+  // The first width characters of screen line row, trailing blanks removed.
+  std::wstring line(SHORT row, DWORD width = 40) const {
+    std::wstring text(width, L' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(console_, text.data(), width, COORD{0, row}, &got);
+    text.resize(got);
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+    return text;
+  }
+
+  HANDLE console_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ConsoleTest, IsATerminal) { EXPECT_TRUE(isTerminal(file())); }
+
+TEST_F(ConsoleTest, ShowsShiftJisAsUnicode) {
+  // 順位 表示
+  const char text[] = "\x8F\x87\x88\xCA \x95\x5C\x8E\xA6\r\n";
+  ASSERT_EQ(writeAll(file(), text, sizeof text - 1), 0);
+  EXPECT_EQ(line(0), L"\u9806\u4F4D \u8868\u793A");
+}
+
+TEST_F(ConsoleTest, KeepsACharacterSplitBetweenWritesWhole) {
+  // 表 (95 5C) in two writes, then ソ (83 5C) with its halves in two more.
+  ASSERT_EQ(writeAll(file(), "A\x95", 2), 0);
+  ASSERT_EQ(writeAll(file(), "\x5C" "B\x83", 3), 0);
+  ASSERT_EQ(writeAll(file(), "\x5C\r\n", 3), 0);
+  EXPECT_EQ(line(0), L"A\u8868B\u30BD");
+  EXPECT_EQ(line(1), L"");
+}
+
+TEST_F(ConsoleTest, LeadByteWithoutItsSecondByteKeepsTheLineEnd) {
+  ASSERT_EQ(writeAll(file(), "ab\x95\r\ncd\r\n", 8), 0);
+  std::wstring first = line(0);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first.substr(0, 2), L"ab");
+  EXPECT_EQ(line(1), L"cd");
+}
+
+TEST(WindowsStreams, ReadOnlyHandleIsAWriteError) {
+  HANDLE null = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(null, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(writeAll(reinterpret_cast<FileHandle>(null), "x", 1), static_cast<int>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(isTerminal(reinterpret_cast<FileHandle>(null)));
+  CloseHandle(null);
+}
+
+TEST(WindowsStreams, ErrorTextIsOneLine) {
+  std::string text = errorText(ERROR_BROKEN_PIPE);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace os

@@ -1,0 +1,444 @@
+// End-to-end cases that exist only for korven.exe under wine: directory
+// names in the ANSI code page, ID.DAT shared with another program or kept
+// from it, a read-only ID.DAT, the console, and standard output to NUL and
+// to a pipe closed early. On POSIX they skip.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tools/board.h"
+
+namespace {
+
+using harness::BoardDir;
+using harness::Result;
+
+#define KORVEN_WINDOWS_ONLY() \
+  if (!harness::target().windows) GTEST_SKIP() << "a case of korven.exe under wine only"
+
+const std::vector<std::string> kTotals = {"w", "-t"};
+
+// Two users; the report of "w -t" has one row.
+board::Board smallBoard() {
+  board::Board b;
+  board::User sysop;
+  board::User hanako;
+  hanako.handle = "Hanako";
+  hanako.total.counters[0] = 4;
+  b.users = {sysop, hanako};
+  return b;
+}
+
+std::string smallReport() {
+  return harness::report({harness::row(1, "4", "KT000001", "Hanako")}, "4");
+}
+
+// A board of many users, each with a handle in Japanese, so that the
+// report is longer than a pipe holds and than one output buffer.
+board::Board largeBoard(int users, std::vector<std::string>* rows, std::int64_t* total) {
+  board::Board b;
+  b.users.push_back(board::User{});
+  *total = 0;
+  bool ok;
+  for (int i = 1; i <= users; ++i) {
+    board::User u;
+    u.handle = board::toShiftJis("表示ソフト" + std::to_string(i % 10), &ok);
+    u.total.counters[0] = 100000 - i;
+    b.users.push_back(u);
+    char id[16];
+    std::snprintf(id, sizeof id, "KT%06d", i);
+    rows->push_back(harness::row(i, std::to_string(100000 - i), id, "表示ソフト" + std::to_string(i % 10)));
+    *total += 100000 - i;
+  }
+  return b;
+}
+
+// The holder beside korven.exe (tests/hold_file_windows.cc), started under
+// wine and spoken to through its standard input and output.
+class Holder {
+ public:
+  Holder(const std::string& path, const char* mode) {
+    std::string holder = harness::target().program;
+    holder = holder.substr(0, holder.rfind('/') + 1) + "korven-hold.exe";
+    std::vector<std::string> args = {holder, path, mode};
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    std::string start = harness::targetCommand(holder, &args, &env);
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], null}) close(fd);
+      std::vector<char*> argv, envp;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      execve(start.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    to_ = to_child[1];
+    from_ = fdopen(from_child[0], "r");
+    first_ = line();
+  }
+  ~Holder() { finish(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  // "held", or "failed N" when the file could not be opened.
+  const std::string& opened() const { return first_; }
+
+  // Sends command and returns the answer ("done" or "failed N").
+  std::string ask(const std::string& command) {
+    std::string text = command + "\n";
+    if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "unsent";
+    return line();
+  }
+
+  // Closes the file and waits for the holder to end.
+  void finish() {
+    if (pid_ <= 0) return;
+    close(to_);
+    fclose(from_);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string line() {
+    char text[256];
+    if (from_ == nullptr || std::fgets(text, sizeof text, from_) == nullptr) return "";
+    std::string answer(text);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return answer;
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  FILE* from_ = nullptr;
+  std::string first_;
+};
+
+// ---------------------------------------------------------------------------
+// The program in a directory whose name is in the ANSI code page. The unix
+// names are UTF-8; wine shows them to korven.exe in code page 932, where
+// 表 is 95 5C and ソ is 83 5C: a 0x5C trail byte that must not separate.
+
+struct DirectoryName {
+  const char* name;
+  const char* utf8;
+};
+
+void PrintTo(const DirectoryName& c, std::ostream* os) { *os << c.name; }
+
+class WindowsDirectoryNames : public ::testing::TestWithParam<DirectoryName> {};
+
+TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  // A board beside, with other IDs: a split at the 0x5C byte would find it.
+  std::string board = dir.root() + "/" + GetParam().utf8;
+  ASSERT_EQ(mkdir(board.c_str(), 0755), 0);
+  std::string error;
+  ASSERT_EQ(board::writeBoard(smallBoard(), board, &error), 0) << error;
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (board + "/korven.exe").c_str()), 0);
+  board::Board decoy = smallBoard();
+  decoy.system.id_prefix = "XX";
+  dir.writeBoard(decoy);
+
+  for (const std::string& cwd : {board, dir.root()}) {
+    SCOPED_TRACE("started from " + cwd);
+    Result r = harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"},
+                                   {"PATH=/usr/bin:/bin"}, cwd);
+    EXPECT_EQ(r.out, smallReport());
+    EXPECT_EQ(r.err, harness::progress(2));
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsDirectoryNames,
+                         ::testing::Values(DirectoryName{"Hyouji", "表示"},
+                                           DirectoryName{"Sofuto", "ソフト"},
+                                           DirectoryName{"EndsInSo", "データソ"},
+                                           DirectoryName{"Space", "my board"},
+                                           DirectoryName{"SpaceAndKanji", "表 示"}),
+                         [](const ::testing::TestParamInfo<DirectoryName>& info) {
+                           return info.param.name;
+                         });
+
+// ---------------------------------------------------------------------------
+// ID.DAT and other programs.
+
+std::string userFileError() { return harness::sjis("ID.DAT がオープンできません"); }
+
+TEST(WindowsSharing, IdDatHeldOpenForWritingByAnotherProgramIsRead) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  Holder host(dir.file("ID.DAT"), "shared");
+  ASSERT_EQ(host.opened(), "held");
+  Result r = dir.run(kTotals);
+  EXPECT_EQ(r.out, smallReport());
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+  // The host's handle still writes after korven has been and gone.
+  EXPECT_EQ(host.ask("append"), "done");
+}
+
+TEST(WindowsSharing, IdDatHeldWithoutSharingIsAnError) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  Holder host(dir.file("ID.DAT"), "exclusive");
+  ASSERT_EQ(host.opened(), "held");
+  Result r = dir.run(kTotals);
+  EXPECT_EQ(r.out, userFileError());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
+}
+
+// While korven has ID.DAT open (blocked on a full pipe in the middle of its
+// report), the host opens it for writing, extends it and renames it: korven
+// shares all of that and still prints the report of what it read.
+TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  std::vector<std::string> rows;
+  std::int64_t total;
+  dir.writeBoard(largeBoard(3000, &rows, &total));
+  std::string fifo = dir.root() + "/report";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // korven must not inherit it
+  ASSERT_GE(reader, 0);
+
+  harness::Run run;
+  run.args = kTotals;
+  run.stdout_path = fifo;
+  run.env = {"ID_DAT_MAY_CHANGE"};
+  Result r;
+  std::thread korven([&] { r = dir.run(run); });
+
+  // Wait until the pipe is full and korven waits on it, ID.DAT open.
+  std::string report;
+  char chunk[65536];
+  for (int i = 0; i < 200 && report.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ssize_t got = read(reader, chunk, 1);
+    if (got == 1) report.assign(chunk, 1);
+  }
+  ASSERT_FALSE(report.empty()) << "korven wrote nothing";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    Holder host(dir.file("ID.DAT"), "shared");
+    EXPECT_EQ(host.opened(), "held");
+    EXPECT_EQ(host.ask("append"), "done");
+    EXPECT_EQ(host.ask("rename " + dir.file("ID.NEW")), "done");
+  }
+  fcntl(reader, F_SETFL, 0);
+  ssize_t got;
+  while ((got = read(reader, chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<std::size_t>(got));
+  close(reader);
+  korven.join();
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(report == harness::report(rows, std::to_string(total))) << "the report differs";
+  EXPECT_EQ(r.err, harness::progress(3001));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.NEW", "KT.BIN", "korven"}));
+}
+
+TEST(WindowsSharing, ReadOnlyIdDatIsReadAndKept) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  ASSERT_EQ(chmod(dir.file("ID.DAT").c_str(), 0444), 0);
+  Result r = dir.run(kTotals);  // the harness checks that ID.DAT is unchanged
+  EXPECT_EQ(r.out, smallReport());
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+  struct stat info;
+  ASSERT_EQ(stat(dir.file("ID.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
+}
+
+// ---------------------------------------------------------------------------
+// Standard output elsewhere than a file.
+
+TEST(WindowsOutput, ToNulIsWritten) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  ASSERT_EQ(symlink(harness::target().program.c_str(), dir.file("korven.exe").c_str()), 0);
+  // cmd.exe opens NUL, the Windows null device, for standard output.
+  Result r = harness::runProgram("cmd.exe", {"cmd.exe", "/c", "korven.exe w -t > NUL"},
+                                 {"PATH=/usr/bin:/bin"}, dir.path());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  std::vector<std::string> rows;
+  std::int64_t total;
+  dir.writeBoard(largeBoard(3000, &rows, &total));
+  std::string fifo = dir.root() + "/report";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // korven must not inherit it
+  ASSERT_GE(reader, 0);
+  harness::Run run;
+  run.args = kTotals;
+  run.stdout_path = fifo;
+  Result r;
+  std::thread korven([&] { r = dir.run(run); });
+  // The reader takes the first bytes and goes.
+  std::string head;
+  char chunk[100];
+  for (int i = 0; i < 200 && head.size() < sizeof chunk; ++i) {
+    ssize_t got = read(reader, chunk, sizeof chunk - head.size());
+    if (got > 0) head.append(chunk, static_cast<std::size_t>(got));
+    if (head.size() < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  close(reader);
+  korven.join();
+  EXPECT_EQ(head, harness::report(rows, std::to_string(total)).substr(0, head.size()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(harness::isOutputError(r.err, harness::progress(3001), EPIPE)) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// A console shows the Japanese texts, whatever its code page: korven.exe
+// runs in a tmux pane, whose screen is read back as UTF-8.
+
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& command) : name_("korven-" + std::to_string(getpid())) {
+    std::string tmux = "tmux -L " + name_ + " ";
+    tmux_ = tmux;
+    std::string start = tmux + "-f /dev/null start-server \\; set-option -g history-limit 20000 \\; " +
+                        "new-session -d -x 200 -y 50 -s " + name_ + " " +
+                        quote(command + "; echo; echo status=$?; sleep 600");
+    started_ = std::system(start.c_str()) == 0;
+  }
+  ~TmuxPane() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  bool started() const { return started_; }
+
+  // The pane's lines, its history first, once "status=" has shown.
+  std::vector<std::string> waitForLines() {
+    for (int i = 0; i < 600; ++i) {
+      std::vector<std::string> lines = capture();
+      for (const std::string& l : lines) {
+        if (l.rfind("status=", 0) == 0) return lines;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return capture();
+  }
+
+ private:
+  static std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+
+  std::vector<std::string> capture() {
+    std::vector<std::string> lines;
+    FILE* pane = popen((tmux_ + "capture-pane -p -J -S - -t " + name_).c_str(), "r");
+    if (pane == nullptr) return lines;
+    char text[4096];
+    while (std::fgets(text, sizeof text, pane) != nullptr) {
+      std::string l(text);
+      while (!l.empty() && (l.back() == '\n' || l.back() == ' ')) l.pop_back();
+      lines.push_back(l);
+    }
+    pclose(pane);
+    return lines;
+  }
+
+  std::string name_;
+  std::string tmux_;
+  bool started_ = false;
+};
+
+// The lines of a UTF-8 text as a screen shows them: split at line ends,
+// trailing blanks gone.
+std::vector<std::string> screenLines(const std::string& utf8) {
+  std::vector<std::string> lines;
+  std::stringstream in(utf8);
+  std::string l;
+  while (std::getline(in, l)) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(WindowsConsole, ShowsTheReportInJapanese) {
+  KORVEN_WINDOWS_ONLY();
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
+  BoardDir dir;
+  std::vector<std::string> rows;
+  std::int64_t total;
+  // More than one output buffer of report, so that writes end inside
+  // double-byte characters.
+  dir.writeBoard(largeBoard(2000, &rows, &total));
+  std::vector<std::string> argv = {dir.file("korven"), "w", "-t"};
+  std::vector<std::string> env;
+  std::string start = harness::targetCommand(dir.file("korven"), &argv, &env);
+  std::string command = "cd '" + dir.path() + "' && env";
+  for (const std::string& e : env) command += " '" + e + "'";
+  command += " '" + start + "'";
+  for (std::size_t i = 1; i < argv.size(); ++i) command += " '" + argv[i] + "'";
+  TmuxPane pane(command);
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> screen = pane.waitForLines();
+
+  // The report's first line end closes the progress line.
+  std::string text = "  順位            ＩＤ     ハンドル\n  ---- ---------- -------- ------------------\n";
+  for (const std::string& row : rows) text += row + "\n";
+  std::string sum = std::to_string(total);
+  text += "  ---- ---------- -------- ------------------\n  合計 " + std::string(10 - sum.size(), ' ') + sum + "\n";
+  std::vector<std::string> want = screenLines(text);
+  // The progress stays on its own line, "#2001" last; the report follows.
+  std::size_t at = 0;
+  while (at < screen.size() && screen[at].find("#2001") == std::string::npos) ++at;
+  ASSERT_LT(at, screen.size()) << "no progress on the screen";
+  std::vector<std::string> shown(screen.begin() + static_cast<std::ptrdiff_t>(at) + 1, screen.end());
+  ASSERT_GE(shown.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(shown[i], want[i]) << "screen line " << i;
+  }
+  EXPECT_EQ(shown[want.size()], "");
+  EXPECT_EQ(shown[want.size() + 1], "status=0");
+}
+
+}  // namespace
