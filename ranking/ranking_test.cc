@@ -115,7 +115,7 @@ TEST(StoredValue, AgreesWithTheRolledOverRecord) {
   const std::int32_t stamps[] = {1775790000, 1773543600, 1771124400, 1768446000};
   const char* tz = std::getenv("TZ");
   const std::string saved_tz = tz != nullptr ? tz : "";
-  setenv("TZ", "JST-9", 1);
+  unit::setEnv("TZ", "JST-9");
   userfile::setClockForTesting([] { return std::int64_t{1773543600}; });
   userfile::MonthRoll months;
   userfile::setClockForTesting(nullptr);
@@ -144,9 +144,9 @@ TEST(StoredValue, AgreesWithTheRolledOverRecord) {
     }
   }
   if (tz != nullptr) {
-    setenv("TZ", saved_tz.c_str(), 1);
+    unit::setEnv("TZ", saved_tz.c_str());
   } else {
-    unsetenv("TZ");
+    unit::unsetEnv("TZ");
   }
 }
 

@@ -77,6 +77,10 @@ class UnusableUserFile : public ::testing::TestWithParam<UnusableCase> {};
 
 TEST_P(UnusableUserFile, IsAnErrorBeforeAnyRead) {
   const UnusableCase& c = GetParam();
+  if (c.as_other_user) {
+    KORVEN_SKIP_ON_WINDOWS("the case runs korven as another user, who cannot use the wine prefix; "
+                           "a file held without sharing is the Windows form of a file that cannot be opened");
+  }
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
   c.make(dir);
@@ -143,6 +147,7 @@ TEST(UsableUserFile, LinkedFileIsRead) {
 // A FIFO is never opened: a writer waiting for a reader on it keeps
 // waiting, as if korven had not run.
 TEST(UnusableUserFileFifo, WaitingWriterIsNotWoken) {
+  KORVEN_SKIP_ON_WINDOWS("Windows keeps no FIFOs among its files; wine opens one before its type can be seen");
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
   const std::string fifo = dir.file("ID.DAT");

@@ -442,9 +442,9 @@ bool readWaiting(int fd, std::string* bytes) {
 }  // namespace
 
 HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) : pipe_size_(pipe_size) {
-  std::string program = dir.program(run);
   std::vector<std::string> argv = dir.arguments(run);
   std::vector<std::string> env = dir.environment(run);
+  std::string program = targetCommand(dir.program(run), &argv, &env);
   std::string cwd = run.cwd.empty() ? dir.path() : run.cwd;
   int out_ends[2], err_ends[2];
   if (pipe2(out_ends, O_CLOEXEC) != 0 || pipe2(err_ends, O_CLOEXEC) != 0) {

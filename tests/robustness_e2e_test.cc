@@ -1092,6 +1092,7 @@ TEST(RobustnessProgramName, WithoutADirectoryFallsBackToTheRunningProgram) {
 // anywhere, least of all in the current directory, which here holds a
 // board and no ID.DAT.
 TEST(RobustnessProgramName, UnknownPathReadsNothing) {
+  KORVEN_SKIP_ON_WINDOWS("the system always gives a Windows program its own path");
 #ifdef KORVEN_TEST_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer reports the unreadable executable path itself";
 #endif

@@ -92,6 +92,7 @@ TEST(NonBlockingOutput, SlowReaderGetsTheWholeReport) {
 // written: one write per text, not one at the end. strace counts them.
 
 TEST(TerminalProgress, EachTextIsWrittenAtOnce) {
+  KORVEN_SKIP_ON_WINDOWS("a POSIX terminal traced by strace; the Windows console has a case of its own");
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed (Debian package strace)";
   BoardDir dir;
   dir.writeBoard(countingBoard(3));
@@ -145,6 +146,7 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
 #ifdef KORVEN_TEST_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
+  KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
   constexpr int kUsers = 2000;
   BoardDir dir;
   dir.writeBoard(countingBoard(kUsers));

@@ -580,7 +580,7 @@ TEST_F(UserFileTest, MonthRollLooksUpTheMonthOnce) {
   pinned_now = kApr01_000000;
   MonthRoll run;
   EXPECT_EQ(run.of(static_cast<std::int32_t>(kMar31_235959)), userfile::Roll::kMove);
-  setenv("TZ", "EST5", 1);
+  unit::setEnv("TZ", "EST5");
   pinned_now = kJun10_2026;
   EXPECT_EQ(run.of(static_cast<std::int32_t>(kMar31_235959)), userfile::Roll::kMove);
   EXPECT_EQ(run.of(static_cast<std::int32_t>(kApr10_2026)), userfile::Roll::kKeep);
