@@ -193,6 +193,13 @@ std::string targetCommand(const std::string& program, std::vector<std::string>* 
   return t.prefix;
 }
 
+std::vector<char*> execList(const std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (const std::string& t : texts) list.push_back(const_cast<char*>(t.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
 bool isOutputError(const std::string& err, const std::string& before, int posix_error) {
   const std::string lead = before + "\r\nkorven: cannot write the report: ";
   if (!target().windows) return err == lead + std::strerror(posix_error) + "\r\n";
@@ -231,12 +238,8 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
   std::string out_path = streams.stdout_path.empty() ? io + "/stdout" : streams.stdout_path;
   std::string err_path = io + "/stderr";
 
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = harness::execList(argv);
+  std::vector<char*> envp = harness::execList(env);
 
   int pipe_ends[2] = {-1, -1};
   bool to_pipe = streams.out_to_pipe && streams.stdout_path.empty();
@@ -455,12 +458,8 @@ HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) : pipe_size
     if (fcntl(fd, F_SETPIPE_SZ, pipe_size) < 0) ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
   }
   pipe_size_ = fcntl(err_ends[1], F_GETPIPE_SZ);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = harness::execList(argv);
+  std::vector<char*> envp = harness::execList(env);
   child_ = fork();
   if (child_ == 0) {
     int in = open("/dev/null", O_RDONLY);

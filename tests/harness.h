@@ -95,6 +95,10 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
 Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& cwd);
 
+// The texts as the NULL-ended array of pointers that execve takes; they
+// must outlive it.
+std::vector<char*> execList(const std::vector<std::string>& texts);
+
 // Turns the argv (argv[0] first) and env of a run of program into those
 // that start it as the target needs: for a Windows program the prefix
 // comes first and wine's settings join env. Returns the program to execute.

@@ -936,12 +936,8 @@ Result spawnIn(int cwd_fd, const std::vector<std::string>& argv, const std::vect
   int out = mkstemp(out_path.data());
   int err = mkstemp(err_path.data());
   EXPECT_TRUE(out >= 0 && err >= 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = harness::execList(argv);
+  std::vector<char*> envp = harness::execList(env);
   pid_t child = fork();
   if (child == 0) {
     int in = open("/dev/null", O_RDONLY);

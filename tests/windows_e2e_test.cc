@@ -32,20 +32,6 @@ using harness::Result;
 
 const std::vector<std::string> kTotals = {"w", "-t"};
 
-// Two users; the report of "w -t" has one row.
-board::Board smallBoard() {
-  board::Board b;
-  board::User sysop;
-  board::User hanako;
-  hanako.handle = "Hanako";
-  hanako.total.counters[0] = 4;
-  b.users = {sysop, hanako};
-  return b;
-}
-
-std::string smallReport() {
-  return harness::report({harness::row(1, "4", "KT000001", "Hanako")}, "4");
-}
 
 // A board of many users, each with a handle in Japanese, so that the
 // report is longer than a pipe holds and than one output buffer.
@@ -163,9 +149,9 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
   std::string board = dir.root() + "/" + GetParam().utf8;
   ASSERT_EQ(mkdir(board.c_str(), 0755), 0);
   std::string error;
-  ASSERT_EQ(board::writeBoard(smallBoard(), board, &error), 0) << error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard(), board, &error), 0) << error;
   ASSERT_EQ(symlink(harness::target().program.c_str(), (board + "/korven.exe").c_str()), 0);
-  board::Board decoy = smallBoard();
+  board::Board decoy = harness::hanakoBoard();
   decoy.system.id_prefix = "XX";
   dir.writeBoard(decoy);
 
@@ -173,7 +159,7 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
     SCOPED_TRACE("started from " + cwd);
     Result r = harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"},
                                    {"PATH=/usr/bin:/bin"}, cwd);
-    EXPECT_EQ(r.out, smallReport());
+    EXPECT_EQ(r.out, harness::hanakoReport());
     EXPECT_EQ(r.err, harness::progress(2));
     EXPECT_EQ(r.status, 0);
   }
@@ -197,11 +183,11 @@ std::string userFileError() { return harness::sjis("ID.DAT がオープンでき
 TEST(WindowsSharing, IdDatHeldOpenForWritingByAnotherProgramIsRead) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  dir.writeBoard(smallBoard());
+  dir.writeBoard(harness::hanakoBoard());
   Holder host(dir.file("ID.DAT"), "shared");
   ASSERT_EQ(host.opened(), "held");
   Result r = dir.run(kTotals);
-  EXPECT_EQ(r.out, smallReport());
+  EXPECT_EQ(r.out, harness::hanakoReport());
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
   // The host's handle still writes after korven has been and gone.
@@ -211,7 +197,7 @@ TEST(WindowsSharing, IdDatHeldOpenForWritingByAnotherProgramIsRead) {
 TEST(WindowsSharing, IdDatHeldWithoutSharingIsAnError) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  dir.writeBoard(smallBoard());
+  dir.writeBoard(harness::hanakoBoard());
   Holder host(dir.file("ID.DAT"), "exclusive");
   ASSERT_EQ(host.opened(), "held");
   Result r = dir.run(kTotals);
@@ -273,10 +259,10 @@ TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
 TEST(WindowsSharing, ReadOnlyIdDatIsReadAndKept) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  dir.writeBoard(smallBoard());
+  dir.writeBoard(harness::hanakoBoard());
   ASSERT_EQ(chmod(dir.file("ID.DAT").c_str(), 0444), 0);
   Result r = dir.run(kTotals);  // the harness checks that ID.DAT is unchanged
-  EXPECT_EQ(r.out, smallReport());
+  EXPECT_EQ(r.out, harness::hanakoReport());
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
   struct stat info;
@@ -291,7 +277,7 @@ TEST(WindowsSharing, ReadOnlyIdDatIsReadAndKept) {
 TEST(WindowsOutput, ToNulIsWritten) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  dir.writeBoard(smallBoard());
+  dir.writeBoard(harness::hanakoBoard());
   ASSERT_EQ(symlink(harness::target().program.c_str(), dir.file("korven.exe").c_str()), 0);
   // cmd.exe opens NUL, the Windows null device, for standard output.
   Result r = harness::runProgram("cmd.exe", {"cmd.exe", "/c", "korven.exe w -t > NUL"},
