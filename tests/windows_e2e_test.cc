@@ -207,6 +207,23 @@ TEST(WindowsSharing, IdDatHeldWithoutSharingIsAnError) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
 }
 
+// A FIFO in the temporary folder for korven's standard output, opened
+// for reading without blocking (and not inherited by korven): the test
+// reads the report when it chooses. The board has 3000 ranked users.
+struct ReportFifo {
+  std::string path;
+  int reader = -1;
+};
+
+void makeReportFifo(const BoardDir& dir, std::vector<std::string>* rows, std::int64_t* total,
+                    ReportFifo* fifo) {
+  dir.writeBoard(largeBoard(3000, rows, total));
+  fifo->path = dir.root() + "/report";
+  ASSERT_EQ(mkfifo(fifo->path.c_str(), 0600), 0);
+  fifo->reader = open(fifo->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo->reader, 0);
+}
+
 // While korven has ID.DAT open (blocked on a full pipe in the middle of its
 // report), the host opens it for writing, extends it and renames it: korven
 // shares all of that and still prints the report of what it read.
@@ -215,15 +232,14 @@ TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
   BoardDir dir;
   std::vector<std::string> rows;
   std::int64_t total;
-  dir.writeBoard(largeBoard(3000, &rows, &total));
-  std::string fifo = dir.root() + "/report";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // korven must not inherit it
-  ASSERT_GE(reader, 0);
+  ReportFifo fifo;
+  makeReportFifo(dir, &rows, &total, &fifo);
+  if (HasFatalFailure()) return;
+  int reader = fifo.reader;
 
   harness::Run run;
   run.args = kTotals;
-  run.stdout_path = fifo;
+  run.stdout_path = fifo.path;
   run.env = {"ID_DAT_MAY_CHANGE"};
   Result r;
   std::thread korven([&] { r = dir.run(run); });
@@ -292,14 +308,13 @@ TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
   BoardDir dir;
   std::vector<std::string> rows;
   std::int64_t total;
-  dir.writeBoard(largeBoard(3000, &rows, &total));
-  std::string fifo = dir.root() + "/report";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // korven must not inherit it
-  ASSERT_GE(reader, 0);
+  ReportFifo fifo;
+  makeReportFifo(dir, &rows, &total, &fifo);
+  if (HasFatalFailure()) return;
+  int reader = fifo.reader;
   harness::Run run;
   run.args = kTotals;
-  run.stdout_path = fifo;
+  run.stdout_path = fifo.path;
   Result r;
   std::thread korven([&] { r = dir.run(run); });
   // The reader takes the first bytes and goes.
