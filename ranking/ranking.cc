@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/decimal.h"
+
 namespace ranking {
 namespace {
 
@@ -34,11 +36,7 @@ class Progress {
       std::memcpy(block_ + held_, text_, sizeof text_);  // the whole array: a fixed copy
       held_ += size_;
     }
-    std::size_t at = size_;
-    while (at > kFirstDigit && text_[at - 1] == '9') text_[--at] = '0';
-    if (at > kFirstDigit) {
-      ++text_[at - 1];
-    } else {
+    if (support::countUpDecimal(text_ + kFirstDigit, text_ + size_)) {
       // 9...9 became 0...0: one digit more.
       text_[kFirstDigit] = '1';
       text_[size_++] = '0';

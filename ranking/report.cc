@@ -92,12 +92,9 @@ class RankColumn {
   }
   void countUp() {
     ++rank_;
-    std::size_t at = kColumns;
-    while (at > kColumns - length_ && digits_[at - 1] == '9') digits_[--at] = '0';
-    if (at > kColumns - length_) {
-      ++digits_[at - 1];
-    } else {
-      digits_[at - 1] = '1';
+    char* first = digits_ + kColumns - length_;
+    if (support::countUpDecimal(first, digits_ + kColumns)) {
+      first[-1] = '1';
       ++length_;
     }
   }

@@ -45,6 +45,16 @@ inline char* writeDecimal(char* end, std::uint64_t value) {
   return end;
 }
 
+// Counts the decimal number whose digits lie in [first, end) up by one, in
+// place. Returns true when every digit was 9: they are then all 0, and the
+// caller puts the new leading 1 where it has room for it.
+inline bool countUpDecimal(char* first, char* end) {
+  while (end > first && end[-1] == '9') *--end = '0';
+  if (end == first) return true;
+  ++end[-1];
+  return false;
+}
+
 }  // namespace support
 
 #endif  // KORVEN_SUPPORT_DECIMAL_H_

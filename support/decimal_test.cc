@@ -36,5 +36,18 @@ TEST(DecimalTest, WritesNothingBeforeItsDigits) {
   EXPECT_EQ(std::string(text, 8), "xxx905xx");
 }
 
+TEST(DecimalTest, CountsUpInPlace) {
+  struct Case {
+    std::string digits, after;
+    bool carried;
+  };
+  for (const Case& c : {Case{"0000", "0001", false}, Case{"0009", "0010", false}, Case{"1299", "1300", false},
+                        Case{"9", "0", true}, Case{"9999", "0000", true}}) {
+    std::string text = c.digits;
+    EXPECT_EQ(countUpDecimal(text.data(), text.data() + text.size()), c.carried) << c.digits;
+    EXPECT_EQ(text, c.after) << c.digits;
+  }
+}
+
 }  // namespace
 }  // namespace support

@@ -1,6 +1,5 @@
 #include "support/text_stream.h"
 
-#include <charconv>
 #include <cstring>
 
 namespace support {
@@ -47,37 +46,6 @@ TextStream& TextStream::putDosText(std::string_view text) {
     writeOut(text.data(), text.size());  // large enough to go out without a copy
     return *this;
   }
-  buffer_.append(text);
-  endText();
-  return *this;
-}
-
-TextStream& TextStream::putPadded(std::string_view text, int width, bool right_aligned) {
-  std::size_t pad = text.size() < static_cast<std::size_t>(width > 0 ? width : 0)
-                        ? static_cast<std::size_t>(width) - text.size()
-                        : 0;
-  if (right_aligned) buffer_.append(pad, ' ');
-  put(text);
-  if (!right_aligned) {
-    buffer_.append(pad, ' ');
-    endText();
-  }
-  return *this;
-}
-
-TextStream& TextStream::putNumber(std::int64_t value, int width, bool zero_pad) {
-  char digits[24];
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
-  char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  std::string_view text(digits, static_cast<std::size_t>(end - digits));
-  std::size_t used = text.size() + (value < 0 ? 1 : 0);
-  std::size_t pad = used < static_cast<std::size_t>(width > 0 ? width : 0)
-                        ? static_cast<std::size_t>(width) - used
-                        : 0;
-  if (!zero_pad) buffer_.append(pad, ' ');
-  if (value < 0) buffer_.push_back('-');
-  if (zero_pad) buffer_.append(pad, '0');
   buffer_.append(text);
   endText();
   return *this;

@@ -40,14 +40,6 @@ class TextStream {
   // handed on as it is.
   TextStream& putDosText(std::string_view text);
 
-  // text padded with blanks to at least width bytes: on the left when
-  // right_aligned, else on the right. Longer texts are not cut.
-  TextStream& putPadded(std::string_view text, int width, bool right_aligned);
-
-  // A decimal number right-aligned in at least width columns, with
-  // zero_pad: zeros between the sign and the digits instead of blanks before.
-  TextStream& putNumber(std::int64_t value, int width, bool zero_pad = false);
-
   // Hands everything buffered to the file. Returns 0, or the first error
   // number met by any write of this stream.
   int flush();

@@ -69,76 +69,6 @@ TEST(TextStreamTest, SingleCharacters) {
             std::string("A\r\n\r\0", 5));
 }
 
-TEST(TextStreamTest, LineFeedsInsideDataLeaveAsCrLf) {
-  // A handle holding an LF, printed in a padded column: the padding counts
-  // the bytes given, the LF still leaves as CR LF.
-  EXPECT_EQ(captured([](TextStream& s) { s.putPadded("ab\ncd", 8, false).put("|"); }),
-            "ab\r\ncd   |");
-  EXPECT_EQ(captured([](TextStream& s) { s.putPadded("\n", 3, true); }), "  \r\n");
-}
-
-struct PaddedCase {
-  std::string text;
-  int width;
-  bool right_aligned;
-  std::string out;
-};
-
-class TextStreamPaddedTest : public testing::TestWithParam<PaddedCase> {};
-
-TEST_P(TextStreamPaddedTest, PadsToTheWidthAndNeverCuts) {
-  const PaddedCase& c = GetParam();
-  EXPECT_EQ(captured([&](TextStream& s) { s.put("[").putPadded(c.text, c.width, c.right_aligned).put("]"); }),
-            c.out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextStreamPaddedTest,
-    testing::Values(PaddedCase{"AB", 5, false, "[AB   ]"},
-                    PaddedCase{"AB", 5, true, "[   AB]"},
-                    PaddedCase{"ABCDE", 5, false, "[ABCDE]"},
-                    PaddedCase{"ABCDEFG", 5, false, "[ABCDEFG]"},
-                    PaddedCase{"ABCDEFG", 5, true, "[ABCDEFG]"},
-                    PaddedCase{"", 3, false, "[   ]"},
-                    PaddedCase{"", 3, true, "[   ]"},
-                    PaddedCase{"AB", 0, true, "[AB]"},
-                    PaddedCase{"AB", -4, false, "[AB]"},
-                    // Widths count bytes: 表示 is four bytes.
-                    PaddedCase{"\x95\x5C\x8E\xA6", 6, false, "[\x95\x5C\x8E\xA6  ]"}));
-
-struct NumberCase {
-  std::int64_t value;
-  int width;
-  bool zero_pad;
-  std::string out;
-};
-
-class TextStreamNumberTest : public testing::TestWithParam<NumberCase> {};
-
-TEST_P(TextStreamNumberTest, WritesDecimalRightAligned) {
-  const NumberCase& c = GetParam();
-  EXPECT_EQ(captured([&](TextStream& s) { s.put("[").putNumber(c.value, c.width, c.zero_pad).put("]"); }),
-            c.out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextStreamNumberTest,
-    testing::Values(NumberCase{42, 5, false, "[   42]"},
-                    NumberCase{-42, 5, false, "[  -42]"},
-                    NumberCase{42, 5, true, "[00042]"},
-                    NumberCase{-42, 5, true, "[-0042]"},
-                    NumberCase{0, 3, false, "[  0]"},
-                    NumberCase{0, 3, true, "[000]"},
-                    NumberCase{0, 0, false, "[0]"},
-                    NumberCase{7, -3, true, "[7]"},
-                    NumberCase{-5, 1, true, "[-5]"},
-                    NumberCase{-5, 2, true, "[-5]"},
-                    NumberCase{123456, 3, false, "[123456]"},
-                    NumberCase{-123456, 3, true, "[-123456]"},
-                    NumberCase{INT64_MAX, 0, false, "[9223372036854775807]"},
-                    NumberCase{INT64_MIN, 0, false, "[-9223372036854775808]"},
-                    NumberCase{INT64_MIN, 22, true, "[-009223372036854775808]"},
-                    NumberCase{-2147483648LL, 12, false, "[ -2147483648]"}));
 
 // Text turned into its DOS form by toDosText and handed on whole gives the
 // bytes that put gives, also with other output around it, and for texts
@@ -168,7 +98,7 @@ TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
   std::string out = "before|";
   {
     TextStream stream(&out);
-    stream.put("one\n").putNumber(2, 3).putPadded("x", 2, true);
+    stream.put("one\n").put("  2").put(" x");
   }
   EXPECT_EQ(out, "before|one\r\n  2 x");
 }
@@ -324,14 +254,6 @@ TEST(TextStreamPipeTest, ImmediateStreamWritesEveryCallAtOnce) {
   EXPECT_EQ(pipe.drain(), "1/3\r\n");
   stream.put('\r');
   EXPECT_EQ(pipe.drain(), "\r");
-  stream.putNumber(-7, 4, true);
-  EXPECT_EQ(pipe.drain(), "-007");
-  stream.putPadded("AB", 4, false);
-  EXPECT_EQ(pipe.drain(), "AB  ");
-  stream.putPadded("AB", 4, true);
-  EXPECT_EQ(pipe.drain(), "  AB");
-  stream.putPadded("", 2, true);
-  EXPECT_EQ(pipe.drain(), "  ");
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(pipe.drain(), "");
 }
@@ -339,7 +261,7 @@ TEST(TextStreamPipeTest, ImmediateStreamWritesEveryCallAtOnce) {
 TEST(TextStreamPipeTest, BufferedStreamHoldsBytesUntilFlush) {
   Pipe pipe;
   TextStream stream(pipe.writeEnd(), false);
-  stream.put("a\n").putNumber(5, 2).putPadded("b", 2, false);
+  stream.put("a\n").put(" 5").put("b ");
   EXPECT_EQ(pipe.drain(), "");
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(pipe.drain(), "a\r\n 5b ");
@@ -390,7 +312,7 @@ TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
       EXPECT_EQ(stream.flush(), c.error);
       EXPECT_EQ(stream.error(), c.error);
       // Later output does not clear it.
-      stream.put("rank 2\n").putNumber(3, 2);
+      stream.put("rank 2\n").put(" 3");
       EXPECT_EQ(stream.flush(), c.error);
       EXPECT_EQ(stream.flush(), c.error);
       EXPECT_EQ(stream.error(), c.error);
