@@ -86,22 +86,27 @@ TEST(PathTest, NativeStyleOnThisSystemIsPosix) {
 }
 #endif
 
-// The Windows style splits and joins as DOS does, with the lead bytes the
-// system reports for its ANSI code page, and never cuts.
-struct WindowsCase {
+// A program path, the home directory it gives and the system file's path
+// joined from that directory.
+struct HomeCase {
   std::string program_path;
   std::string directory;
   std::string system_file;  // joinPath of the directory and KT.BIN
 };
 
+void expectHome(const HomeCase& c, PathStyle style, const LeadByteTable& lead_bytes) {
+  std::string directory = programDirectory(c.program_path, style, lead_bytes);
+  EXPECT_EQ(directory, c.directory);
+  EXPECT_EQ(joinPath(directory, "KT.BIN", style, lead_bytes), c.system_file);
+}
+
+// The Windows style splits and joins as DOS does, with the lead bytes the
+// system reports for its ANSI code page, and never cuts.
+using WindowsCase = HomeCase;
+
 class WindowsPathTest : public testing::TestWithParam<WindowsCase> {};
 
-TEST_P(WindowsPathTest, ShiftJisCodePage) {
-  const WindowsCase& c = GetParam();
-  std::string directory = programDirectory(c.program_path, PathStyle::kWindows, shiftJisLeadBytes());
-  EXPECT_EQ(directory, c.directory);
-  EXPECT_EQ(joinPath(directory, "KT.BIN", PathStyle::kWindows, shiftJisLeadBytes()), c.system_file);
-}
+TEST_P(WindowsPathTest, ShiftJisCodePage) { expectHome(GetParam(), PathStyle::kWindows, shiftJisLeadBytes()); }
 
 const std::string kSo = "\x83\x5C";  // ソ, another 0x5C trail byte
 const std::string kDeep = "C:\\" + std::string(100, 'D') + "\\" + std::string(300, 'E');
@@ -200,19 +205,12 @@ TEST(DosProgramDirectoryTest, JoinsToTheSystemFileBesideTheProgram) {
             "C:\\" + kHyou + "\\KT.BIN");
 }
 
-struct PosixDirectoryCase {
-  std::string program_path;
-  std::string directory;
-  std::string system_file;  // joinPath of the directory and KT.BIN
-};
+using PosixDirectoryCase = HomeCase;
 
 class PosixProgramDirectoryTest : public testing::TestWithParam<PosixDirectoryCase> {};
 
 TEST_P(PosixProgramDirectoryTest, TakesAllBeforeTheLastSlash) {
-  const PosixDirectoryCase& c = GetParam();
-  std::string directory = programDirectory(c.program_path, PathStyle::kPosix);
-  EXPECT_EQ(directory, c.directory);
-  EXPECT_EQ(joinPath(directory, "KT.BIN", PathStyle::kPosix), c.system_file);
+  expectHome(GetParam(), PathStyle::kPosix, shiftJisLeadBytes());
 }
 
 const std::string kLongDirectory = "/srv/" + std::string(300, 'n');

@@ -45,6 +45,17 @@ harness::Run asOtherUser(const BoardDir& dir) {
   return run;
 }
 
+// Runs korven and expects it to refuse at once: message on standard
+// output, nothing on the error stream, status 255, no file added or gone.
+void expectRefusal(const BoardDir& dir, const harness::Run& run, const std::string& message) {
+  std::vector<std::string> names = dir.names();
+  harness::Result r = dir.run(run);
+  EXPECT_EQ(r.out, message);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(dir.names(), names);
+}
+
 // ---------------------------------------------------------------------------
 // An ID.DAT that cannot serve.
 
@@ -84,17 +95,10 @@ TEST_P(UnusableUserFile, IsAnErrorBeforeAnyRead) {
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
   c.make(dir);
-  std::vector<std::string> names = dir.names();
-
   harness::Run run;
   run.args = kTotals;
   if (c.as_other_user) run = asOtherUser(dir);
-  harness::Result r = dir.run(run);
-
-  EXPECT_EQ(r.out, harness::userFileError());
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(dir.names(), names);
+  expectRefusal(dir, run, harness::userFileError());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,12 +190,9 @@ TEST_P(SystemFileNotRegular, PrintsTheSystemFileError) {
   BoardDir dir;
   GetParam().make(dir);
   dir.write("ID.DAT", board::encodeUserFile(hanakoBoard()));
-  std::vector<std::string> names = dir.names();
-  harness::Result r = dir.run(kTotals);
-  EXPECT_EQ(r.out, harness::systemFileError());
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(dir.names(), names);
+  harness::Run run;
+  run.args = kTotals;
+  expectRefusal(dir, run, harness::systemFileError());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,11 +260,17 @@ TEST(UserFileReader, WatcherSeesNoCloseAfterWrite) {
     } else {
       dir.writeBoard(hanakoBoard());
     }
+    const std::string id_before = dir.read("ID.DAT");
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY), 0);
 
-    harness::Result r = dir.run(kTotals);
+    // Started without the harness's comparison of the data files, whose own
+    // reads of ID.DAT the watch would see too: every event is korven's.
+    harness::Run run;
+    run.args = kTotals;
+    harness::Result r =
+        harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, missing ? harness::report({}, "0") : hanakoReport());
 
@@ -283,6 +290,7 @@ TEST(UserFileReader, WatcherSeesNoCloseAfterWrite) {
     }
     close(watch);
     EXPECT_GT(closed_after_reading, 0) << "the watch saw nothing of korven";
+    EXPECT_TRUE(dir.read("ID.DAT") == id_before) << "ID.DAT changed";
   }
 }
 

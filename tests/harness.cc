@@ -147,6 +147,12 @@ void openTerminal(int* master, int* slave) {
   }
 }
 
+// The exit status of a child as waitpid reports it, or 128 + the signal
+// that ended it.
+int exitStatus(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 // Reads each open descriptor of fds into its text until every one has
 // ended (end of file, or EIO of a terminal whose other side has closed).
 void drain(std::vector<int> fds, std::vector<std::string*> texts) {
@@ -167,7 +173,7 @@ void drain(std::vector<int> fds, std::vector<std::string*> texts) {
       ssize_t got = read(ready.fd, chunk, sizeof chunk);
       if (got > 0) {
         texts[k]->append(chunk, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(fds[k]);
         fds[k] = -1;
       }
@@ -280,10 +286,8 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
   int wait_status = 0;
   if (child < 0 || waitpid(child, &wait_status, 0) != child) {
     ADD_FAILURE() << "cannot run " << program;
-  } else if (WIFEXITED(wait_status)) {
-    result.status = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    result.status = 128 + WTERMSIG(wait_status);
+  } else {
+    result.status = exitStatus(wait_status);
   }
   if (streams.stdout_path.empty() && !to_pipe) result.out = readWhole(out_path, nullptr);
   if (!streams.err_with_out && !streams.err_on_terminal) result.err = readWhole(err_path, nullptr);
@@ -444,7 +448,7 @@ bool readWaiting(int fd, std::string* bytes) {
 
 }  // namespace
 
-HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) : pipe_size_(pipe_size) {
+HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) {
   std::vector<std::string> argv = dir.arguments(run);
   std::vector<std::string> env = dir.environment(run);
   std::string program = targetCommand(dir.program(run), &argv, &env);
@@ -508,20 +512,10 @@ bool HeldRun::readErrorStreamUntilOutput(int timeout_ms) {
 }
 
 Result HeldRun::finish() {
-  bool out_open = true, err_open = true;
-  while (out_open || err_open) {
-    pollfd ready[2];
-    nfds_t count = 0;
-    if (out_open) ready[count++] = {out_, POLLIN, 0};
-    if (err_open) ready[count++] = {err_, POLLIN, 0};
-    poll(ready, count, 1000);
-    if (out_open) out_open = readWaiting(out_, &result_.out);
-    if (err_open) err_open = readWaiting(err_, &result_.err);
-  }
+  drain({out_, err_}, {&result_.out, &result_.err});  // to their ends; closes both
+  out_ = err_ = -1;
   int wait_status = 0;
-  if (child_ > 0 && waitpid(child_, &wait_status, 0) == child_) {
-    result_.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  }
+  if (child_ > 0 && waitpid(child_, &wait_status, 0) == child_) result_.status = exitStatus(wait_status);
   child_ = -1;
   return result_;
 }

@@ -4,6 +4,8 @@
 // be written, and user files of tens of thousands of records.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
@@ -570,15 +572,8 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   run.stdout_path = "/dev/full";
   harness::Result r = dir.run(run);
   EXPECT_EQ(r.status, 1);
-  std::string before = progress(ranked);
-  ASSERT_GT(r.err.size(), before.size() + 2);
-  EXPECT_EQ(r.err.substr(0, before.size()), before);
   // The message starts a line of its own after the progress indicator.
-  std::string message = r.err.substr(before.size());
-  EXPECT_EQ(message.substr(0, 2), "\r\n");
-  message = message.substr(2);
-  EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
-  EXPECT_EQ(message.find_first_of("\r\n"), message.size() - 2) << message;
+  EXPECT_TRUE(harness::isOutputError(r.err, progress(ranked), ENOSPC)) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, FullDevice, ::testing::Values(1, 3000));

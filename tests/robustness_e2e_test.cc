@@ -1321,12 +1321,8 @@ Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
   std::vector<std::string> args = {program, "w", "-t"};
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   std::string start = harness::targetCommand(program, &args, &env);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = harness::execList(args);
+  std::vector<char*> envp = harness::execList(env);
 
   pid_t child = fork();
   if (child == 0) {

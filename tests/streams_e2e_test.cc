@@ -45,7 +45,7 @@ std::string countingReport(int users) {
 const std::vector<std::string> kTotals = {"w", "-t"};
 
 // ---------------------------------------------------------------------------
-// Both streams on one descriptor, as "korven 2>&1 > FILE" or "| less" give:
+// Both streams on one descriptor, as "korven > FILE 2>&1" or "korven 2>&1 | less" give:
 // the progress comes first, and the report's first line end ends its line.
 
 class SharedDescriptor : public ::testing::TestWithParam<bool> {};

@@ -63,6 +63,8 @@ class Holder {
     std::vector<std::string> args = {holder, path, mode};
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     std::string start = harness::targetCommand(holder, &args, &env);
+    std::vector<char*> argv = harness::execList(args);
+    std::vector<char*> envp = harness::execList(env);
     int to_child[2], from_child[2];
     if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "pipe";
@@ -75,11 +77,6 @@ class Holder {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], null}) close(fd);
-      std::vector<char*> argv, envp;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      for (std::string& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
       execve(start.c_str(), argv.data(), envp.data());
       _exit(127);
     }
@@ -151,9 +148,7 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
   std::string error;
   ASSERT_EQ(board::writeBoard(harness::hanakoBoard(), board, &error), 0) << error;
   ASSERT_EQ(symlink(harness::target().program.c_str(), (board + "/korven.exe").c_str()), 0);
-  board::Board decoy = harness::hanakoBoard();
-  decoy.system.id_prefix = "XX";
-  dir.writeBoard(decoy);
+  dir.writeBoard(harness::hanakoBoard("XX"));
 
   for (const std::string& cwd : {board, dir.root()}) {
     SCOPED_TRACE("started from " + cwd);
@@ -178,8 +173,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsDirectoryNames,
 // ---------------------------------------------------------------------------
 // ID.DAT and other programs.
 
-std::string userFileError() { return harness::sjis("ID.DAT がオープンできません"); }
-
 TEST(WindowsSharing, IdDatHeldOpenForWritingByAnotherProgramIsRead) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
@@ -201,27 +194,48 @@ TEST(WindowsSharing, IdDatHeldWithoutSharingIsAnError) {
   Holder host(dir.file("ID.DAT"), "exclusive");
   ASSERT_EQ(host.opened(), "held");
   Result r = dir.run(kTotals);
-  EXPECT_EQ(r.out, userFileError());
+  EXPECT_EQ(r.out, harness::userFileError());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
 }
 
-// A FIFO in the temporary folder for korven's standard output, opened
-// for reading without blocking (and not inherited by korven): the test
-// reads the report when it chooses. The board has 3000 ranked users.
-struct ReportFifo {
-  std::string path;
+// korven ranking the totals of a board of 3000 users, its standard output
+// a FIFO in the temporary folder that the test reads when it chooses
+// (through a read end opened without blocking, which korven does not
+// inherit). finish() ends the reading and waits for korven.
+struct ReportRun {
+  std::vector<std::string> rows;
+  std::int64_t total = 0;
   int reader = -1;
+  Result result;
+  std::thread korven;
+
+  ReportRun() = default;
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+  ~ReportRun() { finish(); }
+
+  std::string report() const { return harness::report(rows, std::to_string(total)); }
+  void finish() {
+    if (reader >= 0) close(reader);  // a korven still writing gets a broken pipe
+    reader = -1;
+    if (korven.joinable()) korven.join();
+  }
 };
 
-void makeReportFifo(const BoardDir& dir, std::vector<std::string>* rows, std::int64_t* total,
-                    ReportFifo* fifo) {
-  dir.writeBoard(largeBoard(3000, rows, total));
-  fifo->path = dir.root() + "/report";
-  ASSERT_EQ(mkfifo(fifo->path.c_str(), 0600), 0);
-  fifo->reader = open(fifo->path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(fifo->reader, 0);
+// Writes the board and the FIFO and starts korven, with env for its run.
+void startReportRun(const BoardDir& dir, const std::vector<std::string>& env, ReportRun* run) {
+  dir.writeBoard(largeBoard(3000, &run->rows, &run->total));
+  std::string fifo = dir.root() + "/report";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  run->reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(run->reader, 0);
+  harness::Run options;
+  options.args = kTotals;
+  options.stdout_path = fifo;
+  options.env = env;
+  run->korven = std::thread([&dir, options, run] { run->result = dir.run(options); });
 }
 
 // While korven has ID.DAT open (blocked on a full pipe in the middle of its
@@ -230,19 +244,10 @@ void makeReportFifo(const BoardDir& dir, std::vector<std::string>* rows, std::in
 TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  std::vector<std::string> rows;
-  std::int64_t total;
-  ReportFifo fifo;
-  makeReportFifo(dir, &rows, &total, &fifo);
+  ReportRun korven;
+  startReportRun(dir, {"ID_DAT_MAY_CHANGE"}, &korven);
   if (HasFatalFailure()) return;
-  int reader = fifo.reader;
-
-  harness::Run run;
-  run.args = kTotals;
-  run.stdout_path = fifo.path;
-  run.env = {"ID_DAT_MAY_CHANGE"};
-  Result r;
-  std::thread korven([&] { r = dir.run(run); });
+  int reader = korven.reader;
 
   // Wait until the pipe is full and korven waits on it, ID.DAT open.
   std::string report;
@@ -263,12 +268,11 @@ TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
   fcntl(reader, F_SETFL, 0);
   ssize_t got;
   while ((got = read(reader, chunk, sizeof chunk)) > 0) report.append(chunk, static_cast<std::size_t>(got));
-  close(reader);
-  korven.join();
+  korven.finish();
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(report == harness::report(rows, std::to_string(total))) << "the report differs";
-  EXPECT_EQ(r.err, harness::progress(3001));
+  EXPECT_EQ(korven.result.status, 0);
+  EXPECT_TRUE(report == korven.report()) << "the report differs";
+  EXPECT_EQ(korven.result.err, harness::progress(3001));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.NEW", "KT.BIN", "korven"}));
 }
 
@@ -306,17 +310,10 @@ TEST(WindowsOutput, ToNulIsWritten) {
 TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
-  std::vector<std::string> rows;
-  std::int64_t total;
-  ReportFifo fifo;
-  makeReportFifo(dir, &rows, &total, &fifo);
+  ReportRun korven;
+  startReportRun(dir, {}, &korven);
   if (HasFatalFailure()) return;
-  int reader = fifo.reader;
-  harness::Run run;
-  run.args = kTotals;
-  run.stdout_path = fifo.path;
-  Result r;
-  std::thread korven([&] { r = dir.run(run); });
+  int reader = korven.reader;
   // The reader takes the first bytes and goes.
   std::string head;
   char chunk[100];
@@ -325,11 +322,10 @@ TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
     if (got > 0) head.append(chunk, static_cast<std::size_t>(got));
     if (head.size() < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  close(reader);
-  korven.join();
-  EXPECT_EQ(head, harness::report(rows, std::to_string(total)).substr(0, head.size()));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(harness::isOutputError(r.err, harness::progress(3001), EPIPE)) << r.err;
+  korven.finish();
+  EXPECT_EQ(head, korven.report().substr(0, head.size()));
+  EXPECT_EQ(korven.result.status, 1);
+  EXPECT_TRUE(harness::isOutputError(korven.result.err, harness::progress(3001), EPIPE)) << korven.result.err;
 }
 
 // ---------------------------------------------------------------------------
