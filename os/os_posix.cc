@@ -132,7 +132,6 @@ void closeFile(FileHandle file) {
 }
 
 std::int64_t fileSize(FileHandle file) {
-  if (!isRegularFile(file)) return -1;
   off_t end = lseek(file, 0, SEEK_END);
   return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }

@@ -210,7 +210,7 @@ void closeFile(FileHandle file) {
 std::int64_t fileSize(FileHandle file) {
   HANDLE handle = toHandle(file);
   LARGE_INTEGER size;
-  if (!isRegularFile(handle) || !GetFileSizeEx(handle, &size)) return -1;
+  if (!GetFileSizeEx(handle, &size)) return -1;
   return static_cast<std::int64_t>(size.QuadPart);
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "os/tooling.h"
 #include "ranking/report.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
@@ -29,7 +28,7 @@ using userfile::UserRecord;
 // readably and turned into the bytes the tool must write.
 std::string sjis(const std::string& utf8) {
   bool ok;
-  std::string bytes = os::toCodePage932(utf8, &ok);
+  std::string bytes = board::toShiftJis(utf8, &ok);
   EXPECT_TRUE(ok) << utf8;
   return bytes;
 }

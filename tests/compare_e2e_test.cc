@@ -67,7 +67,7 @@ board::Board mixedBoard(std::int64_t now) {
 class CompareWithLinux : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareWithLinux, SameBytes) {
-  if (!harness::target().windows) GTEST_SKIP() << "compares korven.exe under wine with this korven";
+  KORVEN_SKIP_UNLESS_WINDOWS("compares korven.exe under wine with this korven");
   const CompareCase& c = GetParam();
   // Each program runs in a board of its own, as a missing ID.DAT is created.
   BoardDir windows_dir;
@@ -78,18 +78,14 @@ TEST_P(CompareWithLinux, SameBytes) {
     if (c.files == Files::kNoSystemFile) std::remove(dir->file("KT.BIN").c_str());
     if (c.files == Files::kShortSystemFile) dir->write("KT.BIN", std::string(2047, 'K'));
   }
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-  if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
-  for (std::string& e : harness::fakeTimeEnvironment("@" + std::to_string(c.now))) env.push_back(e);
-
   harness::Run run;
   run.args = c.args;
-  run.env = env;
+  run.fake_time = "@" + std::to_string(c.now);
+  if (c.tz != nullptr) run.env.push_back(std::string("TZ=") + c.tz);
   run.env.push_back("ID_DAT_MAY_CHANGE");
   Result windows = windows_dir.run(run);
-  std::vector<std::string> argv = {linux_dir.file("korven")};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  Result posix = harness::runNative(argv, env, linux_dir.path());
+  // The Linux korven, started as a run of linux_dir would start it.
+  Result posix = harness::runNative(linux_dir.arguments(run), linux_dir.environment(run), linux_dir.path());
 
   EXPECT_TRUE(windows.out == posix.out) << "standard output differs:\n" << windows.out << "\n" << posix.out;
   EXPECT_TRUE(windows.err == posix.err) << "error stream differs:\n" << windows.err << "\n" << posix.err;

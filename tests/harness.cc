@@ -374,15 +374,17 @@ std::vector<std::string> BoardDir::environment(const Run& run) const {
   return env;
 }
 
-std::string BoardDir::program(const Run& run) const {
-  if (!run.wrapper.empty()) return run.wrapper.front();
+std::string BoardDir::korvenPath(const Run& run) const {
   return run.program.empty() ? file("korven") : run.program;
 }
 
+std::string BoardDir::program(const Run& run) const {
+  return run.wrapper.empty() ? korvenPath(run) : run.wrapper.front();
+}
+
 std::vector<std::string> BoardDir::arguments(const Run& run) const {
-  std::string korven = run.program.empty() ? file("korven") : run.program;
   std::vector<std::string> argv = run.wrapper;
-  argv.push_back(run.argv0.empty() ? korven : run.argv0);
+  argv.push_back(run.argv0.empty() ? korvenPath(run) : run.argv0);
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   return argv;
 }
@@ -393,10 +395,8 @@ Result BoardDir::run(const Run& run) const {
   bool kt_exists, id_exists;
   std::string kt_before = read("KT.BIN", &kt_exists);
   std::string id_before = read("ID.DAT", &id_exists);
-  Streams streams = run.streams;
-  if (!run.stdout_path.empty()) streams.stdout_path = run.stdout_path;
   Result result = runProgram(program(run), arguments(run), environment(run),
-                             run.cwd.empty() ? path_ : run.cwd, streams);
+                             run.cwd.empty() ? path_ : run.cwd, run.streams);
   bool kt_after_exists, id_after_exists;
   std::string kt_after = read("KT.BIN", &kt_after_exists);
   std::string id_after = read("ID.DAT", &id_after_exists);

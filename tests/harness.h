@@ -48,6 +48,12 @@ const Target& target();
     if (::harness::target().windows) GTEST_SKIP() << "not on Windows: " << why; \
   } while (false)
 
+// Ends the test as skipped unless the program under test is korven.exe.
+#define KORVEN_SKIP_UNLESS_WINDOWS(why)                         \
+  do {                                                          \
+    if (!::harness::target().windows) GTEST_SKIP() << why;      \
+  } while (false)
+
 struct Result {
   std::string out;
   std::string err;
@@ -72,9 +78,8 @@ struct Run {
   std::string fake_time;                // "" or the current time: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
   std::string argv0;                    // "" for the link's full path
   std::string cwd;                      // "" for the board directory
-  std::string stdout_path;              // "" to capture; else standard output goes there
   std::string program;                  // "" for the link in the board directory
-  Streams streams;                      // the rest of the stream set-up (stdout_path above wins)
+  Streams streams;                      // where standard output and the error stream go
   std::vector<std::string> wrapper;     // a command that starts korven (setpriv, strace), before it
 };
 
@@ -152,6 +157,9 @@ class BoardDir {
   std::vector<std::string> arguments(const Run& options) const;
 
  private:
+  // The program file of korven itself: options.program or the link here.
+  std::string korvenPath(const Run& options) const;
+
   std::string root_;
   std::string path_;
 };

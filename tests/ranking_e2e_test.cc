@@ -569,7 +569,7 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   BoardDir dir;
   dir.writeBoard(b);
   harness::Run run = pinned({"w", "-m"});
-  run.stdout_path = "/dev/full";
+  run.streams.stdout_path = "/dev/full";
   harness::Result r = dir.run(run);
   EXPECT_EQ(r.status, 1);
   // The message starts a line of its own after the progress indicator.

@@ -1270,7 +1270,7 @@ TEST_P(FullOutput, IsAFailureWithAMessage) {
   }
   dir.writeBoard(b);
   harness::Run run;
-  run.stdout_path = "/dev/full";
+  run.streams.stdout_path = "/dev/full";
   run.fake_time = kPinnedTime;
   Result r = dir.run(run);
   EXPECT_EQ(r.status, 1);
@@ -1289,7 +1289,7 @@ TEST(RobustnessFullOutput, UsageTextStillFails) {
   dir.writeBoard(smallBoard());
   harness::Run run;
   run.args = {"b"};
-  run.stdout_path = "/dev/full";
+  run.streams.stdout_path = "/dev/full";
   Result r = dir.run(run);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, harness::usageText());

@@ -129,7 +129,7 @@ TEST(TerminalProgress, EachTextIsWrittenAtOnce) {
 TEST(SystemFileErrorOutput, UnwritableOutputKeepsTheStatus) {
   BoardDir dir;
   harness::Run run;
-  run.stdout_path = "/dev/full";
+  run.streams.stdout_path = "/dev/full";
   harness::Result r = dir.run(run);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 255);

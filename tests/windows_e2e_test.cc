@@ -27,8 +27,7 @@ namespace {
 using harness::BoardDir;
 using harness::Result;
 
-#define KORVEN_WINDOWS_ONLY() \
-  if (!harness::target().windows) GTEST_SKIP() << "a case of korven.exe under wine only"
+#define KORVEN_WINDOWS_ONLY() KORVEN_SKIP_UNLESS_WINDOWS("a case of korven.exe under wine only")
 
 const std::vector<std::string> kTotals = {"w", "-t"};
 
@@ -233,7 +232,7 @@ void startReportRun(const BoardDir& dir, const std::vector<std::string>& env, Re
   ASSERT_GE(run->reader, 0);
   harness::Run options;
   options.args = kTotals;
-  options.stdout_path = fifo;
+  options.streams.stdout_path = fifo;
   options.env = env;
   run->korven = std::thread([&dir, options, run] { run->result = dir.run(options); });
 }

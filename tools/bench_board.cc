@@ -8,7 +8,6 @@
 // One record is encoded once; each index then patches its record number,
 // handle and counters into a copy, and the records are streamed out in
 // large blocks.
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
   }
   std::string directory = argv[1];
   std::string system_path = support::joinPath(directory, "KT.BIN");
-  if (board::writeFile(system_path, board::encodeSystemFile(board::SystemSettings{})) != 0) {
-    std::fprintf(stderr, "korven-bench-board: %s: %s\n", system_path.c_str(), std::strerror(errno));
+  if (int error = board::writeFile(system_path, board::encodeSystemFile(board::SystemSettings{})); error != 0) {
+    std::fprintf(stderr, "korven-bench-board: %s: %s\n", system_path.c_str(), os::errorText(error).c_str());
     return 1;
   }
 

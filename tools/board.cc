@@ -255,21 +255,12 @@ int parseBoard(std::string_view text, std::int64_t now, Board* board, std::strin
   return 0;
 }
 
-namespace {
-
-// Writes bytes to path, replacing the file. Returns 0, or an error number.
-int writeWholeFile(const std::string& path, std::string_view bytes) {
+int writeFile(const std::string& path, std::string_view bytes) {
   os::FileHandle file;
   if (int error = os::createForWriting(path, &file); error != 0) return error;
   int error = os::writeAll(file, bytes.data(), bytes.size());
   int closed = os::closeWritten(file);
   return error != 0 ? error : closed;
-}
-
-}  // namespace
-
-int writeFile(const std::string& path, std::string_view bytes) {
-  return writeWholeFile(path, bytes) == 0 ? 0 : -1;
 }
 
 int writeBoard(const Board& board, const std::string& directory, std::string* error) {
@@ -279,7 +270,7 @@ int writeBoard(const Board& board, const std::string& directory, std::string* er
   } files[] = {{"KT.BIN", encodeSystemFile(board.system)}, {"ID.DAT", encodeUserFile(board)}};
   for (const auto& [name, bytes] : files) {
     std::string path = support::joinPath(directory, name);
-    if (int failure = writeWholeFile(path, bytes); failure != 0) {
+    if (int failure = writeFile(path, bytes); failure != 0) {
       *error = path + ": " + os::errorText(failure);
       return -1;
     }

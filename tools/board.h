@@ -59,7 +59,8 @@ int parseBoard(std::string_view text, std::int64_t now, Board* board, std::strin
 // Writes KT.BIN and ID.DAT into directory. Returns 0, or -1 with *error.
 int writeBoard(const Board& board, const std::string& directory, std::string* error);
 
-// Writes bytes to path, replacing the file. Returns 0 or -1.
+// Writes bytes to path, replacing the file. Returns 0, or the system's
+// error number.
 int writeFile(const std::string& path, std::string_view bytes);
 
 // text converted from UTF-8 to Shift-JIS (code page 932); *ok is false
