@@ -1,5 +1,5 @@
 // The operating-system seam: the program's own path, file access, the
-// standard streams and the clock. Everything that differs between systems
+// standard streams, memory for large tables and the clock. Everything that differs between systems
 // lives behind these functions, one source file per system (os_posix.cc,
 // os_windows.cc).
 #ifndef KORVEN_OS_OS_H_
@@ -91,6 +91,19 @@ bool isTerminal(FileHandle file);
 
 // A one-line description of a system error number.
 std::string errorText(int error);
+
+// Memory for a large table that is filled once and then read: a block of
+// at least bytes bytes (its contents unset), or nullptr when it cannot be
+// had. POSIX: a block of kLargeBlock bytes or more is mapped on its own, on
+// a 2 MiB boundary, and asks for huge pages where the system offers them
+// (a hint, which the system may refuse): touching a fresh table a 4 KiB
+// page at a time costs more than filling it, and its memory then rounds up
+// to 2 MiB. Anything smaller comes from the heap.
+inline constexpr std::size_t kLargeBlock = 512 * 1024;
+void* allocateLarge(std::size_t bytes);
+// Gives back a block of allocateLarge, with the size it was asked for;
+// nullptr is ignored.
+void releaseLarge(void* block, std::size_t bytes);
 
 // The current time in seconds since 1970-01-01 00:00:00 UTC.
 std::int64_t currentTime();

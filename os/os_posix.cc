@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,6 +172,44 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
 bool isTerminal(FileHandle file) { return isatty(file) == 1; }
 
 std::string errorText(int error) { return std::strerror(error); }
+
+namespace {
+
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+// The size mapped for a large block of bytes bytes: whole huge pages.
+std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* allocateLarge(std::size_t bytes) {
+  if (bytes < kLargeBlock) return std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  // One huge page more than needed is mapped, and what lies before the
+  // first 2 MiB boundary and after the block is given back.
+  std::size_t size = mappedSize(bytes);
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  std::uintptr_t block = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (block > start) munmap(mapped, block - start);
+  if (std::uintptr_t end = start + size + kHugePage; end > block + size) {
+    munmap(reinterpret_cast<void*>(block + size), end - (block + size));
+  }
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(block), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(block);
+}
+
+void releaseLarge(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes < kLargeBlock) {
+    std::free(block);
+  } else {
+    munmap(block, mappedSize(bytes));
+  }
+}
 
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 

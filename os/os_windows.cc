@@ -284,6 +284,12 @@ std::int64_t currentTime() {
   return intervals / kIntervalsPerSecond - kSecondsFrom1601To1970;
 }
 
+// The heap serves tables of every size: they gain nothing from their own
+// mapping here.
+void* allocateLarge(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
+
+void releaseLarge(void* block, std::size_t) { std::free(block); }
+
 const char* environmentValue(const char* name) { return std::getenv(name); }
 
 }  // namespace os

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "os/os.h"
 #include "support/decimal.h"
 
 namespace ranking {
@@ -146,15 +147,20 @@ std::size_t textBytes(std::size_t handle_length) {
   return kWord + (1 + handle_length + kWord - 1) / kWord * kWord;
 }
 
-// Grows *block of *capacity elements of size bytes to at least wanted
-// elements. Returns 0, or -1 when the memory cannot be had (nothing changes).
+// Grows *block of *capacity elements, the first kept of them in use, to at
+// least wanted elements, in
+// memory for large tables (a fresh table is touched page by page, which
+// costs more than filling it where the pages are small). Returns 0, or -1
+// when the memory cannot be had (nothing changes).
 template <typename T>
-int grow(T** block, std::size_t* capacity, std::size_t wanted) {
+int grow(T** block, std::size_t* capacity, std::size_t kept, std::size_t wanted) {
   if (wanted <= *capacity) return 0;
   if (wanted > SIZE_MAX / sizeof(T)) return -1;
-  void* grown = std::realloc(*block, wanted * sizeof(T));
+  auto* grown = static_cast<T*>(os::allocateLarge(wanted * sizeof(T)));
   if (grown == nullptr) return -1;
-  *block = static_cast<T*>(grown);
+  if (kept > 0) std::memcpy(grown, *block, kept * sizeof(T));
+  os::releaseLarge(*block, *capacity * sizeof(T));
+  *block = grown;
   *capacity = wanted;
   return 0;
 }
@@ -162,13 +168,13 @@ int grow(T** block, std::size_t* capacity, std::size_t wanted) {
 }  // namespace
 
 RankTable::~RankTable() {
-  std::free(slots_);
-  std::free(texts_);
+  os::releaseLarge(slots_, row_capacity_ * sizeof(Slot));
+  os::releaseLarge(texts_, text_capacity_);
 }
 
-int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacity_, rows); }
+int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacity_, rows_, rows); }
 
-int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, bytes); }
+int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, text_bytes_, bytes); }
 
 int RankTable::reserve(std::size_t records) {
   if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return -1;
@@ -178,6 +184,22 @@ int RankTable::reserve(std::size_t records) {
   // stays unused, which changes nothing the table shows.
   if (reserveRows(rows) != 0 || reserveText(text) != 0) return -1;
   return 0;
+}
+
+bool RankTable::roomForRow() const {
+  return rows_ < row_capacity_ && text_bytes_ + kMostTextBytes + kTextSlack <= text_capacity_ &&
+         (text_bytes_ + kMostTextBytes) / kWord <= UINT32_MAX;
+}
+
+void RankTable::placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length,
+                         bool line_feed) {
+  unsigned char* text = texts_ + text_bytes_;
+  userfile::storeInt32(text, record_index);
+  text[kWord] = static_cast<unsigned char>(handle_length | (line_feed ? kLineFeedFlag : 0));
+  slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
+  text_bytes_ += textBytes(handle_length);
+  if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
+  last_index_ = record_index;
 }
 
 int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string_view handle) {
@@ -190,15 +212,23 @@ int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string
   if (wanted > text_capacity_ && reserveText(std::max(wanted, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
     return -1;
   }
-  unsigned char* text = texts_ + text_bytes_;
-  userfile::storeInt32(text, record_index);
-  bool line_feed = handle.find('\n') != std::string_view::npos;
-  text[kWord] = static_cast<unsigned char>(handle.size() | (line_feed ? kLineFeedFlag : 0));
-  if (!handle.empty()) std::memcpy(text + kWord + 1, handle.data(), handle.size());
-  slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
-  text_bytes_ += bytes;
-  if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
-  last_index_ = record_index;
+  if (!handle.empty()) std::memcpy(texts_ + text_bytes_ + kWord + 1, handle.data(), handle.size());
+  placeRow(record_index, value, handle.size(), handle.find('\n') != std::string_view::npos);
+  return 0;
+}
+
+int RankTable::addStoredRow(std::int32_t record_index, std::int32_t value,
+                            const userfile::StoredRecord& record) {
+  unsigned char handle[userfile::StoredRecord::kHandleCopySize];
+  if (!roomForRow()) {
+    userfile::StoredRecord::HandleFound found = record.unmaskHandle(handle);
+    return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
+  }
+  // The handle's bytes go straight to their place; those past its end are
+  // overwritten by the next row or lie in the slack.
+  static_assert(kWord + 1 + userfile::StoredRecord::kHandleCopySize <= kMostTextBytes + kTextSlack);
+  userfile::StoredRecord::HandleFound found = record.unmaskHandle(texts_ + text_bytes_ + kWord + 1);
+  placeRow(record_index, value, found.length, found.line_feed);
   return 0;
 }
 
@@ -229,7 +259,7 @@ int radixSortByValue(Slot* slots, std::size_t size) {
     std::uint32_t k = key(slots[i]);
     for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];
   }
-  auto* scratch = static_cast<Slot*>(std::malloc(size * sizeof(Slot)));
+  auto* scratch = static_cast<Slot*>(os::allocateLarge(size * sizeof(Slot)));
   if (scratch == nullptr) return -1;
   Slot* from = slots;
   Slot* to = scratch;
@@ -246,7 +276,7 @@ int radixSortByValue(Slot* slots, std::size_t size) {
     std::swap(from, to);
   }
   if (from != slots) std::copy(from, from + size, slots);
-  std::free(scratch);
+  os::releaseLarge(scratch, size * sizeof(Slot));
   return 0;
 }
 
@@ -274,7 +304,6 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   userfile::MonthRoll months;
   userfile::Counter counter = categoryCounter(choice.category);
   Progress progress(err);
-  char handle[userfile::kHandleSize];
   // The records come a read-ahead window at a time; each is decoded where
   // it lies.
   for (std::int32_t i = 0;;) {
@@ -288,7 +317,7 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
       std::int32_t value = valueOfStored(record, counter, choice.period, months);
-      if (table->add(i, value, value != 0 ? record.copyHandle(handle) : std::string_view()) != 0) {
+      if (table->add(i, value, record) != 0) {
         return kAbnormalStatus;
       }
       if (i == INT32_MAX) {

@@ -93,6 +93,12 @@ class RankTable {
     ++zeros_;
     return 0;
   }
+  // The same for a record read in place, with its handle.
+  int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
+    if (value != 0) return addStoredRow(record_index, value, record);
+    ++zeros_;
+    return 0;
+  }
   // Puts the rows into ranking order (compareEntries).
   void sort();
 
@@ -130,6 +136,12 @@ class RankTable {
   };
 
   int addRow(std::int32_t record_index, std::int32_t value, std::string_view handle);
+  int addStoredRow(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record);
+  // Whether a row of any handle can be added without more memory.
+  bool roomForRow() const;
+  // Completes the row whose handle has just been put at the end of the
+  // texts: its record index, length byte and slot.
+  void placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length, bool line_feed);
   int reserveRows(std::size_t rows);
   int reserveText(std::size_t bytes);
   std::int32_t recordIndex(const Slot& slot) const;

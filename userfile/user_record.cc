@@ -40,25 +40,4 @@ void UserRecord::makeEmpty(std::int32_t now) {
   storeInt32(&bytes[kThirdStampOffset], now);
 }
 
-std::string_view StoredRecord::copyHandle(char (&out)[kHandleSize]) const {
-  // Unmasked eight bytes at a time, the last eight overlapping the middle
-  // ones. The handle ends at the first NUL: a word without a zero byte
-  // holds none, the rest is looked through byte by byte.
-  const std::uint64_t word_mask = 0x0101010101010101u * mask_;
-  std::uint64_t words[3];
-  const std::size_t starts[3] = {0, 8, kHandleSize - 8};
-  for (int w = 0; w < 3; ++w) {
-    std::memcpy(&words[w], bytes_ + kHandleOffset + starts[w], sizeof words[w]);
-    words[w] ^= word_mask;
-    std::memcpy(out + starts[w], &words[w], sizeof words[w]);
-  }
-  auto hasZeroByte = [](std::uint64_t word) {
-    return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
-  };
-  std::size_t length = 0;
-  while (length < 16 && !hasZeroByte(words[length / 8])) length += 8;
-  while (length < kHandleSize && out[length] != '\0') ++length;
-  return std::string_view(out, length);
-}
-
 }  // namespace userfile

@@ -5,8 +5,10 @@
 #define KORVEN_USERFILE_USER_RECORD_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace userfile {
@@ -68,6 +70,17 @@ inline std::int32_t loadInt32(const unsigned char* bytes) {
                         static_cast<std::uint32_t>(bytes[3]) << 24;
   return static_cast<std::int32_t>(value);
 }
+// Eight bytes as one little-endian number, and back.
+inline std::uint64_t loadUint64(const unsigned char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  return value;
+}
+inline void storeUint64(unsigned char* bytes, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+  std::memcpy(bytes, &value, sizeof value);
+}
 inline void storeInt32(unsigned char* bytes, std::int32_t value) {
   std::uint32_t bits = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -112,9 +125,47 @@ class StoredRecord {
   std::int32_t counter(std::size_t block_offset, Counter c) const {
     return int32At(block_offset + 4 * static_cast<std::size_t>(c));
   }
-  // Copies the handle, unmasked, up to its first NUL (at most 19 bytes)
-  // into out and returns it there.
-  std::string_view copyHandle(char (&out)[kHandleSize]) const;
+  // The handle as unmaskHandle finds it: its length up to the first NUL
+  // (at most 19 bytes), and whether an LF lies within that.
+  struct HandleFound {
+    std::size_t length;
+    bool line_feed;
+  };
+  // The bytes unmaskHandle writes: the handle's 19 and the 5 after it.
+  static constexpr std::size_t kHandleCopySize = 24;
+  // Writes the handle's bytes and the 5 after them, unmasked, at out
+  // (kHandleCopySize bytes) and returns what the handle holds. Eight bytes
+  // are looked at a time, without a loop over the bytes.
+  HandleFound unmaskHandle(unsigned char* out) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    // The high bit of each zero byte, and maybe of bytes after one: the
+    // lowest bit set is always the first zero byte's.
+    auto zeroBytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    // The bytes of the word that starts at word_start that lie before end.
+    auto before = [](std::size_t end, std::size_t word_start) -> std::uint64_t {
+      if (end <= word_start) return 0;
+      std::size_t bytes = end - word_start;
+      return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1;
+    };
+    std::uint64_t words[3];
+    std::uint64_t nuls[3];
+    for (int w = 0; w < 3; ++w) {
+      words[w] = loadUint64(bytes_ + kHandleOffset + 8 * w) ^ kOnes * mask_;
+      storeUint64(out + 8 * w, words[w]);
+      nuls[w] = zeroBytes(words[w]);
+    }
+    nuls[2] |= std::uint64_t{0x80} << (8 * (kHandleSize - 16));  // no NUL: the end of the field
+    std::size_t length = nuls[0] != 0   ? static_cast<std::size_t>(std::countr_zero(nuls[0])) / 8
+                         : nuls[1] != 0 ? 8 + static_cast<std::size_t>(std::countr_zero(nuls[1])) / 8
+                                        : 16 + static_cast<std::size_t>(std::countr_zero(nuls[2])) / 8;
+    // An LF flagged within the handle is one, or lies after one there.
+    std::uint64_t line_feeds = 0;
+    for (int w = 0; w < 3; ++w) {
+      line_feeds |= zeroBytes(words[w] ^ kOnes * '\n') & before(length, 8 * static_cast<std::size_t>(w));
+    }
+    return {length, line_feeds != 0};
+  }
 
  private:
   // The signed 32-bit number at offset, its bytes below kMaskedSize unmasked.

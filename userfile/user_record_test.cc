@@ -240,7 +240,8 @@ TEST(HandleField, EndsAtNulOrAfter19Bytes) {
 
 // A record read in place gives what the record unmasked as a whole gives:
 // the stamp, every counter of the three blocks (the one across byte 1024
-// too) and the handle, masked or stored plainly, with any contents.
+// too) and the handle with whether it holds an LF, masked or stored
+// plainly, with any contents.
 TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
   std::uint32_t state = 20260315;
   auto next = [&state] { return state = state * 1103515245u + 12345u; };
@@ -258,6 +259,9 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
         if ((stored.bytes[i] ^ (stored.masked() ? kRecordMask : 0)) == 0) stored.bytes[i] ^= 0x40;
       }
     }
+    // In every other round an LF: within the handle, at its end or past it.
+    std::size_t line_feed = kHandleOffset + static_cast<std::size_t>(round * 7 % 24);
+    if (round % 2 == 0 && line_feed != nul) stored.bytes[line_feed] = '\n' ^ (stored.masked() ? kRecordMask : 0);
     UserRecord unmasked = stored;
     if (unmasked.masked()) unmasked.applyMask();
 
@@ -270,8 +274,11 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
             << "block at " << block << ", counter " << c;
       }
     }
-    char handle[kHandleSize];
-    EXPECT_EQ(view.copyHandle(handle), unmasked.handle());
+    unsigned char handle[StoredRecord::kHandleCopySize];
+    StoredRecord::HandleFound found = view.unmaskHandle(handle);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(handle), found.length), unmasked.handle());
+    EXPECT_EQ(found.line_feed, unmasked.handle().find('\n') != std::string_view::npos);
+    EXPECT_TRUE(std::equal(handle, handle + sizeof handle, &unmasked.bytes[kHandleOffset]));
   }
 }
 
