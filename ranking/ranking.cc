@@ -135,17 +135,7 @@ std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter
 
 namespace {
 
-// A row's text: the record index in one word, then one byte with the
-// handle's length and whether it holds an LF, and the handle's bytes,
-// filled up to a whole word. The texts are followed by kTextSlack bytes
-// that belong to no text, so that the report can copy the bytes of a
-// handle in whole words.
 constexpr std::size_t kWord = RankTable::kTextWord;
-constexpr std::size_t kMostTextBytes = kWord + (1 + userfile::kHandleSize + kWord - 1) / kWord * kWord;
-
-std::size_t textBytes(std::size_t handle_length) {
-  return kWord + (1 + handle_length + kWord - 1) / kWord * kWord;
-}
 
 // Grows *block of *capacity elements, the first kept of them in use, to at
 // least wanted elements, in
@@ -172,9 +162,17 @@ RankTable::~RankTable() {
   os::releaseLarge(texts_, text_capacity_);
 }
 
-int RankTable::reserveRows(std::size_t rows) { return grow(&slots_, &row_capacity_, rows_, rows); }
+int RankTable::reserveRows(std::size_t rows) {
+  if (grow(&slots_, &row_capacity_, rows_, rows) != 0) return -1;
+  findRoom();
+  return 0;
+}
 
-int RankTable::reserveText(std::size_t bytes) { return grow(&texts_, &text_capacity_, text_bytes_, bytes); }
+int RankTable::reserveText(std::size_t bytes) {
+  if (grow(&texts_, &text_capacity_, text_bytes_, bytes) != 0) return -1;
+  findRoom();
+  return 0;
+}
 
 int RankTable::reserve(std::size_t records) {
   if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return -1;
@@ -186,20 +184,11 @@ int RankTable::reserve(std::size_t records) {
   return 0;
 }
 
-bool RankTable::roomForRow() const {
-  return rows_ < row_capacity_ && text_bytes_ + kMostTextBytes + kTextSlack <= text_capacity_ &&
-         (text_bytes_ + kMostTextBytes) / kWord <= UINT32_MAX;
-}
-
-void RankTable::placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length,
-                         bool line_feed) {
-  unsigned char* text = texts_ + text_bytes_;
-  userfile::storeInt32(text, record_index);
-  text[kWord] = static_cast<unsigned char>(handle_length | (line_feed ? kLineFeedFlag : 0));
-  slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kWord), value};
-  text_bytes_ += textBytes(handle_length);
-  if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
-  last_index_ = record_index;
+void RankTable::findRoom() {
+  std::size_t text_room = text_capacity_ < text_bytes_ + kTextSlack ? 0 : text_capacity_ - text_bytes_ - kTextSlack;
+  std::size_t positions = std::size_t{UINT32_MAX} * kWord - std::min(text_bytes_, std::size_t{UINT32_MAX} * kWord);
+  std::size_t room = std::min({row_capacity_ - rows_, text_room / kMostTextBytes, positions / kMostTextBytes});
+  rows_with_room_ = rows_ + room;
 }
 
 int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string_view handle) {
@@ -220,16 +209,8 @@ int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string
 int RankTable::addStoredRow(std::int32_t record_index, std::int32_t value,
                             const userfile::StoredRecord& record) {
   unsigned char handle[userfile::StoredRecord::kHandleCopySize];
-  if (!roomForRow()) {
-    userfile::StoredRecord::HandleFound found = record.unmaskHandle(handle);
-    return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
-  }
-  // The handle's bytes go straight to their place; those past its end are
-  // overwritten by the next row or lie in the slack.
-  static_assert(kWord + 1 + userfile::StoredRecord::kHandleCopySize <= kMostTextBytes + kTextSlack);
-  userfile::StoredRecord::HandleFound found = record.unmaskHandle(texts_ + text_bytes_ + kWord + 1);
-  placeRow(record_index, value, found.length, found.line_feed);
-  return 0;
+  userfile::StoredRecord::HandleFound found = record.unmaskHandle(handle);
+  return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
 }
 
 std::int32_t RankTable::recordIndex(const Slot& slot) const {

@@ -95,8 +95,15 @@ class RankTable {
   }
   // The same for a record read in place, with its handle.
   int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
-    if (value != 0) return addStoredRow(record_index, value, record);
-    ++zeros_;
+    if (value == 0) {
+      ++zeros_;
+      return 0;
+    }
+    if (rows_ >= rows_with_room_) return addStoredRow(record_index, value, record);
+    // The handle's bytes go straight to their place; those past its end
+    // are overwritten by the next row or lie in the slack.
+    userfile::StoredRecord::HandleFound found = record.unmaskHandle(texts_ + text_bytes_ + kTextWord + 1);
+    placeRow(record_index, value, found.length, found.line_feed);
     return 0;
   }
   // Puts the rows into ranking order (compareEntries).
@@ -129,6 +136,19 @@ class RankTable {
   // Bytes after the last text, so that every handle has kHandleReadable.
   static constexpr std::size_t kTextSlack = kHandleReadable;
 
+  // A row's text: the record index in one word, then one byte with the
+  // handle's length and whether it holds an LF, and the handle's bytes,
+  // filled up to a whole word. The texts are followed by kTextSlack bytes
+  // that belong to no text, so that the report can copy the bytes of a
+  // handle in whole words.
+  static constexpr std::size_t textBytes(std::size_t handle_length) {
+    return kTextWord + (1 + handle_length + kTextWord - 1) / kTextWord * kTextWord;
+  }
+  static constexpr std::size_t kMostTextBytes =
+      kTextWord + (1 + userfile::kHandleSize + kTextWord - 1) / kTextWord * kTextWord;
+  // A record's handle is unmasked in whole words straight into its text.
+  static_assert(kTextWord + 1 + userfile::StoredRecord::kHandleCopySize <= kMostTextBytes + kTextSlack);
+
   // A row as it is sorted; text is where its text starts in texts_, in words.
   struct Slot {
     std::uint32_t text;
@@ -136,12 +156,21 @@ class RankTable {
   };
 
   int addRow(std::int32_t record_index, std::int32_t value, std::string_view handle);
+  // add for a record when rows_with_room_ is reached.
   int addStoredRow(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record);
-  // Whether a row of any handle can be added without more memory.
-  bool roomForRow() const;
   // Completes the row whose handle has just been put at the end of the
   // texts: its record index, length byte and slot.
-  void placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length, bool line_feed);
+  void placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length, bool line_feed) {
+    unsigned char* text = texts_ + text_bytes_;
+    userfile::storeInt32(text, record_index);
+    text[kTextWord] = static_cast<unsigned char>(handle_length | (line_feed ? kLineFeedFlag : 0));
+    slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kTextWord), value};
+    text_bytes_ += textBytes(handle_length);
+    if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
+    last_index_ = record_index;
+  }
+  // Sets rows_with_room_ after the memory has grown.
+  void findRoom();
   int reserveRows(std::size_t rows);
   int reserveText(std::size_t bytes);
   std::int32_t recordIndex(const Slot& slot) const;
@@ -153,6 +182,9 @@ class RankTable {
   std::size_t text_bytes_ = 0;  // in use, a multiple of 4
   std::size_t text_capacity_ = 0;
   std::size_t zeros_ = 0;
+  // Rows up to this many can be added, with handles of any length and
+  // text positions that fit 32 bits, in the memory held.
+  std::size_t rows_with_room_ = 0;
   bool in_file_order_ = true;  // rows added with growing record indexes
   std::int32_t last_index_ = 0;
 };

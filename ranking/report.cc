@@ -52,19 +52,22 @@ char* putNumber(char* at, std::int64_t value, std::size_t width) {
   return at + field;
 }
 
-// A value, as a number or as a duration.
-char* putValue(char* at, std::int64_t value, bool as_duration) {
-  if (!as_duration) {
-    if (value < 0 || value >= 10000000000) return putNumber(at, value, kValueWidth);
-    // Digits that fit the column, right-aligned at its end.
-    std::memset(at, ' ', 16);
-    support::writeDecimal(at + kValueWidth, static_cast<std::uint64_t>(value));
-    return at + kValueWidth;
-  }
+// A duration, right-aligned in the value column.
+char* putDuration(char* at, std::int64_t value) {
   support::TimeValue duration(value);
   std::string_view text = duration.formatDuration();
   if (text.size() < kValueWidth) at = putBlanks(at, kValueWidth - text.size());
   return putText(at, text);
+}
+
+// A value, as a number or as a duration.
+inline char* putValue(char* at, std::int64_t value, bool as_duration) {
+  if (as_duration) return putDuration(at, value);
+  if (value < 0 || value >= 10000000000) return putNumber(at, value, kValueWidth);
+  // Digits that fit the column, right-aligned at its end.
+  std::memset(at, ' ', 16);
+  support::writeDecimal(at + kValueWidth, static_cast<std::uint64_t>(value));
+  return at + kValueWidth;
 }
 
 // The rank column: ranks mostly count up by one, so the digits are kept,

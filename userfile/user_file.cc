@@ -17,9 +17,6 @@ namespace {
 
 constexpr char kEmptyUserId[] = "--------";
 
-// The most characters the number of a user ID takes: "-32768".
-constexpr std::size_t kWidestNumber = 6;
-
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
   bool configured = false;
@@ -144,7 +141,7 @@ std::size_t UserIds::of(UserId& out, std::int32_t n) const {
   return length;
 }
 
-std::size_t UserIds::write(char* out, std::int32_t n) const {
+std::size_t UserIds::writeOther(char* out, std::int32_t n) const {
   if (n == -1 || n == 0) {
     const UserId& fixed = n == 0 ? record0_ : reserved_;
     std::memcpy(out, fixed, kIdWidth);
@@ -155,19 +152,6 @@ std::size_t UserIds::write(char* out, std::int32_t n) const {
   // shorter than 8 characters, and the ID is its first 8.
   int number = static_cast<std::int16_t>(static_cast<std::uint32_t>(n) & 0xFFFF);
   unsigned magnitude = static_cast<unsigned>(number < 0 ? -number : number);
-  if (prefix_length_ <= kIdWidth - kWidestNumber) {
-    // The number, its sign included, always fits the width: the prefix,
-    // zeros, and the magnitude's five digits (zero-padded) at the end.
-    // Records come in rank order, so the number of digits and the sign
-    // change at random: they are written without a branch.
-    std::memcpy(out, prefix_and_zeros_, kIdWidth);
-    unsigned low = magnitude % 10000;
-    out[3] = static_cast<char>('0' + magnitude / 10000);
-    support::writeDecimalPair(out + 4, low / 100);
-    support::writeDecimalPair(out + 6, low % 100);
-    out[number < 0 ? prefix_length_ : kIdWidth] = '-';  // past the ID when there is no sign
-    return kIdWidth;
-  }
   std::size_t used = support::decimalLength(magnitude) + (number < 0 ? 1 : 0);
   std::size_t width = kIdWidth - prefix_length_;
   std::memcpy(out, prefix_, kIdWidth);

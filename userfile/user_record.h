@@ -160,11 +160,13 @@ class StoredRecord {
                          : nuls[1] != 0 ? 8 + static_cast<std::size_t>(std::countr_zero(nuls[1])) / 8
                                         : 16 + static_cast<std::size_t>(std::countr_zero(nuls[2])) / 8;
     // An LF flagged within the handle is one, or lies after one there.
-    std::uint64_t line_feeds = 0;
-    for (int w = 0; w < 3; ++w) {
-      line_feeds |= zeroBytes(words[w] ^ kOnes * '\n') & before(length, 8 * static_cast<std::size_t>(w));
-    }
-    return {length, line_feeds != 0};
+    // Most handles have none in any of the bytes looked at.
+    std::uint64_t line_feeds[3];
+    for (int w = 0; w < 3; ++w) line_feeds[w] = zeroBytes(words[w] ^ kOnes * '\n');
+    if ((line_feeds[0] | line_feeds[1] | line_feeds[2]) == 0) return {length, false};
+    std::uint64_t within = 0;
+    for (int w = 0; w < 3; ++w) within |= line_feeds[w] & before(length, 8 * static_cast<std::size_t>(w));
+    return {length, within != 0};
   }
 
  private:
