@@ -137,19 +137,19 @@ namespace {
 
 constexpr std::size_t kWord = RankTable::kTextWord;
 
-// Grows *block of *capacity elements, the first kept of them in use, to at
-// least wanted elements, in
+// Grows *block of *capacity groups of `per` elements, the first kept
+// elements in use, to at least wanted groups, in
 // memory for large tables (a fresh table is touched page by page, which
 // costs more than filling it where the pages are small). Returns 0, or -1
 // when the memory cannot be had (nothing changes).
 template <typename T>
-int grow(T** block, std::size_t* capacity, std::size_t kept, std::size_t wanted) {
+int grow(T** block, std::size_t* capacity, std::size_t kept, std::size_t wanted, std::size_t per = 1) {
   if (wanted <= *capacity) return 0;
-  if (wanted > SIZE_MAX / sizeof(T)) return -1;
-  auto* grown = static_cast<T*>(os::allocateLarge(wanted * sizeof(T)));
+  if (wanted > SIZE_MAX / sizeof(T) / per) return -1;
+  auto* grown = static_cast<T*>(os::allocateLarge(wanted * per * sizeof(T)));
   if (grown == nullptr) return -1;
   if (kept > 0) std::memcpy(grown, *block, kept * sizeof(T));
-  os::releaseLarge(*block, *capacity * sizeof(T));
+  os::releaseLarge(*block, *capacity * per * sizeof(T));
   *block = grown;
   *capacity = wanted;
   return 0;
@@ -158,12 +158,13 @@ int grow(T** block, std::size_t* capacity, std::size_t kept, std::size_t wanted)
 }  // namespace
 
 RankTable::~RankTable() {
-  os::releaseLarge(slots_, row_capacity_ * sizeof(Slot));
+  os::releaseLarge(slots_, row_capacity_ * 2 * sizeof(Slot));
   os::releaseLarge(texts_, text_capacity_);
 }
 
 int RankTable::reserveRows(std::size_t rows) {
-  if (grow(&slots_, &row_capacity_, rows_, rows) != 0) return -1;
+  // Each row has a second slot, after all the rows, for the sort.
+  if (grow(&slots_, &row_capacity_, rows_, rows, 2) != 0) return -1;
   findRoom();
   return 0;
 }
@@ -221,11 +222,10 @@ namespace {
 
 // The ranking order of rows in file order (as the collection adds them) is
 // a stable sort by value, largest first, which a radix sort of the value
-// does in a few linear passes over the rows and a scratch copy of them.
-// Returns -1, leaving the rows as they were, when the scratch copy cannot
-// be had. REQUIRES: size below 2^32 (a table holds at most 2^31 rows).
+// does in a few linear passes over the rows and scratch room for as many.
+// REQUIRES: size below 2^32 (a table holds at most 2^31 rows).
 template <typename Slot>
-int radixSortByValue(Slot* slots, std::size_t size) {
+void radixSortByValue(Slot* slots, std::size_t size, Slot* scratch) {
   // key: the value's bits with the sign flipped and then all inverted, so
   // that the largest value has the smallest key. It is sorted by digits of
   // 11 bits, lowest first; a digit that all keys share takes no pass, so
@@ -240,8 +240,6 @@ int radixSortByValue(Slot* slots, std::size_t size) {
     std::uint32_t k = key(slots[i]);
     for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];
   }
-  auto* scratch = static_cast<Slot*>(os::allocateLarge(size * sizeof(Slot)));
-  if (scratch == nullptr) return -1;
   Slot* from = slots;
   Slot* to = scratch;
   for (int pass = 0; pass < kPasses; ++pass) {
@@ -257,15 +255,16 @@ int radixSortByValue(Slot* slots, std::size_t size) {
     std::swap(from, to);
   }
   if (from != slots) std::copy(from, from + size, slots);
-  os::releaseLarge(scratch, size * sizeof(Slot));
-  return 0;
 }
 
 }  // namespace
 
 void RankTable::sort() {
   if (rows_ < 2) return;
-  if (in_file_order_ && radixSortByValue(slots_, rows_) == 0) return;
+  if (in_file_order_) {
+    radixSortByValue(slots_, rows_, slots_ + row_capacity_);
+    return;
+  }
   std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
     return compareEntries({recordIndex(a), a.value}, {recordIndex(b), b.value});
   });

@@ -55,8 +55,8 @@ std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter
 // nonzero value, the handle from the same read of the record, which is what
 // the report prints. Entries of value 0 are never printed; only their
 // number is kept, for the ranks of the negative values after them. A row
-// (an entry of nonzero value) takes 8 bytes, 8 more while it is sorted, and
-// its text: the record index, the handle's length and its bytes, in whole
+// (an entry of nonzero value) takes 8 bytes, with room for 8 more that the
+// sort uses, and its text: the record index, the handle's length and its bytes, in whole
 // 4-byte words (16 bytes for a handle of 10 bytes, 24 at most). Memory that
 // cannot be had is reported, never thrown.
 class RankTable {
