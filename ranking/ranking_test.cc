@@ -249,6 +249,42 @@ TEST(RankTableTest, ReserveThenGrowBeyond) {
   EXPECT_EQ(table.row(2).record_index, 2);
 }
 
+// Records read in place give the rows their handles give as text, masked
+// or not, of every length and with LFs, also once the rows outgrow the
+// room reserved (as when the file grows during the run).
+TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
+  RankTable table;
+  ASSERT_EQ(table.reserve(3), 0);
+  std::vector<ShownRow> want;
+  std::vector<bool> line_feeds;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    UserRecord record;
+    std::string handle = std::string("ABCDEFGHIJKLMNOPQRS").substr(0, static_cast<std::size_t>(i % 20));
+    if (i % 7 == 0 && !handle.empty()) handle[static_cast<std::size_t>(i) % handle.size()] = '\n';
+    std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
+    record.bytes[userfile::kHandleOffset + 19] = '\n';  // past the field: never part of the handle
+    if (i % 2 == 1) {
+      record.bytes[userfile::kScrambleFlagOffset] = 1;
+      record.applyMask();
+    }
+    std::int32_t value = i % 5 == 0 ? 0 : -i;
+    ASSERT_EQ(table.add(i, value, userfile::StoredRecord(record.bytes.data())), 0);
+    if (value != 0) {
+      want.push_back({0, i, value, handle});
+      line_feeds.push_back(handle.find('\n') != std::string::npos);
+    }
+  }
+  EXPECT_EQ(table.size(), 300u);
+  std::vector<ShownRow> rows = shownRows(table);
+  ASSERT_EQ(rows.size(), want.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k].record_index, want[k].record_index);
+    EXPECT_EQ(rows[k].value, want[k].value);
+    EXPECT_EQ(rows[k].handle, want[k].handle) << "row " << k;
+    EXPECT_EQ(table.row(k).handle_has_line_feed, line_feeds[k]) << "row " << k;
+  }
+}
+
 TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
   RankTable table;
   ASSERT_EQ(table.add(7, 70, "seven"), 0);
