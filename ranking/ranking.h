@@ -56,9 +56,10 @@ std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter
 // the report prints. Entries of value 0 are never printed; only their
 // number is kept, for the ranks of the negative values after them. A row
 // (an entry of nonzero value) takes 8 bytes, with room for 8 more that the
-// sort uses, and its text: the record index, the handle's length and its bytes, in whole
-// 4-byte words (16 bytes for a handle of 10 bytes, 24 at most). Memory that
-// cannot be had is reported, never thrown.
+// sort uses, and its text: the record index, the handle's length and its
+// bytes, in whole 4-byte words (16 bytes for a handle of 10 bytes, 24 at
+// most). The memory comes as large tables get it (os::allocateLarge);
+// memory that cannot be had is reported, never thrown.
 class RankTable {
  public:
   struct Row {
