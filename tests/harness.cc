@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -153,6 +154,32 @@ int exitStatus(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
+// How long a run under wine may take before it is taken for one of wine's
+// rare hangs at start-up; korven itself ends within seconds there.
+constexpr int kWineRunLimitMs = 60000;
+
+// Waits for child to end; when limit_ms is above 0, for that long at most,
+// after which the child is killed. Returns whether it ended by itself
+// (*wait_status is then its status), false also when it cannot be waited for.
+bool waitForChild(pid_t child, int* wait_status, int limit_ms) {
+  if (limit_ms > 0) {
+    int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (ended >= 0) {
+      pollfd wait_for = {ended, POLLIN, 0};
+      int ready;
+      do ready = poll(&wait_for, 1, limit_ms);
+      while (ready < 0 && errno == EINTR);
+      close(ended);
+      if (ready == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, wait_status, 0);
+        return false;
+      }
+    }
+  }
+  return waitpid(child, wait_status, 0) == child;
+}
+
 // Reads each open descriptor of fds into its text until every one has
 // ended (end of file, or EIO of a terminal whose other side has closed).
 void drain(std::vector<int> fds, std::vector<std::string*> texts) {
@@ -228,9 +255,10 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   Result result = runOnce(start, full_argv, full_env, cwd, streams);
   bool silent = result.out.empty() && result.err.empty() &&
                 (streams.stdout_path.empty() || readWhole(streams.stdout_path, nullptr).empty());
-  if (target().windows && result.status == 1 && silent) {
+  if (target().windows && (result.hung || (result.status == 1 && silent))) {
     result = runOnce(start, full_argv, full_env, cwd, streams);
   }
+  if (result.hung) ADD_FAILURE() << program << " did not end within " << kWineRunLimitMs / 1000 << " s, twice";
   return result;
 }
 
@@ -284,10 +312,16 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
   drain({pipe_ends[0], master}, {&result.out, &result.err});
 
   int wait_status = 0;
-  if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+  // A run under wine that writes to files (no pipe or terminal, which the
+  // drain above reads to their end) is held to a time limit.
+  bool limited = target().windows && !to_pipe && master < 0;
+  if (child < 0) {
     ADD_FAILURE() << "cannot run " << program;
-  } else {
+  } else if (waitForChild(child, &wait_status, limited ? kWineRunLimitMs : 0)) {
     result.status = exitStatus(wait_status);
+  } else {
+    result.hung = limited;
+    if (!limited) ADD_FAILURE() << "cannot run " << program;
   }
   if (streams.stdout_path.empty() && !to_pipe) result.out = readWhole(out_path, nullptr);
   if (!streams.err_with_out && !streams.err_on_terminal) result.err = readWhole(err_path, nullptr);

@@ -58,6 +58,7 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 + the signal that ended the run
+  bool hung = false;  // under wine: killed at the harness's time limit
 };
 
 // Where a run's standard output and error stream go, beyond the plain
@@ -90,7 +91,10 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 // cwd (which may be longer than the path limit), with standard input from
 // /dev/null and the streams as given. Returns what it wrote. For a Windows
 // target the program is started through the target's prefix, with wine's
-// own settings added to env.
+// own settings added to env, and started once more after one of wine's
+// rare failures to start: status 1 with nothing written, or no end within
+// a minute (writing to files), when the run is killed. A second hang is a
+// test failure.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const Streams& streams = {});
