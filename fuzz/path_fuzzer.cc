@@ -1,8 +1,10 @@
 // Fuzz target: the home directory taken from the program's path, and
-// joinPath, in both path styles.
+// joinPath, in the three path styles (the Windows one read as Shift-JIS,
+// code page 932).
 //
-// Input: a style byte (bit 0: DOS), then three texts, each ended by a NUL:
-// the program's path, a directory and a file name.
+// Input: a style byte (bits 0 and 1: 0 POSIX, 1 DOS, 2 and 3 Windows),
+// then three texts, each ended by a NUL: the program's path, a directory
+// and a file name.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,13 +35,13 @@ bool endsInSeparator(std::string_view directory, PathStyle style) {
 }
 
 void checkJoin(std::string_view directory, std::string_view name, PathStyle style) {
-  std::string joined = support::joinPath(directory, name, style);
+  std::string joined = support::joinPath(directory, name, style, support::shiftJisLeadBytes());
   FUZZ_CHECK(joined.compare(0, directory.size(), directory) == 0);
   FUZZ_CHECK(joined.size() >= name.size() &&
              joined.compare(joined.size() - name.size(), name.size(), name) == 0);
   bool needed = !directory.empty() && !endsInSeparator(directory, style);
   FUZZ_CHECK(joined.size() == directory.size() + name.size() + (needed ? 1 : 0));
-  if (needed) FUZZ_CHECK(joined[directory.size()] == (style == PathStyle::kDos ? '\\' : '/'));
+  if (needed) FUZZ_CHECK(joined[directory.size()] == (style == PathStyle::kPosix ? '/' : '\\'));
 }
 
 void checkDosHome(std::string_view path) {
@@ -72,6 +74,33 @@ void checkDosHome(std::string_view path) {
   }
 }
 
+// The Windows style is the DOS split that is never cut: the home directory
+// is the path (blanks skipped) up to its last separator, with one
+// backslash at its end removed; within DOS's limits it is what DOS gives.
+void checkWindowsHome(std::string_view path) {
+  std::string home = support::programDirectory(path, PathStyle::kWindows, support::shiftJisLeadBytes());
+  std::string_view stripped = path;
+  while (!stripped.empty() && (stripped.front() == ' ' || stripped.front() == '\t')) stripped.remove_prefix(1);
+  FUZZ_CHECK(stripped.compare(0, home.size(), home) == 0);
+  // What follows is the removed backslash, if any, and a name that holds
+  // no separator.
+  std::string_view name = stripped.substr(home.size());
+  if (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+  std::size_t colon = stripped.find(':');
+  bool has_drive = colon != std::string_view::npos &&
+                   stripped.substr(0, colon).find_first_of("\\/") == std::string_view::npos;
+  std::size_t drive = has_drive ? colon + 1 : 0;
+  FUZZ_CHECK(home.size() >= drive);  // the drive is kept whole
+  for (std::size_t i = 0; i < name.size();) {
+    FUZZ_CHECK(name[i] != '\\' && name[i] != '/');
+    i += leadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size() ? 2 : 1;
+  }
+  std::size_t directory = stripped.size() - drive - name.size();
+  if (stripped.size() <= 80 && drive <= 2 && directory <= 65) {
+    FUZZ_CHECK(support::programDirectory(path, PathStyle::kDos) == home);
+  }
+}
+
 void checkPosixHome(std::string_view path) {
   std::string home = support::programDirectory(path, PathStyle::kPosix);
   std::size_t slash = path.find('/');
@@ -98,17 +127,18 @@ void checkPosixHome(std::string_view path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
-  PathStyle style = (in.byte() & 1) != 0 ? PathStyle::kDos : PathStyle::kPosix;
+  constexpr PathStyle kStyles[] = {PathStyle::kPosix, PathStyle::kDos, PathStyle::kWindows, PathStyle::kWindows};
+  PathStyle style = kStyles[in.byte() & 3];
   std::string path = in.textUntilNul();
   std::string directory = in.textUntilNul();
   std::string name = in.textUntilNul();
 
-  if (style == PathStyle::kDos) {
-    checkDosHome(path);
-  } else {
-    checkPosixHome(path);
+  switch (style) {
+    case PathStyle::kDos: checkDosHome(path); break;
+    case PathStyle::kWindows: checkWindowsHome(path); break;
+    case PathStyle::kPosix: checkPosixHome(path); break;
   }
   checkJoin(directory, name, style);
-  checkJoin(support::programDirectory(path, style), name, style);
+  checkJoin(support::programDirectory(path, style, support::shiftJisLeadBytes()), name, style);
   return 0;
 }
