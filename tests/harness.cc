@@ -133,6 +133,39 @@ int changeDirectory(const std::string& path) {
   return 0;
 }
 
+// What a child started by startChild gets as a standard stream: an open
+// descriptor, or else a file that it opens for writing itself (created or
+// emptied) after the fork, so that a FIFO's open waits in the child.
+struct ChildStream {
+  int fd = -1;
+  std::string path;
+};
+
+// Starts program with args and envp from cwd (which may be longer than the
+// path limit), with standard input from /dev/null, out as standard output
+// and err as the error stream (or the same as out when err_with_out), and
+// SIGPIPE at its default. Returns the child's pid, or -1 when there is no
+// child; a child that cannot set up its streams ends with 126, one that
+// cannot start the program with 127.
+pid_t startChild(const std::string& program, const std::vector<char*>& args, const std::vector<char*>& envp,
+                 const std::string& cwd, const ChildStream& out, const ChildStream& err, bool err_with_out) {
+  pid_t child = fork();
+  if (child != 0) return child;
+  signal(SIGPIPE, SIG_DFL);
+  auto open_stream = [](const ChildStream& stream) {
+    return stream.fd >= 0 ? stream.fd : open(stream.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  };
+  int in = open("/dev/null", O_RDONLY);
+  int out_fd = open_stream(out);
+  int err_fd = err_with_out ? out_fd : open_stream(err);
+  if (in < 0 || out_fd < 0 || err_fd < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+      changeDirectory(cwd) != 0) {
+    _exit(126);
+  }
+  execve(program.c_str(), args.data(), envp.data());
+  _exit(127);
+}
+
 // Opens a pseudo-terminal in raw mode: *master and *slave, or -1 each.
 void openTerminal(int* master, int* slave) {
   *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -288,21 +321,8 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     EXPECT_GE(slave, 0) << "no pseudo-terminal";
   }
 
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    int in = open("/dev/null", O_RDONLY);
-    int out = to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = streams.err_with_out ? out
-              : streams.err_on_terminal ? slave
-                                        : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        changeDirectory(cwd) != 0) {
-      _exit(126);
-    }
-    execve(program.c_str(), args.data(), envp.data());
-    _exit(127);
-  }
+  pid_t child = startChild(program, args, envp, cwd, {to_pipe ? pipe_ends[1] : -1, out_path},
+                           {streams.err_on_terminal ? slave : -1, err_path}, streams.err_with_out);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (slave >= 0) close(slave);
   if (streams.pipe_read_delay_ms > 0) {
@@ -498,16 +518,7 @@ HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) {
   pipe_size_ = fcntl(err_ends[1], F_GETPIPE_SZ);
   std::vector<char*> args = harness::execList(argv);
   std::vector<char*> envp = harness::execList(env);
-  child_ = fork();
-  if (child_ == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out_ends[1], 1) < 0 || dup2(err_ends[1], 2) < 0 ||
-        chdir(cwd.c_str()) != 0) {
-      _exit(126);
-    }
-    execve(program.c_str(), args.data(), envp.data());
-    _exit(127);
-  }
+  child_ = startChild(program, args, envp, cwd, {out_ends[1], ""}, {err_ends[1], ""}, false);
   close(out_ends[1]);
   close(err_ends[1]);
   out_ = out_ends[0];
