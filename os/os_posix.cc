@@ -175,6 +175,18 @@ std::string errorText(int error) { return std::strerror(error); }
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapOnly = true;
+#else
+constexpr bool kHeapOnly = false;
+#endif
+#else
+constexpr bool kHeapOnly = false;
+#endif
+
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 // The size mapped for a large block of bytes bytes: whole huge pages.
@@ -182,8 +194,10 @@ std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHu
 
 }  // namespace
 
+bool largeBlocksMapped() { return !kHeapOnly; }
+
 void* allocateLarge(std::size_t bytes) {
-  if (bytes < kLargeBlock) return std::malloc(bytes == 0 ? 1 : bytes);
+  if (bytes < kLargeBlock || kHeapOnly) return std::malloc(bytes == 0 ? 1 : bytes);
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
   // One huge page more than needed is mapped, and what lies before the
   // first 2 MiB boundary and after the block is given back.
@@ -204,7 +218,7 @@ void* allocateLarge(std::size_t bytes) {
 
 void releaseLarge(void* block, std::size_t bytes) {
   if (block == nullptr) return;
-  if (bytes < kLargeBlock) {
+  if (bytes < kLargeBlock || kHeapOnly) {
     std::free(block);
   } else {
     munmap(block, mappedSize(bytes));

@@ -9,7 +9,7 @@ namespace os {
 namespace {
 
 // Blocks on either side of the size that gets its own mapping hold every
-// byte asked for, apart from each other; a large one starts on a 2 MiB
+// byte asked for, apart from each other; a mapped one starts on a 2 MiB
 // boundary, where the system can back it with huge pages.
 TEST(LargeBlocks, HoldTheirWholeSizeApart) {
   constexpr std::size_t kSizes[] = {0, 1, kLargeBlock - 1, kLargeBlock, 2 * 1024 * 1024, 3 * 1024 * 1024 + 5};
@@ -18,11 +18,9 @@ TEST(LargeBlocks, HoldTheirWholeSizeApart) {
     blocks[i] = static_cast<unsigned char*>(allocateLarge(kSizes[i]));
     ASSERT_NE(blocks[i], nullptr) << kSizes[i];
     std::memset(blocks[i], static_cast<int>(i + 1), kSizes[i]);
-#if !defined(_WIN32)
-    if (kSizes[i] >= kLargeBlock) {
+    if (largeBlocksMapped() && kSizes[i] >= kLargeBlock) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[i]) % (2 * 1024 * 1024), 0u) << kSizes[i];
     }
-#endif
   }
   for (std::size_t i = 0; i < std::size(kSizes); ++i) {
     for (std::size_t at : {std::size_t{0}, kSizes[i] / 2, kSizes[i] - 1}) {

@@ -286,6 +286,8 @@ std::int64_t currentTime() {
 
 // The heap serves tables of every size: they gain nothing from their own
 // mapping here.
+bool largeBlocksMapped() { return false; }
+
 void* allocateLarge(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 void releaseLarge(void* block, std::size_t) { std::free(block); }

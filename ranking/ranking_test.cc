@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,43 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
     EXPECT_EQ(rows[k].value, want[k].value);
     EXPECT_EQ(rows[k].handle, want[k].handle) << "row " << k;
     EXPECT_EQ(table.row(k).handle_has_line_feed, line_feeds[k]) << "row " << k;
+  }
+}
+
+// Tables filled to the last byte of their room, from small reservations
+// and through growth: rows with the longest handles (19 bytes, no NUL)
+// read in place, then sorted, which takes all of the sort's room. Under
+// AddressSanitizer a write past either is reported.
+TEST(RankTableTest, FullTablesStayInTheirMemory) {
+  for (std::size_t reserved : {0, 1, 3, 16, 100}) {
+    for (std::size_t count : {reserved, reserved + 1, 2 * reserved + 17, std::size_t{20000}}) {
+      SCOPED_TRACE(testing::Message() << "reserved " << reserved << ", rows " << count);
+      RankTable table;
+      ASSERT_EQ(table.reserve(reserved), 0);
+      auto handleOfRow = [](std::size_t i) {
+        std::string handle = "H" + std::to_string(i);
+        return handle + std::string(19 - handle.size(), '-');
+      };
+      auto valueOfRow = [count](std::size_t i) { return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1; };
+      for (std::size_t i = 0; i < count; ++i) {
+        UserRecord record;
+        std::string handle = handleOfRow(i);
+        std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
+        record.bytes[userfile::kHandleOffset + 19] = 'X';
+        ASSERT_EQ(table.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
+      }
+      table.sort();
+      std::vector<std::size_t> order(count);
+      for (std::size_t i = 0; i < count; ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return valueOfRow(a) > valueOfRow(b); });
+      ASSERT_EQ(table.rowCount(), count);
+      for (std::size_t k = 0; k < count; ++k) {
+        RankTable::Row row = table.row(k);
+        ASSERT_EQ(row.record_index, static_cast<std::int32_t>(order[k])) << "row " << k;
+        ASSERT_EQ(row.handle, handleOfRow(order[k])) << "row " << k;
+      }
+    }
   }
 }
 

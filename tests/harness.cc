@@ -144,13 +144,16 @@ struct ChildStream {
 // Starts program with args and envp from cwd (which may be longer than the
 // path limit), with standard input from /dev/null, out as standard output
 // and err as the error stream (or the same as out when err_with_out), and
-// SIGPIPE at its default. Returns the child's pid, or -1 when there is no
-// child; a child that cannot set up its streams ends with 126, one that
-// cannot start the program with 127.
+// SIGPIPE at its default, in a process group of its own, so that whatever
+// it starts in turn (wine's processes) can be ended with it. Returns the
+// child's pid, or -1 when there is no child; a child that cannot set up
+// its streams ends with 126, one that cannot start the program with 127.
 pid_t startChild(const std::string& program, const std::vector<char*>& args, const std::vector<char*>& envp,
                  const std::string& cwd, const ChildStream& out, const ChildStream& err, bool err_with_out) {
   pid_t child = fork();
+  if (child > 0) setpgid(child, child);  // also here, so that the group is there when fork returns
   if (child != 0) return child;
+  setpgid(0, 0);
   signal(SIGPIPE, SIG_DFL);
   auto open_stream = [](const ChildStream& stream) {
     return stream.fd >= 0 ? stream.fd : open(stream.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -188,12 +191,16 @@ int exitStatus(int wait_status) {
 }
 
 // How long a run under wine may take before it is taken for one of wine's
-// rare hangs at start-up; korven itself ends within seconds there.
-constexpr int kWineRunLimitMs = 60000;
+// rare hangs at start-up: korven ends within seconds there (the largest
+// boards of the suite take about 7 s on an idle machine), and two tries
+// stay inside the suite's time limit per test.
+constexpr int kWineRunLimitMs = 120000;
 
 // Waits for child to end; when limit_ms is above 0, for that long at most,
-// after which the child is killed. Returns whether it ended by itself
-// (*wait_status is then its status), false also when it cannot be waited for.
+// after which the child's process group is killed. Returns whether it
+// ended by itself (*wait_status is then its status), false also when it
+// cannot be waited for. Without pidfds (Linux before 5.3) there is no
+// limit.
 bool waitForChild(pid_t child, int* wait_status, int limit_ms) {
   if (limit_ms > 0) {
     int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
@@ -204,7 +211,7 @@ bool waitForChild(pid_t child, int* wait_status, int limit_ms) {
       while (ready < 0 && errno == EINTR);
       close(ended);
       if (ready == 0) {
-        kill(child, SIGKILL);
+        kill(-child, SIGKILL);
         waitpid(child, wait_status, 0);
         return false;
       }
@@ -529,7 +536,7 @@ HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) {
 
 HeldRun::~HeldRun() {
   if (child_ > 0) {
-    kill(child_, SIGKILL);
+    kill(-child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
   if (out_ >= 0) close(out_);

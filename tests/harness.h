@@ -93,8 +93,8 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 // target the program is started through the target's prefix, with wine's
 // own settings added to env, and started once more after one of wine's
 // rare failures to start: status 1 with nothing written, or no end within
-// a minute (writing to files), when the run is killed. A second hang is a
-// test failure.
+// two minutes (writing to files), when the run is killed. A second hang is
+// a test failure.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const Streams& streams = {});
