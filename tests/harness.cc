@@ -191,9 +191,9 @@ int exitStatus(int wait_status) {
 }
 
 // How long a run under wine may take before it is taken for one of wine's
-// rare hangs at start-up: korven ends within seconds there (the largest
-// boards of the suite take about 7 s on an idle machine), and two tries
-// stay inside the suite's time limit per test.
+// rare hangs at start-up: korven ends within seconds there, even on the
+// largest boards of the suite, and two tries stay inside the suite's time
+// limit per test.
 constexpr int kWineRunLimitMs = 120000;
 
 // Waits for child to end; when limit_ms is above 0, for that long at most,
