@@ -1,7 +1,7 @@
 // The operating-system seam: the program's own path, file access, the
-// standard streams, memory for large tables and the clock. Everything that differs between systems
-// lives behind these functions, one source file per system (os_posix.cc,
-// os_windows.cc).
+// standard streams, memory for large tables and the clock. Everything that
+// differs between systems lives behind these functions, one source file
+// per system (os_posix.cc, os_windows.cc).
 #ifndef KORVEN_OS_OS_H_
 #define KORVEN_OS_OS_H_
 
@@ -101,11 +101,12 @@ std::string errorText(int error);
 // memory then rounds up to 2 MiB. Anything else comes from the heap.
 inline constexpr std::size_t kLargeBlock = 512 * 1024;
 void* allocateLarge(std::size_t bytes);
-// POSIX, unless built with AddressSanitizer, which watches the heap only.
-bool largeBlocksMapped();
 // Gives back a block of allocateLarge, with the size it was asked for;
 // nullptr is ignored.
 void releaseLarge(void* block, std::size_t bytes);
+// Whether large blocks are mapped: on POSIX, unless built with
+// AddressSanitizer, which watches the heap only.
+bool largeBlocksMapped();
 
 // The current time in seconds since 1970-01-01 00:00:00 UTC.
 std::int64_t currentTime();

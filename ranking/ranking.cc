@@ -102,39 +102,6 @@ std::int32_t rankValue(const userfile::UserRecord& record, char category, char p
 
 namespace {
 
-// storedValue, where the loop over the records can have it inline.
-inline std::int32_t valueOfStored(const userfile::StoredRecord& record, userfile::Counter counter,
-                                  char period, userfile::MonthRoll& months) {
-  auto counterAt = [&](std::size_t block) {
-    return static_cast<std::uint32_t>(record.counter(block, counter));
-  };
-  if (period == 't') return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
-  userfile::Roll roll = months.of(record.countersStamp());
-  std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
-  switch (period) {
-    case 'm':
-      return static_cast<std::int32_t>(this_month);
-    case 'a':
-      return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
-    default:
-      switch (roll) {
-        case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
-        case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
-        case userfile::Roll::kClear: break;
-      }
-      return 0;
-  }
-}
-
-}  // namespace
-
-std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                         char period, userfile::MonthRoll& months) {
-  return valueOfStored(record, counter, period, months);
-}
-
-namespace {
-
 constexpr std::size_t kWord = RankTable::kTextWord;
 
 // Grows *block of *capacity groups of `per` elements, the first kept
@@ -285,8 +252,9 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   userfile::Counter counter = categoryCounter(choice.category);
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where
-  // it lies.
-  for (std::int32_t i = 0;;) {
+  // it lies. The last record index there can be ends the reading too.
+  bool more = true;
+  for (std::int32_t i = 0; more;) {
     const unsigned char* bytes;
     std::int32_t count = user.storedRecords(i, &bytes);
     if (count == 0) {
@@ -296,13 +264,12 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      std::int32_t value = valueOfStored(record, counter, choice.period, months);
-      if (table->add(i, value, record) != 0) {
+      if (table->add(i, storedValue(record, counter, choice.period, months), record) != 0) {
         return kAbnormalStatus;
       }
       if (i == INT32_MAX) {
-        table->sort();
-        return 0;
+        more = false;
+        break;
       }
       ++i;
     }

@@ -48,8 +48,28 @@ std::int32_t rankValue(const userfile::UserRecord& record, char category, char p
 // The same value of a record read in place, with its monthly blocks as the
 // roll-over of months leaves them (which is asked only for the periods that
 // need it): rankValue of the record read, unmasked and rolled over.
-std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                         char period, userfile::MonthRoll& months);
+inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                                char period, userfile::MonthRoll& months) {
+  auto counterAt = [&](std::size_t block) {
+    return static_cast<std::uint32_t>(record.counter(block, counter));
+  };
+  if (period == 't') return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
+  userfile::Roll roll = months.of(record.countersStamp());
+  std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
+  switch (period) {
+    case 'm':
+      return static_cast<std::int32_t>(this_month);
+    case 'a':
+      return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
+    default:
+      switch (roll) {
+        case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
+        case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
+        case userfile::Roll::kClear: break;
+      }
+      return 0;
+  }
+}
 
 // The ranking table: one entry per record read, with its value and, for a
 // nonzero value, the handle from the same read of the record, which is what

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "support/decimal.h"
-
 #include "support/time_value.h"
 #include "userfile/user_record.h"
 
