@@ -199,7 +199,8 @@ TEST_P(BlockReaderTest, ViewsInPlace) {
 
 // Windows smaller than a record, of a record, straddling records, and large.
 INSTANTIATE_TEST_SUITE_P(Windows, BlockReaderTest,
-                         testing::Values(1, 100, kRecord, 5000, 3 * kRecord, BlockReader::kDefaultWindow));
+                         testing::Values(1, 100, kRecord, 5000, 3 * kRecord, BlockReader::kDefaultWindow),
+                         testing::PrintToStringParamName());
 
 #if !defined(_WIN32)
 // A directory handle that fails reads is a POSIX descriptor; on Windows the

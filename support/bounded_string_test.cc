@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
+
 namespace support {
 namespace {
 
@@ -54,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                     AssignCase{8, "ABCDEFGHIJ", "ABCDEFGH", -1},
                     AssignCase{0, "A", "", -1},
                     AssignCase{BoundedString::kNoLimit, std::string(300, 'p'), std::string(300, 'p'), 0},
-                    AssignCase{BoundedString::kNoLimit, std::string(5000, 'q'), std::string(5000, 'q'), 0}));
+                    AssignCase{BoundedString::kNoLimit, std::string(5000, 'q'), std::string(5000, 'q'), 0}),
+    [](const testing::TestParamInfo<AssignCase>& info) {
+      const AssignCase& c = info.param;
+      std::string limit = c.limit == BoundedString::kNoLimit ? "None" : std::to_string(c.limit);
+      return "Limit" + limit + "_" + unit::caseName(c.text);
+    });
 
 TEST(BoundedStringTest, CutKeepsTheFirstBytes) {
   std::string text;

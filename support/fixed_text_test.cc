@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
+
 namespace support {
 namespace {
 
@@ -39,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{0, "AB", std::string(1, '\0')},
                     // A handle of 18 bytes: Shift-JIS bytes are copied as bytes.
                     CopyCase{18, "\x95\x5C\x8E\xA6\x96\xBC", std::string("\x95\x5C\x8E\xA6\x96\xBC", 6) + std::string(13, '\0')},
-                    CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')}));
+                    CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')}),
+    [](const testing::TestParamInfo<CopyCase>& info) {
+      return "Width" + std::to_string(info.param.width) + "_" + unit::caseName(info.param.text);
+    });
 
 TEST(CopyFixedTextTest, ReadsNoMoreThanWidthBytesOfAnUnterminatedText) {
   // Exactly eight bytes on the heap and no NUL: reading a ninth is a fault
@@ -76,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{std::string(9, '\0'), ""},
                     // No NUL in the field: all of its bytes.
                     FieldCase{"ABCDEFGHI", "ABCDEFGHI"},
-                    FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}));
+                    FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}),
+    unit::NamedBy<&FieldCase::bytes>());
 
 }  // namespace
 }  // namespace support

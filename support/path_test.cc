@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
+
 namespace support {
 namespace {
 
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"C:\\\x95", "KT.BIN", "C:\\\x95\\KT.BIN"},
                     JoinCase{"C:\\BBS", "\\KT.BIN", "C:\\BBS\\\\KT.BIN"},
                     JoinCase{"C:\\BBS", "", "C:\\BBS\\"},
-                    JoinCase{"", "", ""}));
+                    JoinCase{"", "", ""}),
+    unit::IndexedBy<&JoinCase::directory>());
 
 class PosixJoinPathTest : public testing::TestWithParam<JoinCase> {};
 
@@ -65,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"/srv/my board", "KT.BIN", "/srv/my board/KT.BIN"},
                     JoinCase{"/srv", "/KT.BIN", "/srv//KT.BIN"},
                     JoinCase{"/srv", "", "/srv/"},
-                    JoinCase{"/" + std::string(5000, 'd'), "KT.BIN", "/" + std::string(5000, 'd') + "/KT.BIN"}));
+                    JoinCase{"/" + std::string(5000, 'd'), "KT.BIN", "/" + std::string(5000, 'd') + "/KT.BIN"}),
+    unit::IndexedBy<&JoinCase::directory>());
 
 #if defined(_WIN32)
 // The tests run under code page 932 (a Japanese system, or wine with
@@ -126,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowsCase{"C:\\" + std::string(70, 'D') + "\\K.EXE", "C:\\" + std::string(70, 'D'),
                                 "C:\\" + std::string(70, 'D') + "\\KT.BIN"},
                     // The drive is not cut to two characters either.
-                    WindowsCase{"AB:\\BBS\\K.EXE", "AB:\\BBS", "AB:\\BBS\\KT.BIN"}));
+                    WindowsCase{"AB:\\BBS\\K.EXE", "AB:\\BBS", "AB:\\BBS\\KT.BIN"}),
+    unit::IndexedBy<&WindowsCase::program_path>());
 
 // On a code page without double-byte characters every backslash separates.
 TEST(WindowsPathTest, SingleByteCodePage) {
@@ -195,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The drive keeps at most 2 characters.
                     DirectoryCase{"AB:\\BBS\\K.EXE", "AB\\BBS"},
                     // A colon after a separator is no drive.
-                    DirectoryCase{"\\BBS\\A:B.EXE", "\\BBS"}));
+                    DirectoryCase{"\\BBS\\A:B.EXE", "\\BBS"}),
+    unit::IndexedBy<&DirectoryCase::program_path>());
 
 TEST(DosProgramDirectoryTest, JoinsToTheSystemFileBesideTheProgram) {
   EXPECT_EQ(joinPath(programDirectory("C:\\KORVEN.EXE", PathStyle::kDos), "KT.BIN", PathStyle::kDos),
@@ -236,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Never cut, however long.
                     PosixDirectoryCase{kLongDirectory + "/korven", kLongDirectory, kLongDirectory + "/KT.BIN"},
                     PosixDirectoryCase{kVeryLongDirectory + "/korven", kVeryLongDirectory,
-                                       kVeryLongDirectory + "/KT.BIN"}));
+                                       kVeryLongDirectory + "/KT.BIN"}),
+    unit::IndexedBy<&PosixDirectoryCase::program_path>());
 
 TEST(ShiftJisTest, LeadBytesAreTheTwoDoubleByteRanges) {
   for (unsigned char byte : {0x81, 0x82, 0x95, 0x9F, 0xE0, 0xEA, 0xFC}) {

@@ -19,6 +19,7 @@
 #endif
 
 #include "os/tooling.h"
+#include "tests/case_name.h"
 #include "tests/unit_support.h"
 
 namespace support {
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PutCase{"\r", "\r"},
                     // Every other byte passes: NUL, Shift-JIS, 0x1A.
                     PutCase{std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
-                    PutCase{"\x95\x5C\x8E\xA6\n\x1A", "\x95\x5C\x8E\xA6\r\n\x1A"}));
+                    PutCase{"\x95\x5C\x8E\xA6\n\x1A", "\x95\x5C\x8E\xA6\r\n\x1A"}),
+    unit::IndexedBy<&PutCase::text>());
 
 TEST(TextStreamTest, SingleCharacters) {
   EXPECT_EQ(captured([](TextStream& s) { s.put('A').put('\n').put('\r').put('\0'); }),

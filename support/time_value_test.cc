@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
 #include "tests/unit_support.h"
 
 namespace support {
@@ -52,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DurationCase{kInt32Max, "596523:14:07"},
                     DurationCase{kInt32Min, "-596523:14:08"},
                     DurationCase{INT64_MAX, "2562047788015215:30:07"},
-                    DurationCase{INT64_MIN, "-2562047788015215:30:08"}));
+                    DurationCase{INT64_MIN, "-2562047788015215:30:08"}),
+    [](const testing::TestParamInfo<DurationCase>& info) {
+      std::string_view text = info.param.text;
+      return text[0] == '-' ? "Minus" + unit::caseName(text.substr(1)) : unit::caseName(text);
+    });
 
 TEST(TimeValueTest, MadeWithoutACountHoldsTheCurrentTime) {
   std::int64_t before = std::time(nullptr);
@@ -99,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoneCase{"EST25", kJst, false}, ZoneCase{"EST-25EDT", kJst, false},
                     ZoneCase{"EST+99", kJst, false}, ZoneCase{"EST100", kJst, false},
                     ZoneCase{"EST99999999999999999999999999", kJst, false},
-                    ZoneCase{"EST00000000000000000000025EDT", kJst, false}));
+                    ZoneCase{"EST00000000000000000000025EDT", kJst, false}),
+    unit::IndexedBy<&ZoneCase::tz>());
 
 INSTANTIATE_TEST_SUITE_P(
     WellFormed, ParseTimeZoneTest,
@@ -121,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A POSIX rule after the letters is not read: the 1980s rule applies.
                     ZoneCase{"EST5EDT,M3.2.0,M11.1.0", 5 * 3600, true},
                     // Only whole hours: the minutes are not read.
-                    ZoneCase{"IST-5:30", -5 * 3600, false}));
+                    ZoneCase{"IST-5:30", -5 * 3600, false}),
+    unit::IndexedBy<&ZoneCase::tz>());
 
 // ---------------------------------------------------------------- local time
 

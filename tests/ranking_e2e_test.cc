@@ -381,7 +381,8 @@ TEST_P(PartialTrailingRecord, IsNotCounted) {
   EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, PartialTrailingRecord, ::testing::Values(1, 1024, 2047));
+INSTANTIATE_TEST_SUITE_P(Bytes, PartialTrailingRecord, ::testing::Values(1, 1024, 2047),
+                         ::testing::PrintToStringParamName());
 
 // A user file with no whole record gives an empty report; a missing one is
 // created empty, and nothing else appears in the board directory.
@@ -576,7 +577,8 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   EXPECT_TRUE(harness::isOutputError(r.err, progress(ranked), ENOSPC)) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, FullDevice, ::testing::Values(1, 3000));
+INSTANTIATE_TEST_SUITE_P(Report, FullDevice, ::testing::Values(1, 3000),
+                         ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Large user files. All records but a few are zero bytes (a sparse file):

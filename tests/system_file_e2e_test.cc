@@ -121,7 +121,8 @@ TEST_P(UsableSystemFile, IsRead) {
   EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(KtBin, UsableSystemFile, ::testing::Values(2048, 2049, 4096, 100000));
+INSTANTIATE_TEST_SUITE_P(KtBin, UsableSystemFile, ::testing::Values(2048, 2049, 4096, 100000),
+                         ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // The directory the data files are looked for in.
