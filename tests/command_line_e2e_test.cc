@@ -1,5 +1,6 @@
 // The command line as a user types it: the usage text for every bad form,
-// and the forms that are accepted.
+// and the forms that are accepted; odd bytes, empty arguments and
+// thousands of them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +10,15 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/board_fixtures.h"
 
 namespace {
+
+using harness::Result;
+using harness::expectResult;
+using fixtures::kPinnedTime;
+using fixtures::smallBoard;
+using fixtures::smallReport;
 
 using harness::BoardDir;
 
@@ -96,5 +104,59 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"BadThirdArgument", {"d", "-l", "", "\x81"}, "23"},  // d, l
         GoodLine{"Sent", {"S", "-L"}, "27"}),                      // s, l
     [](const ::testing::TestParamInfo<GoodLine>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Command lines.
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* choice;  // the report the small board gives; nullptr for the usage text
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> withMany(std::vector<std::string> head, const std::string& item, std::size_t count) {
+  head.insert(head.end(), count, item);
+  return head;
+}
+
+class OddCommandLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(OddCommandLine, GivesUsageOrReport) {
+  const LineCase& c = GetParam();
+  std::size_t length = 0;
+  for (const std::string& a : c.args) length += a.size() + 3;  // quoted, and a blank
+  if (length > 32000) KORVEN_SKIP_ON_WINDOWS("a Windows command line holds at most 32767 characters");
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  harness::Run run;
+  run.args = c.args;
+  run.fake_time = kPinnedTime;
+  Result r = dir.run(run);
+  if (c.choice == nullptr) {
+    expectResult(r, "", harness::usageText(), 255);
+  } else {
+    expectResult(r, smallReport(c.choice), harness::progress(3), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, OddCommandLine,
+    ::testing::Values(
+        LineCase{"EmptyBoth", {"", ""}, nullptr}, LineCase{"EmptyThenPeriod", {"", "-m"}, nullptr},
+        LineCase{"ByteFF", {"\xFF"}, nullptr},
+        LineCase{"LatinCapitalA", {"\xC1", "-m"}, nullptr},  // Á in Latin-1: folded by no rule here
+        LineCase{"FullWidthW", {"\x82\x97"}, nullptr},       // ｗ
+        LineCase{"HighPeriodLetter", {"w", "-\xED"}, nullptr},
+        LineCase{"SoftHyphen", {"w", "\xAD" "m"}, nullptr},
+        LineCase{"ThousandsAfterBadPeriod", withMany({"w", "m"}, "-m", 20000), nullptr},
+        LineCase{"EmptyThird", {"w", "-l", ""}, "wl"},
+        LineCase{"HighBytesThird", {"t", "-a", "\xFF\x80\x81"}, "ta"},
+        LineCase{"HighBytesAfterLetters", {"w\xFF\x80", "-m\xE9"}, "wm"},
+        LineCase{"LongFirst", {"w" + std::string(100000, '\xFF')}, "wl"},
+        LineCase{"ThousandsOfArguments", withMany({"w", "-t"}, "-m", 20000), "wt"},
+        LineCase{"ThousandsOfEmpty", withMany({"w", "-m"}, "", 20000), "wm"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 }  // namespace

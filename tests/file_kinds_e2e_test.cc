@@ -2,7 +2,8 @@
 // links or not. Anything else, or a user file that can be neither opened
 // nor created, ends the run with its error and status 255 before anything
 // is read. And korven only ever reads ID.DAT: other programs watching or
-// holding the file never see a writer.
+// holding the file never see a writer, and one that cannot be opened for
+// update (a running program, immutable, read-only) is read all the same.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -20,10 +21,25 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <cerrno>
+#include <csignal>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include "tests/harness.h"
+#include "tests/board_fixtures.h"
+#include "tests/report_model.h"
 
 namespace {
+
+using harness::Result;
+using harness::expectResult;
+using fixtures::kPinnedNow;
+using fixtures::kPinnedTime;
+using fixtures::kRecord;
+using fixtures::smallReport;
+using fixtures::smallUserFile;
 
 using harness::BoardDir;
 using harness::hanakoBoard;
@@ -293,5 +309,126 @@ TEST(UserFileReader, WatcherSeesNoCloseAfterWrite) {
     EXPECT_TRUE(dir.read("ID.DAT") == id_before) << "ID.DAT changed";
   }
 }
+
+// ---------------------------------------------------------------------------
+// ID.DAT that cannot be opened for update: korven reads it read-only.
+
+enum class NoUpdate { kRunningProgram, kImmutable, kReadOnlyMode };
+
+const char* noUpdateName(NoUpdate how) {
+  switch (how) {
+    case NoUpdate::kRunningProgram: return "RunningProgram";
+    case NoUpdate::kImmutable: return "Immutable";
+    case NoUpdate::kReadOnlyMode: return "ReadOnlyMode";
+  }
+  return "Unknown";
+}
+
+void PrintTo(NoUpdate how, std::ostream* os) { *os << noUpdateName(how); }
+
+class UserFileNotWritable : public ::testing::TestWithParam<NoUpdate> {
+ protected:
+  // Undone before the board directory goes, which an immutable file would
+  // keep from being removed.
+  void TearDown() override {
+    if (program_ > 0) {
+      kill(program_, SIGKILL);
+      waitpid(program_, nullptr, 0);
+    }
+    if (!immutable_path_.empty()) setImmutable(immutable_path_, false);
+  }
+
+  // Runs path (an executable) until the case ends; while it runs, the
+  // kernel refuses to open it for writing, to root as well (ETXTBSY).
+  std::string startProgram(const std::string& path) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::strerror(errno);
+    program_ = fork();
+    if (program_ == 0) {
+      close(fds[0]);
+      char name[] = "ID.DAT";
+      char seconds[] = "600";
+      char* argv[] = {name, seconds, nullptr};
+      execv(path.c_str(), argv);
+      int error = errno;
+      (void)!write(fds[1], &error, sizeof error);
+      _exit(127);
+    }
+    close(fds[1]);
+    int error = 0;
+    ssize_t got = read(fds[0], &error, sizeof error);  // nothing arrives once exec succeeded
+    close(fds[0]);
+    if (got > 0) return std::string("cannot run a program from the temporary folder: ") + std::strerror(error);
+    return "";
+  }
+
+  // Sets or clears the inode's immutable flag. Returns "" or why not.
+  static std::string setImmutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    int flags = 0;
+    std::string why;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+      why = std::string("no inode flags here: ") + std::strerror(errno);
+    } else {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = std::string("cannot set the immutable flag: ") + std::strerror(errno);
+    }
+    close(fd);
+    return why;
+  }
+
+  BoardDir dir;
+  pid_t program_ = 0;
+  std::string immutable_path_;
+};
+
+TEST_P(UserFileNotWritable, IsReadNotReplaced) {
+  const std::string kt = board::encodeSystemFile({});
+  dir.write("KT.BIN", kt);
+  const std::string path = dir.file("ID.DAT");
+  std::string why;
+  switch (GetParam()) {
+    case NoUpdate::kRunningProgram:
+      dir.write("ID.DAT", harness::readFile("/bin/sleep"));
+      ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+      why = startProgram(path);
+      break;
+    case NoUpdate::kImmutable:
+      dir.write("ID.DAT", smallUserFile());
+      why = setImmutable(path, true);
+      if (why.empty()) immutable_path_ = path;
+      break;
+    case NoUpdate::kReadOnlyMode:
+      dir.write("ID.DAT", smallUserFile());
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+      break;
+  }
+  if (!why.empty()) GTEST_SKIP() << why;
+  int probe = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (probe >= 0) {
+    close(probe);
+    GTEST_SKIP() << "ID.DAT can still be opened for update here (root ignores permission bits)";
+  }
+
+  const std::string id_dat = dir.read("ID.DAT");
+  harness::Run run;
+  run.args = {"w", "-t"};
+  run.fake_time = kPinnedTime;
+  Result r = dir.run(run);
+  std::size_t records = id_dat.size() / kRecord;
+  std::string expected = GetParam() == NoUpdate::kRunningProgram
+                             ? model::report(kt, id_dat, records, kPinnedNow, 'w', 't')
+                             : smallReport("wt");
+  expectResult(r, expected, harness::progress(static_cast<int>(records)), 0);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, UserFileNotWritable,
+                         ::testing::Values(NoUpdate::kRunningProgram, NoUpdate::kImmutable,
+                                           NoUpdate::kReadOnlyMode),
+                         [](const ::testing::TestParamInfo<NoUpdate>& info) {
+                           return std::string(noUpdateName(info.param));
+                         });
 
 }  // namespace

@@ -358,6 +358,14 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
 
 }  // namespace
 
+void expectResult(const Result& r, const std::string& out, const std::string& err, int status) {
+  EXPECT_EQ(r.status, status);
+  EXPECT_TRUE(r.out == out) << "standard output: " << expected::difference(r.out, out);
+  EXPECT_TRUE(r.err == err) << "error stream: " << expected::difference(r.err, err);
+}
+
+std::string readFile(const std::string& path) { return readWhole(path, nullptr); }
+
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
   static const char* const kLibraries[] = {
       "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/expected_text.h"
 #include "tools/board.h"
 
 // Set when the tests (and so the program) are built with AddressSanitizer,
@@ -119,6 +120,14 @@ std::string targetCommand(const std::string& program, std::vector<std::string>* 
 // system's text of the error, which on POSIX is strerror(posix_error) and
 // on Windows the system's own text, in its language.
 bool isOutputError(const std::string& err, const std::string& before, int posix_error);
+
+// Checks a run's exit status and both its streams byte for byte against
+// what korven must give, saying where a stream first differs.
+void expectResult(const Result& r, const std::string& out, const std::string& err, int status);
+
+// The bytes of the regular file at path; "" when it is missing or not a
+// regular file.
+std::string readFile(const std::string& path);
 
 // The environment entries that make a run see fake_time as the current
 // time (through libfaketime); fails the test when libfaketime is missing.

@@ -2,7 +2,8 @@
 // row shows the value, user ID and handle of one read of its record, and
 // no record is read a second time. korven is held at known points by pipes
 // that nobody reads (it waits in a write to a full one), and the file is
-// changed only then, so that no read of korven overlaps a write.
+// changed only then, so that no read of korven overlaps a write. And a
+// user file that the host appends to while korven reads it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,12 +15,21 @@
 #include <string_view>
 #include <unistd.h>
 #include <vector>
+#include <csignal>
+#include <sys/wait.h>
 
 #include "tests/harness.h"
 #include "tools/board.h"
 #include "userfile/user_record.h"
+#include "tests/board_fixtures.h"
+#include "tests/report_model.h"
 
 namespace {
+
+using harness::Result;
+using harness::expectResult;
+using fixtures::kPinnedNow;
+using fixtures::kPinnedTime;
 
 using harness::BoardDir;
 
@@ -232,5 +242,104 @@ INSTANTIATE_TEST_SUITE_P(
                       LiveCase{"CutAndRegrownThenRemoved", Change::kCutAndRegrow, Change::kRemove},
                       LiveCase{"ReplacedThenCutShort", Change::kReplace, Change::kCutShort}),
     [](const ::testing::TestParamInfo<LiveCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// ID.DAT that the host appends to while korven reads it.
+
+constexpr std::size_t kInitialRecords = 3000;
+constexpr std::size_t kAppendedBeforeStart = 50;
+constexpr std::size_t kMostAppended = 4000;
+
+board::User growingUser(std::size_t i) {
+  board::User user;
+  user.handle = "u" + std::to_string(i);
+  user.masked = i % 3 != 0;
+  user.counters_stamp = 0;  // long past: only the total counts
+  user.total.counters[userfile::kMessagesWritten] = static_cast<std::int32_t>(1 + (i * 7919) % 5000);
+  return user;
+}
+
+struct GrowingCase {
+  const char* name;
+  bool split;  // each record in two writes, with a pause between them
+};
+
+void PrintTo(const GrowingCase& c, std::ostream* os) { *os << c.name; }
+
+class GrowingUserFile : public ::testing::TestWithParam<GrowingCase> {};
+
+TEST_P(GrowingUserFile, RanksTheWholeRecordsItRead) {
+  BoardDir dir;
+  board::Board b;
+  for (std::size_t i = 0; i < kInitialRecords; ++i) b.users.push_back(growingUser(i));
+  dir.writeBoard(b);
+  const std::string kt = dir.read("KT.BIN");
+  const std::string before = dir.read("ID.DAT");
+  std::vector<std::string> appended;
+  for (std::size_t k = 0; k < kMostAppended; ++k) {
+    std::size_t i = kInitialRecords + k;
+    appended.push_back(board::encodeUserRecord(growingUser(i), static_cast<std::int32_t>(i)));
+  }
+
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(ready[0]);
+    int fd = open(dir.file("ID.DAT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) _exit(1);
+    const std::size_t first = GetParam().split ? 1000 : kRecord;
+    for (std::size_t k = 0; k < appended.size(); ++k) {
+      const char* rec = appended[k].data();
+      if (write(fd, rec, first) != static_cast<ssize_t>(first)) _exit(1);
+      if (first < kRecord) {
+        usleep(200);
+        if (write(fd, rec + first, kRecord - first) != static_cast<ssize_t>(kRecord - first)) _exit(1);
+      }
+      if (k + 1 == kAppendedBeforeStart && write(ready[1], "x", 1) != 1) _exit(1);
+      usleep(250);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char signal_byte;
+  bool started = read(ready[0], &signal_byte, 1) == 1;
+  close(ready[0]);
+  if (!started) {
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    FAIL() << "the writer could not append to ID.DAT";
+  }
+
+  harness::Run run;
+  run.args = {"w", "-t"};
+  run.env = {"ID_DAT_MAY_CHANGE"};
+  run.fake_time = kPinnedTime;
+  Result r = dir.run(run);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  const std::string after = dir.read("ID.DAT");
+
+  // The last progress number is the count of records read.
+  std::size_t mark = r.err.rfind("\r#");
+  ASSERT_NE(mark, std::string::npos) << r.err;
+  std::size_t read_count = std::stoul(r.err.substr(mark + 2));
+  EXPECT_GE(read_count, kInitialRecords + kAppendedBeforeStart);
+  EXPECT_LE(read_count * kRecord, after.size());
+  expectResult(r, model::report(kt, after, read_count, kPinnedNow, 'w', 't'),
+               harness::progress(static_cast<int>(read_count)), 0);
+  EXPECT_TRUE(after.compare(0, before.size(), before) == 0) << "the records korven found were changed";
+  if (!GetParam().split) {
+    EXPECT_EQ(after.size() % kRecord, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, GrowingUserFile,
+                         ::testing::Values(GrowingCase{"WholeRecords", false},
+                                           GrowingCase{"RecordsInTwoWrites", true}),
+                         [](const ::testing::TestParamInfo<GrowingCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

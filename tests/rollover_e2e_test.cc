@@ -1,7 +1,8 @@
 // The monthly roll-over as the report shows it, with the clock pinned:
 // a record stamped last month ranks its month's counters as last month's,
 // one stamped earlier ranks nothing for either month, and local time under
-// TZ (Japan when unset or malformed) decides where a month ends.
+// TZ (Japan when unset or malformed) decides where a month ends, to the
+// hour, for TZ values of every odd shape.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,10 +10,18 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include <cstdio>
 
 #include "tests/harness.h"
+#include "tests/board_fixtures.h"
+#include "tests/expected_text.h"
 
 namespace {
+
+using harness::BoardDir;
+using harness::expectResult;
+using fixtures::counts;
+using fixtures::makeUser;
 
 using harness::progress;
 using harness::report;
@@ -184,5 +193,94 @@ INSTANTIATE_TEST_SUITE_P(
         RollCase{"NovemberAfterDaylight", utcSeconds(2026, 11, 1, 4, 30), utcSeconds(2026, 10, 15, 3, 0),
                  "EST5EDT", Outcome::kKept}),
     [](const ::testing::TestParamInfo<RollCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// TZ. The clock stands at 2026-07-15 12:00 UTC, in July in every zone TZ can
+// name. Record i (1 to 53) is stamped k = i - 27 hours after 2026-07-01
+// 00:00 UTC and holds 1000 - i messages this month. Its local month is July,
+// so it keeps its count for -m, exactly when k >= W - D, W being the zone's
+// hours west of UTC and D 1 with daylight saving (in force in July);
+// otherwise it is June, the count moves to last month and the row goes.
+
+constexpr char kJulyTime[] = "@2026-07-15 12:00:00";
+constexpr std::int32_t kJulyFirst = 1782864000;  // 2026-07-01 00:00:00 UTC
+constexpr int kHourRecords = 53;
+
+board::Board hourBoard() {
+  board::Board b;
+  b.users.push_back(makeUser("SYSOP", {}, {}, {}));
+  b.users.back().counters_stamp = kJulyFirst + 14 * 86400;
+  for (int i = 1; i <= kHourRecords; ++i) {
+    char handle[8];
+    std::snprintf(handle, sizeof handle, "h%+03d", i - 27);
+    board::User user = makeUser(handle, counts(2000, 0), counts(1000 - i, 0), {});
+    user.counters_stamp = kJulyFirst + (i - 27) * 3600;
+    b.users.push_back(user);
+  }
+  return b;
+}
+
+// The report when the hours from cut on stay in July.
+std::string hourReport(int cut) {
+  std::vector<std::string> rows;
+  std::int64_t total = 0;
+  for (int i = 1; i <= kHourRecords; ++i) {
+    if (i - 27 < cut) continue;
+    char id[16], handle[8];
+    std::snprintf(id, sizeof id, "KT%06d", i);
+    std::snprintf(handle, sizeof handle, "h%+03d", i - 27);
+    rows.push_back(expected::row(static_cast<std::int64_t>(rows.size() + 1), std::to_string(1000 - i), id, handle));
+    total += 1000 - i;
+  }
+  return expected::report(rows, std::to_string(total));
+}
+
+struct ZoneCase {
+  const char* name;
+  bool set;
+  std::string tz;
+  int cut;  // hours west of UTC, less one with daylight saving; -9 for JST
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeZoneValue : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(TimeZoneValue, PlacesTheMonthBoundary) {
+  const ZoneCase& c = GetParam();
+  BoardDir dir;
+  dir.writeBoard(hourBoard());
+  harness::Run run;
+  run.args = {"w", "-m"};
+  run.fake_time = kJulyTime;
+  if (c.set) run.env = {"TZ=" + c.tz};
+  expectResult(dir.run(run), hourReport(c.cut), harness::progress(kHourRecords + 1), 0);
+}
+
+constexpr std::size_t kLong = 100000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, TimeZoneValue,
+    ::testing::Values(
+        ZoneCase{"Unset", false, "", -9}, ZoneCase{"Empty", true, "", -9},
+        ZoneCase{"Eastern", true, "EST5", 5}, ZoneCase{"EasternDaylight", true, "EST5EDT", 4},
+        ZoneCase{"LongTextAfterDaylight", true, "EST5EDT" + std::string(kLong, 'x'), 4},
+        ZoneCase{"LongLeadingZeros", true, "EST" + std::string(kLong, '0') + "5", 5},
+        ZoneCase{"LongDigits", true, "EST" + std::string(kLong, '9'), -9},
+        ZoneCase{"LongLetters", true, std::string(kLong, 'A'), -9},
+        ZoneCase{"Hours24", true, "EST24", 24}, ZoneCase{"Hours24East", true, "XYZ-24", -24},
+        ZoneCase{"Hours24Daylight", true, "EST+24EDT", 23}, ZoneCase{"Hours25", true, "EST25", -9},
+        ZoneCase{"Hours25East", true, "EST-25", -9},
+        ZoneCase{"HoursWrapIn16Bits", true, "EST65541", -9},
+        ZoneCase{"HoursWrapIn32Bits", true, "EST4294967301", -9},
+        ZoneCase{"HugeHoursDaylight", true, "EST99999999999999999999EDT", -9},
+        ZoneCase{"PlusHours", true, "EST+5", 5}, ZoneCase{"MinusHours", true, "CET-1", -1},
+        ZoneCase{"MinusOnly", true, "EST-", -9}, ZoneCase{"PlusOnly", true, "EST+", -9},
+        ZoneCase{"MinusThenLetters", true, "EST-EDT", -9}, ZoneCase{"TwoSigns", true, "EST--5", -9},
+        ZoneCase{"SignThenBlank", true, "EST+ 5", -9},
+        ZoneCase{"TwoLettersAfter", true, "EST5ED", 5},
+        ZoneCase{"LowerCase", true, "est5edt", 4}, ZoneCase{"LowerCaseEast", true, "cet-1", -1},
+        ZoneCase{"MixedCase", true, "eSt5eDt", 4}, ZoneCase{"LowerCaseZero", true, "utc0", 0}),
+    [](const ::testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
 
 }  // namespace

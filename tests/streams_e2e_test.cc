@@ -1,7 +1,8 @@
 // Standard output and the error stream as operators wire them: one file or
 // pipe for both, a terminal, a non-blocking pipe with a slow reader, a
-// device that takes nothing; and the abnormal end when memory runs out
-// anywhere, not only at the ranking table.
+// device that takes nothing, streams that are closed or a pipe nobody
+// reads (no data file takes a stream's place); and the abnormal end when
+// memory runs out anywhere, not only at the ranking table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,10 +10,24 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <ostream>
 
 #include "tests/harness.h"
+#include "tests/board_fixtures.h"
+#include "tests/expected_text.h"
 
 namespace {
+
+using harness::Result;
+using fixtures::counts;
+using fixtures::kPinnedTime;
+using fixtures::makeUser;
+using fixtures::smallBoard;
 
 using harness::BoardDir;
 
@@ -179,5 +194,179 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   EXPECT_GT(quiet_abnormal_ends, 0) << "no limit ran out before the collection";
   EXPECT_GT(reports, 0) << "no limit was high enough";
 }
+
+// ---------------------------------------------------------------------------
+// Standard output that takes no bytes.
+
+struct FullCase {
+  const char* name;
+  std::size_t users;
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+class FullOutput : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullOutput, IsAFailureWithAMessage) {
+  BoardDir dir;
+  board::Board b = smallBoard();
+  // Enough users for a report beyond one output buffer.
+  for (std::size_t i = b.users.size(); i < GetParam().users; ++i) {
+    b.users.push_back(makeUser("user", counts(static_cast<std::int32_t>(i), 0), {}, counts(1, 0)));
+  }
+  dir.writeBoard(b);
+  harness::Run run;
+  run.streams.stdout_path = "/dev/full";
+  run.fake_time = kPinnedTime;
+  Result r = dir.run(run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(harness::isOutputError(r.err, harness::progress(static_cast<int>(GetParam().users)), ENOSPC))
+      << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robustness, FullOutput,
+                         ::testing::Values(FullCase{"SmallReport", 3}, FullCase{"LargeReport", 5000}),
+                         [](const ::testing::TestParamInfo<FullCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(RobustnessFullOutput, UsageTextStillFails) {
+  BoardDir dir;
+  dir.writeBoard(smallBoard());
+  harness::Run run;
+  run.args = {"b"};
+  run.streams.stdout_path = "/dev/full";
+  Result r = dir.run(run);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, harness::usageText());
+}
+
+// ---------------------------------------------------------------------------
+// Standard streams that are closed, or a pipe nobody reads: no data file
+// takes a stream's place, and a report that cannot go out is a failure.
+
+enum class Stream { kFile, kClosed, kBrokenPipe };
+
+struct StreamCase {
+  const char* name;
+  Stream in, out, err;
+  std::size_t zero_users;  // beyond the small board, to make the texts long
+  std::size_t extra_rows;  // nonzero users beyond the small board
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs korven in dir with the streams set up as c says; a stream that is a
+// file comes back in the result.
+Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
+  std::string out_path = dir.root() + "/stdout";
+  std::string err_path = dir.root() + "/stderr";
+  std::string program = dir.file("korven");
+  // The totals are ranked, which the month does not change, so the clock
+  // needs no pinning (a preloaded clock would take a closed stream itself).
+  std::vector<std::string> args = {program, "w", "-t"};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  std::string start = harness::targetCommand(program, &args, &env);
+  std::vector<char*> argv = harness::execList(args);
+  std::vector<char*> envp = harness::execList(env);
+
+  pid_t child = fork();
+  if (child == 0) {
+    auto place = [](Stream how, int fd, const std::string& path, int flags) {
+      if (how == Stream::kClosed) {
+        close(fd);
+      } else if (how == Stream::kBrokenPipe) {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(126);
+        close(ends[0]);
+        dup2(ends[1], fd);
+        close(ends[1]);
+      } else {
+        int opened = open(path.c_str(), flags, 0644);
+        if (opened < 0) _exit(126);
+        dup2(opened, fd);
+        close(opened);
+      }
+    };
+    signal(SIGPIPE, SIG_DFL);
+    place(c.in, 0, "/dev/null", O_RDONLY);
+    place(c.out, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    place(c.err, 2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execve(start.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  Result r;
+  int wait_status = 0;
+  if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+    ADD_FAILURE() << "cannot run korven";
+    return r;
+  }
+  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  r.out = harness::readFile(out_path);
+  r.err = harness::readFile(err_path);
+  return r;
+}
+
+class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StandardStreams, NeverReachTheDataFiles) {
+  const StreamCase& c = GetParam();
+  if (c.in == Stream::kClosed && c.out == Stream::kClosed && c.err == Stream::kClosed) {
+    KORVEN_SKIP_ON_WINDOWS("wine itself hangs when started with all three standard descriptors closed");
+  }
+  BoardDir dir;
+  board::Board b = smallBoard();
+  for (std::size_t i = 0; i < c.zero_users; ++i) b.users.push_back(makeUser("zero", {}, {}, {}));
+  std::vector<std::string> rows = {expected::row(1, "40", "KT000002", expected::shiftJis("ボブ")),
+                                   expected::row(2, "30", "SYSOP", expected::shiftJis("シスオペ")),
+                                   expected::row(3, "12", "KT000001", "alice")};
+  for (std::size_t i = 0; i < c.extra_rows; ++i) {
+    b.users.push_back(makeUser("many", counts(1, 0), {}, {}));
+    std::size_t index = b.users.size() - 1;
+    char id[16];
+    std::snprintf(id, sizeof id, "KT%06zu", index);
+    rows.push_back(expected::row(static_cast<int>(rows.size() + 1), "1", id, "many"));
+  }
+  dir.writeBoard(b);
+  std::string kt_before = dir.read("KT.BIN");
+  std::string id_before = dir.read("ID.DAT");
+  std::vector<std::string> names_before = dir.names();
+
+  Result r = runWithStreams(dir, c);
+
+  EXPECT_TRUE(dir.read("KT.BIN") == kt_before) << "KT.BIN changed";
+  EXPECT_TRUE(dir.read("ID.DAT") == id_before) << "ID.DAT changed";
+  EXPECT_EQ(dir.names(), names_before);
+  std::string report = expected::report(rows, std::to_string(82 + c.extra_rows));
+  std::string progress = harness::progress(static_cast<int>(b.users.size()));
+  if (c.out != Stream::kFile) {
+    EXPECT_EQ(r.status, 1);
+    if (c.err == Stream::kFile) {
+      EXPECT_TRUE(harness::isOutputError(r.err, progress, c.out == Stream::kClosed ? EBADF : EPIPE))
+          << r.err;
+    }
+    return;
+  }
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == report) << expected::difference(r.out, report);
+  if (c.err == Stream::kFile) {
+    EXPECT_TRUE(r.err == progress) << expected::difference(r.err, progress);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, StandardStreams,
+    ::testing::Values(
+        // Progress beyond one output buffer, with the error stream closed.
+        StreamCase{"ErrorStreamClosed", Stream::kFile, Stream::kFile, Stream::kClosed, 20000, 0},
+        StreamCase{"ErrorStreamBrokenPipe", Stream::kFile, Stream::kFile, Stream::kBrokenPipe, 20000, 0},
+        StreamCase{"InputClosed", Stream::kClosed, Stream::kFile, Stream::kFile, 0, 0},
+        // A report beyond one output buffer, with standard output closed.
+        StreamCase{"OutputClosed", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 3000},
+        StreamCase{"OutputClosedSmall", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 0},
+        StreamCase{"OutputBrokenPipe", Stream::kFile, Stream::kBrokenPipe, Stream::kFile, 0, 3000},
+        StreamCase{"AllClosed", Stream::kClosed, Stream::kClosed, Stream::kClosed, 20000, 3000}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 }  // namespace

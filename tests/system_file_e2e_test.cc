@@ -1,7 +1,9 @@
 // The system file KT.BIN and the directory it is looked for in: the error
-// for a file that cannot serve, and the directory of the program as it was
-// started (by full or relative path, through a link, by name on PATH), for
-// directory names of every kind.
+// for a file that cannot serve, a file of every size around one record,
+// the ID settings as raw bytes (no NUL, printf directives, Shift-JIS cut
+// at eight bytes, random bytes), and the directory of the program as it
+// was started (by full or relative path, through a link, by name on PATH),
+// for directory names of every kind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +13,23 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <cstdint>
+#include <random>
 
 #include "tests/harness.h"
+#include "tests/board_fixtures.h"
+#include "tests/expected_text.h"
+#include "tests/report_model.h"
 
 namespace {
+
+using harness::Result;
+using harness::expectResult;
+using fixtures::kPinnedTime;
+using fixtures::randomBytes;
+using fixtures::smallBoard;
+using fixtures::smallReport;
+using fixtures::SmallIds;
 
 using harness::BoardDir;
 
@@ -334,6 +349,124 @@ TEST_F(LongHomeDirectory, CreatesTheMissingUserFileThere) {
   EXPECT_EQ(access((parent + "/ID.DAT").c_str(), F_OK), -1);
   EXPECT_EQ(access((top + "/ID.DAT").c_str(), F_OK), -1);
   EXPECT_EQ(access((dir_.root() + "/ID.DAT").c_str(), F_OK), -1);
+}
+
+// ---------------------------------------------------------------------------
+// KT.BIN
+
+struct SystemFileCase {
+  const char* name;
+  bool present;
+  bool directory;
+  std::string bytes;
+  bool loads;  // a whole record: the run goes on to the report
+};
+
+void PrintTo(const SystemFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SystemFileShape : public ::testing::TestWithParam<SystemFileCase> {};
+
+TEST_P(SystemFileShape, LoadsOnlyAWholeRecord) {
+  const SystemFileCase& c = GetParam();
+  BoardDir dir;
+  if (c.directory) {
+    ASSERT_EQ(mkdir(dir.file("KT.BIN").c_str(), 0755), 0);
+  }
+  if (c.present) dir.write("KT.BIN", c.bytes);
+  if (c.loads) dir.write("ID.DAT", board::encodeUserFile(smallBoard()));
+  std::vector<std::string> names_before = dir.names();
+
+  harness::Run run;
+  run.fake_time = kPinnedTime;
+  Result r = dir.run(run);
+  if (c.loads) {
+    expectResult(r, smallReport("wl"), harness::progress(3), 0);
+  } else {
+    expectResult(r, harness::systemFileError(), "", 255);
+    // The run stops before the user file is looked at: no ID.DAT appears.
+    EXPECT_EQ(dir.names(), names_before);
+  }
+}
+
+std::string systemFile(std::size_t size) {
+  board::SystemSettings settings;
+  settings.file_size = size;
+  return board::encodeSystemFile(settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, SystemFileShape,
+    ::testing::Values(SystemFileCase{"Missing", false, false, "", false},
+                      SystemFileCase{"Empty", true, false, "", false},
+                      SystemFileCase{"OneByte", true, false, "\x25", false},
+                      SystemFileCase{"Bytes2047", true, false, systemFile(2047), false},
+                      SystemFileCase{"Directory", false, true, "", false},
+                      SystemFileCase{"Bytes2048", true, false, systemFile(2048), true},
+                      SystemFileCase{"Bytes2049", true, false, systemFile(2048) + "\xFF", true}),
+    [](const ::testing::TestParamInfo<SystemFileCase>& info) { return info.param.name; });
+
+// The three ID settings as raw bytes (nine bytes leave no NUL), and the
+// user IDs of records 0, 1 and 2 that follow from them.
+struct IdCase {
+  const char* name;
+  std::string record0_id;
+  std::string reserved_id;
+  std::string id_prefix;
+  SmallIds ids;
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
+class IdSettings : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(IdSettings, AreTakenAsBytesAndCutToEight) {
+  const IdCase& c = GetParam();
+  BoardDir dir;
+  board::Board b = smallBoard();
+  b.system.record0_id = c.record0_id;
+  b.system.reserved_id = c.reserved_id;
+  b.system.id_prefix = c.id_prefix;
+  dir.writeBoard(b);
+  harness::Run run;
+  run.fake_time = kPinnedTime;
+  expectResult(dir.run(run), smallReport("wl", c.ids), harness::progress(3), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, IdSettings,
+    ::testing::Values(
+        IdCase{"NoNul", "ABCDEFGHI", "RSVDRSVDR", "PQRSTUVWX", {"ABCDEFGH", "PQRSTUVW", "PQRSTUVW"}},
+        IdCase{"Percent", "%s%n%d", "%n", "%d%", {"%s%n%d", "%d%00001", "%d%00002"}},
+        IdCase{"PercentNoNul", "%%%%%%%%%", "%s%s%s%s%", "%08x%n", {"%%%%%%%%", "%08x%n01", "%08x%n02"}},
+        // シスオペ, ＫＴ
+        IdCase{"ShiftJis", "\x83\x56\x83\x58\x83\x49\x83\x79", "GUEST", "\x82\x6A\x82\x73",
+               {"\x83\x56\x83\x58\x83\x49\x83\x79", "\x82\x6A\x82\x73" "0001", "\x82\x6A\x82\x73" "0002"}},
+        // 管理者です keeps 管理者で; AＢＣＤＥ keeps A, ＢＣＤ and the first byte of Ｅ.
+        IdCase{"ShiftJisCut", "\x8A\xC7\x97\x9D\x8E\xD2\x82\xC5\x82\xB7", "GUEST",
+               "A\x82\x61\x82\x62\x82\x63\x82\x64",
+               {"\x8A\xC7\x97\x9D\x8E\xD2\x82\xC5", "A\x82\x61\x82\x62\x82\x63\x82",
+                "A\x82\x61\x82\x62\x82\x63\x82"}},
+        IdCase{"ControlBytes", "\t\x1b[1m\r", "\x7f\x7f", "\n\x01",
+               {"\t\x1b[1m\r", "\n\x01" "000001", "\n\x01" "000002"}},
+        IdCase{"Empty", "", "", "", {"", "00000001", "00000002"}}),
+    [](const ::testing::TestParamInfo<IdCase>& info) { return info.param.name; });
+
+TEST(RobustnessRandom, SystemFileBytesGiveTheirIds) {
+  for (std::uint32_t round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::mt19937 gen(round);
+    std::string kt = randomBytes(gen, 2048 + (round % 3) * 1000);
+    // A NUL somewhere in each setting, or none, so every prefix length shows.
+    if (round % 9 != 0) kt[432 + round % 9] = '\0';
+    if (round % 4 != 0) kt[414 + (round * 5) % 9] = '\0';
+    BoardDir dir;
+    dir.write("KT.BIN", kt);
+    dir.write("ID.DAT", board::encodeUserFile(smallBoard()));
+    harness::Run run;
+    run.fake_time = kPinnedTime;
+    SmallIds ids{model::userId(kt, 0), model::userId(kt, 1), model::userId(kt, 2)};
+    expectResult(dir.run(run), smallReport("wl", ids), harness::progress(3), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "tests/expected_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/board.h"
+
+namespace expected {
+
+std::string crlf(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string shiftJis(std::string_view utf8) {
+  bool ok;
+  std::string bytes = board::toShiftJis(utf8, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "not convertible to Shift-JIS: %.*s\n", static_cast<int>(utf8.size()), utf8.data());
+    std::abort();
+  }
+  return bytes;
+}
+
+std::string padLeft(std::string_view text, std::size_t width) {
+  std::string out(text.size() < width ? width - text.size() : 0, ' ');
+  return out + std::string(text);
+}
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string row(std::int64_t rank, std::string_view value, std::string_view id,
+                std::string_view handle) {
+  return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " +
+         padRight(id, 8) + " " + std::string(handle);
+}
+
+std::string report(const std::vector<std::string>& rows, std::string_view total) {
+  const std::string rule = "  ---- ---------- -------- ------------------\n";
+  std::string text = "\n";
+  text += shiftJis("  順位            ＩＤ     ハンドル          \n");
+  text += rule;
+  for (const std::string& r : rows) text += r + "\n";
+  text += rule + shiftJis("  合計 ") + padLeft(total, 10) + "\n";
+  return crlf(text);
+}
+
+std::string emptyReport() { return report({}, "0"); }
+
+std::string duration(std::int64_t seconds) {
+  std::uint64_t v = static_cast<std::uint64_t>(seconds);
+  if (seconds < 0) v = 0 - v;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%02llu:%02u:%02u", seconds < 0 ? "-" : "",
+                static_cast<unsigned long long>(v / 3600), static_cast<unsigned>(v % 3600 / 60),
+                static_cast<unsigned>(v % 60));
+  return text;
+}
+
+std::string difference(const std::string& actual, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  auto excerpt = [at](const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = at; i < bytes.size() && i < at + 60; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return out;
+  };
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(at) + "\n  actual:   " + excerpt(actual) +
+         "\n  expected: " + excerpt(expected);
+}
+
+}  // namespace expected
