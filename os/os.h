@@ -36,8 +36,8 @@ inline constexpr FileHandle kStandardError = 2;
 // closed standard input or error stream is opened onto the null device, and
 // a closed standard output onto one that refuses writes, so that no data
 // file can take their place and a lost report shows as a write error. A
-// write to a pipe whose reader has gone fails with an error instead of
-// ending the program.
+// write to a pipe whose reader has gone, or past the file-size limit,
+// fails with an error instead of ending the program.
 void prepareStandardStreams();
 
 // Returns the path by which the program can be found. POSIX: from the

@@ -82,6 +82,7 @@ void prepareStandardStreams() {
     }
   }
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string programPath(const char* started_as) {

@@ -493,6 +493,30 @@ std::string hanakoReport(const std::string& prefix) {
   return report({row(1, "4", prefix + "000001", "Hanako")}, "4");
 }
 
+board::Board countingBoard(int users) {
+  board::Board b;
+  b.users.emplace_back();
+  for (int i = 1; i <= users; ++i) {
+    board::User u;
+    u.handle = "user" + std::to_string(i);
+    u.total.counters[0] = i;
+    b.users.push_back(u);
+  }
+  return b;
+}
+
+std::string countingReport(int users) {
+  std::vector<std::string> rows;
+  std::int64_t total = 0;
+  for (int i = users; i >= 1; --i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "KT%06d", i);
+    rows.push_back(row(users - i + 1, std::to_string(i), id, "user" + std::to_string(i)));
+    total += i;
+  }
+  return report(rows, std::to_string(total));
+}
+
 namespace {
 
 // Bytes waiting in the pipe whose read end is fd.

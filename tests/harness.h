@@ -184,6 +184,12 @@ board::Board hanakoBoard(const std::string& prefix = "KT");
 // The report of hanakoBoard(prefix) for "w -t".
 std::string hanakoReport(const std::string& prefix = "KT");
 
+// A board whose record 0 is the sysop and record i (1 to users) "useri",
+// with i message writes in all.
+board::Board countingBoard(int users);
+// The report of countingBoard(users) for "w -t": the last user first.
+std::string countingReport(int users);
+
 // A run of korven from the board directory whose standard output and error
 // stream are pipes of pipe_size bytes (at least a page) that the test reads
 // only when it says so: korven waits whenever it writes to a full one, so

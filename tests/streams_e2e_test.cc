@@ -30,32 +30,8 @@ using fixtures::makeUser;
 using fixtures::smallBoard;
 
 using harness::BoardDir;
-
-// Record 0 is the sysop; record i (1 to users) has i message writes in all.
-board::Board countingBoard(int users) {
-  board::Board b;
-  b.users.emplace_back();
-  for (int i = 1; i <= users; ++i) {
-    board::User u;
-    u.handle = "user" + std::to_string(i);
-    u.total.counters[0] = i;
-    b.users.push_back(u);
-  }
-  return b;
-}
-
-// The report of countingBoard(users) for "w -t": the last user first.
-std::string countingReport(int users) {
-  std::vector<std::string> rows;
-  std::int64_t total = 0;
-  for (int i = users; i >= 1; --i) {
-    char id[16];
-    std::snprintf(id, sizeof id, "KT%06d", i);
-    rows.push_back(harness::row(users - i + 1, std::to_string(i), id, "user" + std::to_string(i)));
-    total += i;
-  }
-  return harness::report(rows, std::to_string(total));
-}
+using harness::countingBoard;
+using harness::countingReport;
 
 const std::vector<std::string> kTotals = {"w", "-t"};
 
