@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "os/os.h"
@@ -23,7 +24,8 @@ constexpr char kUserFileName[] = "ID.DAT";
 // that nothing is written for a read that was not tried.
 class Progress {
  public:
-  explicit Progress(support::TextStream& err) : err_(err), immediate_(err.immediate()) {}
+  explicit Progress(support::TextStream& err)
+      : err_(err), immediate_(err.immediate()), block_(new char[kBlockSize]) {}
   ~Progress() { flush(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -33,8 +35,8 @@ class Progress {
     if (immediate_) {
       err_.put(std::string_view(text_, size_));
     } else {
-      if (held_ > sizeof block_ - sizeof text_) flush();
-      std::memcpy(block_ + held_, text_, sizeof text_);  // the whole array: a fixed copy
+      if (held_ > kBlockSize - sizeof text_) flush();
+      std::memcpy(block_.get() + held_, text_, sizeof text_);  // the whole array: a fixed copy
       held_ += size_;
     }
     if (support::countUpDecimal(text_ + kFirstDigit, text_ + size_)) {
@@ -45,18 +47,19 @@ class Progress {
   }
 
   void flush() {
-    if (held_ > 0) err_.put(std::string_view(block_, held_));
+    if (held_ > 0) err_.put(std::string_view(block_.get(), held_));
     held_ = 0;
   }
 
  private:
   static constexpr std::size_t kFirstDigit = 2;
+  static constexpr std::size_t kBlockSize = 4096;
 
   support::TextStream& err_;
   bool immediate_;
   char text_[16] = {'\r', '#', '0', '0', '0', '0'};  // a 32-bit number takes 12 bytes
   std::size_t size_ = 6;
-  char block_[4096];
+  std::unique_ptr<char[]> block_;  // off the stack, which may be small
   std::size_t held_ = 0;
 };
 
@@ -202,7 +205,8 @@ void radixSortByValue(Slot* slots, std::size_t size, Slot* scratch) {
   constexpr std::uint32_t kDigits = 1u << kDigitBits;
   constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
   auto digit = [](std::uint32_t k, int pass) { return (k >> (kDigitBits * pass)) & (kDigits - 1); };
-  std::uint32_t counts[kPasses][kDigits] = {};
+  // The counts (24 KiB) are kept off the stack, which may be small.
+  std::unique_ptr<std::uint32_t[][kDigits]> counts(new std::uint32_t[kPasses][kDigits]());
   for (std::size_t i = 0; i < size; ++i) {
     std::uint32_t k = key(slots[i]);
     for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];

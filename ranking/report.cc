@@ -1,6 +1,7 @@
 #include "ranking/report.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "ranking/texts.h"
@@ -124,7 +125,10 @@ void printReport(const RankTable& table, char category, const sysfile::SystemRec
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
 
-  char block[64 * 1024];
+  // The rows are gathered in a block off the stack, which may be small.
+  constexpr std::size_t kBlockSize = 64 * 1024;
+  std::unique_ptr<char[]> rows_block(new char[kBlockSize]);
+  char* const block = rows_block.get();
   char* at = block;
   RankColumn ranks;
   std::size_t rows = table.rowCount();
@@ -132,7 +136,7 @@ void printReport(const RankTable& table, char category, const sysfile::SystemRec
     if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
     RankTable::Row row = table.row(k);
     total += row.value;
-    if (at > block + sizeof block - kMostLine) {
+    if (at > block + kBlockSize - kMostLine) {
       out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
       at = block;
     }

@@ -1,7 +1,7 @@
 // korven under the resource limits an operator or a service manager may
-// set: a file-size limit on the files its streams go to. Each ends in
-// korven's own way, with its text and status, never in a signal that
-// leaves no word.
+// set: a file-size limit on the files its streams go to, and a small
+// stack. Each ends in korven's own way, with its text and status, never
+// in a signal that leaves no word.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +80,57 @@ INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
                          ::testing::Values(FileSizeCase{"Report", 1000, true},
                                            FileSizeCase{"Progress", 4000, false}),
                          [](const ::testing::TestParamInfo<FileSizeCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---------------------------------------------------------------------------
+// A stack of 32 KiB, where cat, ls and iconv still run: korven keeps its
+// large buffers elsewhere, and prints every kind of report in full.
+
+struct StackCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+};
+
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallStack : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(SmallStack, RunsAsWithAnyStack) {
+  SKIP_WITHOUT_PRLIMIT();
+#ifdef KORVEN_TEST_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer's own frames need more stack";
+#endif
+  // Several output blocks of rows with counts and with durations, sorted
+  // in two passes.
+  constexpr int kUsers = 5000;
+  board::Board b = countingBoard(kUsers);
+  for (std::size_t i = 1; i < b.users.size(); ++i) {
+    b.users[i].total.counters[userfile::kAccessSeconds] = static_cast<std::int32_t>(i * 3607);
+  }
+  BoardDir dir;
+  dir.writeBoard(b);
+  harness::Run plain;
+  plain.args = GetParam().args;
+  harness::Result expected = dir.run(plain);
+  ASSERT_EQ(expected.status, GetParam().status);
+  if (GetParam().args == kTotals) {
+    ASSERT_TRUE(expected.out == countingReport(kUsers));
+  }
+  harness::Run run = plain;
+  run.wrapper = {"/usr/bin/prlimit", "--stack=32768", "--"};
+  harness::Result r = dir.run(run);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes on standard output";
+  EXPECT_TRUE(r.err == expected.err) << r.err.size() << " bytes on the error stream";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
+                         ::testing::Values(StackCase{"Counts", {"w", "-t"}, 0},
+                                           StackCase{"Durations", {"t", "-t"}, 0},
+                                           StackCase{"Usage", {"x"}, 255}),
+                         [](const ::testing::TestParamInfo<StackCase>& info) {
                            return info.param.name;
                          });
 
