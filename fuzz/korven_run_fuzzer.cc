@@ -82,6 +82,20 @@ bool validCommandLine(const std::vector<std::string>& args, char* category, char
   return true;
 }
 
+// The counter a category letter selects (its position in a block) and the
+// period a period letter selects.
+userfile::Counter counterOf(char category) {
+  return static_cast<userfile::Counter>(std::strchr("wludatcsr", category) - "wludatcsr");
+}
+ranking::Period periodOf(char period) {
+  switch (period) {
+    case 'm': return ranking::Period::kThisMonth;
+    case 'a': return ranking::Period::kAllButThisMonth;
+    case 't': return ranking::Period::kTotal;
+    default: return ranking::Period::kLastMonth;
+  }
+}
+
 std::string padLeft(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
@@ -133,7 +147,7 @@ std::string expectedReport(const std::string& kt_bin, const std::string& id_dat,
     userfile::rollMonths(record, current);
     Entry entry;
     entry.index = static_cast<std::int32_t>(i);
-    entry.value = ranking::rankValue(record, category, period);
+    entry.value = ranking::rankValue(record, counterOf(category), periodOf(period));
     userfile::UserId id;
     userfile::deriveUserId(id, entry.index, prefix, reserved, record0);
     entry.id = id;
@@ -233,12 +247,10 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     ranking::RankTable table;
     support::TextStream out(&report);
     support::TextStream err(&progress);
-    ranking::Choice choice;
-    choice.category = category;
-    choice.period = period;
+    ranking::Choice choice{counterOf(category), periodOf(period)};
     FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == 0);
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
-    ranking::printReport(table, category, system, out);
+    ranking::printReport(table, category == 't' || category == 'c', system, out);
   }
   userfile::resetModule();
   return report;

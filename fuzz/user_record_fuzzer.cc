@@ -74,11 +74,13 @@ void checkRankValues(const UserRecord& record) {
     std::uint32_t total = storedCounter(record, userfile::kTotalOffset, c.position);
     std::uint32_t this_month = storedCounter(record, userfile::kThisMonthOffset, c.position);
     std::uint32_t last_month = storedCounter(record, userfile::kLastMonthOffset, c.position);
-    FUZZ_CHECK(ranking::rankValue(record, c.category, 'm') == static_cast<std::int32_t>(this_month));
-    FUZZ_CHECK(ranking::rankValue(record, c.category, 'l') == static_cast<std::int32_t>(last_month));
-    FUZZ_CHECK(ranking::rankValue(record, c.category, 't') == static_cast<std::int32_t>(total));
-    FUZZ_CHECK(ranking::rankValue(record, c.category, 'a') ==
-               static_cast<std::int32_t>(total - this_month));
+    auto value = [&](ranking::Period period) {
+      return ranking::rankValue(record, static_cast<userfile::Counter>(c.position), period);
+    };
+    FUZZ_CHECK(value(ranking::Period::kThisMonth) == static_cast<std::int32_t>(this_month));
+    FUZZ_CHECK(value(ranking::Period::kLastMonth) == static_cast<std::int32_t>(last_month));
+    FUZZ_CHECK(value(ranking::Period::kTotal) == static_cast<std::int32_t>(total));
+    FUZZ_CHECK(value(ranking::Period::kAllButThisMonth) == static_cast<std::int32_t>(total - this_month));
   }
 }
 

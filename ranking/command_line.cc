@@ -1,29 +1,45 @@
 #include "ranking/command_line.h"
 
-#include <cstring>
-
 namespace ranking {
 namespace {
 
-constexpr char kCategories[] = "acdlrstuw";
-constexpr char kPeriods[] = "altm";
-
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isOneOf(char c, const char* letters) { return c != '\0' && std::strchr(letters, c) != nullptr; }
+// The counter a category letter selects. Returns false for any other byte.
+bool decodeCategory(char letter, userfile::Counter* counter) {
+  switch (letter) {
+    case 'w': *counter = userfile::kMessagesWritten; return true;
+    case 'l': *counter = userfile::kLineBoardPosts; return true;
+    case 'u': *counter = userfile::kUploads; return true;
+    case 'd': *counter = userfile::kDownloads; return true;
+    case 'r': *counter = userfile::kMailReceived; return true;
+    case 's': *counter = userfile::kMailSent; return true;
+    case 'a': *counter = userfile::kAccessCount; return true;
+    case 't': *counter = userfile::kAccessSeconds; return true;
+    case 'c': *counter = userfile::kChatSeconds; return true;
+    default: return false;
+  }
+}
+
+// The period a period letter selects. Returns false for any other byte.
+bool decodePeriod(char letter, Period* period) {
+  switch (letter) {
+    case 'm': *period = Period::kThisMonth; return true;
+    case 'l': *period = Period::kLastMonth; return true;
+    case 'a': *period = Period::kAllButThisMonth; return true;
+    case 't': *period = Period::kTotal; return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
 int parseCommandLine(int argc, const char* const* argv, Choice* choice) {
   *choice = Choice{};
-  if (argc >= 2) {
-    choice->category = foldAscii(argv[1][0]);
-    if (!isOneOf(choice->category, kCategories)) return -1;
-  }
+  if (argc >= 2 && !decodeCategory(foldAscii(argv[1][0]), &choice->counter)) return -1;
   if (argc >= 3) {
     if (argv[2][0] != '-') return -1;
-    choice->period = foldAscii(argv[2][1]);
-    if (!isOneOf(choice->period, kPeriods)) return -1;
+    if (!decodePeriod(foldAscii(argv[2][1]), &choice->period)) return -1;
   }
   return 0;
 }

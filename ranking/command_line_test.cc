@@ -18,47 +18,71 @@ int parse(const std::vector<std::string>& args, Choice* choice) {
   return parseCommandLine(static_cast<int>(args.size()) + 1, argv.data(), choice);
 }
 
+using userfile::Counter;
+
 struct Accepted {
   std::vector<std::string> args;
-  char category;
-  char period;
+  Counter counter;
+  Period period;
 };
 
 TEST(ParseCommandLine, Accepted) {
   const Accepted cases[] = {
-      {{}, 'w', 'l'},
-      {{"T"}, 't', 'l'},
-      {{"Write"}, 'w', 'l'},
-      {{"W", "-T"}, 'w', 't'},
-      {{"w", "-Mx"}, 'w', 'm'},
-      {{"c", "-a"}, 'c', 'a'},
-      {{"u", "-l"}, 'u', 'l'},
-      {{"r", "-m", "extra"}, 'r', 'm'},
-      {{"s", "-t", "-x", "b", ""}, 's', 't'},
-      {{"d", "-a", ""}, 'd', 'a'},
+      {{}, userfile::kMessagesWritten, Period::kLastMonth},
+      {{"T"}, userfile::kAccessSeconds, Period::kLastMonth},
+      {{"Write"}, userfile::kMessagesWritten, Period::kLastMonth},
+      {{"W", "-T"}, userfile::kMessagesWritten, Period::kTotal},
+      {{"w", "-Mx"}, userfile::kMessagesWritten, Period::kThisMonth},
+      {{"c", "-a"}, userfile::kChatSeconds, Period::kAllButThisMonth},
+      {{"u", "-l"}, userfile::kUploads, Period::kLastMonth},
+      {{"r", "-m", "extra"}, userfile::kMailReceived, Period::kThisMonth},
+      {{"s", "-t", "-x", "b", ""}, userfile::kMailSent, Period::kTotal},
+      {{"d", "-a", ""}, userfile::kDownloads, Period::kAllButThisMonth},
   };
   for (const Accepted& c : cases) {
-    Choice choice;
-    choice.category = '?';
-    choice.period = '?';
+    Choice choice{userfile::kCounterCount, Period::kTotal};
     std::string shown;
     for (const std::string& arg : c.args) shown += " [" + arg + "]";
     EXPECT_EQ(parse(c.args, &choice), 0) << shown;
-    EXPECT_EQ(choice.category, c.category) << shown;
+    EXPECT_EQ(choice.counter, c.counter) << shown;
     EXPECT_EQ(choice.period, c.period) << shown;
   }
 }
 
+// Each letter selects its counter or period, in either case; the time
+// categories, and only they, show durations.
 TEST(ParseCommandLine, EveryLetterInEitherCase) {
-  for (char category : std::string("wludrsatc")) {
-    for (char period : std::string("mlat")) {
+  struct Category {
+    char letter;
+    Counter counter;
+    bool durations;
+  };
+  const Category categories[] = {
+      {'w', userfile::kMessagesWritten, false}, {'l', userfile::kLineBoardPosts, false},
+      {'u', userfile::kUploads, false},         {'d', userfile::kDownloads, false},
+      {'r', userfile::kMailReceived, false},    {'s', userfile::kMailSent, false},
+      {'a', userfile::kAccessCount, false},     {'t', userfile::kAccessSeconds, true},
+      {'c', userfile::kChatSeconds, true},
+  };
+  struct PeriodLetter {
+    char letter;
+    Period period;
+  };
+  const PeriodLetter periods[] = {{'m', Period::kThisMonth},
+                                  {'l', Period::kLastMonth},
+                                  {'a', Period::kAllButThisMonth},
+                                  {'t', Period::kTotal}};
+  for (const Category& category : categories) {
+    for (const PeriodLetter& period : periods) {
       for (bool capitals : {false, true}) {
-        std::string first(1, capitals ? static_cast<char>(category - 'a' + 'A') : category);
-        std::string second = std::string("-") + (capitals ? static_cast<char>(period - 'a' + 'A') : period);
+        auto shown = [capitals](char c) { return capitals ? static_cast<char>(c - 'a' + 'A') : c; };
+        std::string first(1, shown(category.letter));
+        std::string second = std::string("-") + shown(period.letter);
         Choice choice;
         ASSERT_EQ(parse({first, second}, &choice), 0) << first << " " << second;
-        EXPECT_EQ(choice.category, category);
-        EXPECT_EQ(choice.period, period);
+        EXPECT_EQ(choice.counter, category.counter) << first << " " << second;
+        EXPECT_EQ(choice.period, period.period) << first << " " << second;
+        EXPECT_EQ(choice.durations(), category.durations) << first;
       }
     }
   }

@@ -59,7 +59,7 @@ int rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.
   err.flush();
-  printReport(table, choice.category, system, out);
+  printReport(table, choice.durations(), system, out);
   return 0;
 }
 

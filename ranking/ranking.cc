@@ -65,38 +65,21 @@ class Progress {
 
 }  // namespace
 
-userfile::Counter categoryCounter(char category) {
-  switch (category) {
-    case 'l': return userfile::kLineBoardPosts;
-    case 'u': return userfile::kUploads;
-    case 'd': return userfile::kDownloads;
-    case 'a': return userfile::kAccessCount;
-    case 't': return userfile::kAccessSeconds;
-    case 'c': return userfile::kChatSeconds;
-    case 's': return userfile::kMailSent;
-    case 'r': return userfile::kMailReceived;
-    default: return userfile::kMessagesWritten;
-  }
-}
-
-bool isTimeCategory(char category) { return category == 't' || category == 'c'; }
-
-std::int32_t rankValue(const userfile::UserRecord& record, char category, char period) {
-  userfile::Counter counter = categoryCounter(category);
-  std::uint32_t minuend;
+std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period) {
+  std::uint32_t minuend = 0;
   std::uint32_t subtrahend = 0;
   switch (period) {
-    case 'm':
+    case Period::kThisMonth:
       minuend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
       break;
-    case 't':
+    case Period::kTotal:
       minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
       break;
-    case 'a':
+    case Period::kAllButThisMonth:
       minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
       subtrahend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
       break;
-    default:
+    case Period::kLastMonth:
       minuend = static_cast<std::uint32_t>(record.counter(userfile::kLastMonthOffset, counter));
       break;
   }
@@ -253,7 +236,6 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
   std::int32_t n = user.recordCount();
   if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
   userfile::MonthRoll months;
-  userfile::Counter counter = categoryCounter(choice.category);
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where
   // it lies. The last record index there can be ends the reading too.
@@ -268,7 +250,7 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      if (table->add(i, storedValue(record, counter, choice.period, months), record) != 0) {
+      if (table->add(i, storedValue(record, choice.counter, choice.period, months), record) != 0) {
         return kAbnormalStatus;
       }
       if (i == INT32_MAX) {

@@ -34,41 +34,37 @@ inline bool compareEntries(const RankEntry& a, const RankEntry& b) {
   return a.record_index < b.record_index;
 }
 
-// The counter a category letter selects.
-userfile::Counter categoryCounter(char category);
-
-// Whether the category's values are seconds, shown as durations.
-bool isTimeCategory(char category);
-
 // The value of a record: minuend counter minus subtrahend counter, in 32-bit
-// two's complement, with the blocks the period selects (m: this_month,
-// l: last_month, t: total, each less zero; a: total less this_month).
-std::int32_t rankValue(const userfile::UserRecord& record, char category, char period);
+// two's complement, with the blocks the period selects (this_month,
+// last_month or total, each less zero; or total less this_month).
+std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period);
 
 // The same value of a record read in place, with its monthly blocks as the
 // roll-over of months leaves them (which is asked only for the periods that
 // need it): rankValue of the record read, unmasked and rolled over.
 inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                                char period, userfile::MonthRoll& months) {
+                                Period period, userfile::MonthRoll& months) {
   auto counterAt = [&](std::size_t block) {
     return static_cast<std::uint32_t>(record.counter(block, counter));
   };
-  if (period == 't') return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
+  if (period == Period::kTotal) return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
   userfile::Roll roll = months.of(record.countersStamp());
   std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
   switch (period) {
-    case 'm':
+    case Period::kThisMonth:
       return static_cast<std::int32_t>(this_month);
-    case 'a':
+    case Period::kAllButThisMonth:
       return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
-    default:
-      switch (roll) {
-        case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
-        case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
-        case userfile::Roll::kClear: break;
-      }
-      return 0;
+    case Period::kLastMonth:
+    case Period::kTotal:
+      break;
   }
+  switch (roll) {
+    case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
+    case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
+    case userfile::Roll::kClear: break;
+  }
+  return 0;
 }
 
 // The ranking table: one entry per record read, with its value and, for a

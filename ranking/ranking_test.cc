@@ -57,36 +57,32 @@ UserRecord distinctRecord() {
 
 TEST(RankValue, EveryCategoryAndPeriod) {
   struct Case {
-    char category;
+    userfile::Counter counter;
     std::int32_t this_month, last_month, total, up_to_last_month;
   };
   // Counter positions: w 1, l 2, u 3, d 4, a 5, t 6, c 7, s 8, r 9.
   const Case cases[] = {
-      {'w', 100, 15, 1001, 901},  {'l', 200, 25, 2002, 1802}, {'u', 300, 35, 3003, 2703},
-      {'d', 400, 45, 4004, 3604}, {'a', 500, 55, 5005, 4505}, {'t', 600, 65, 6006, 5406},
-      {'c', 700, 75, 7007, 6307}, {'s', 800, 85, 8008, 7208}, {'r', 900, 95, 9009, 8109},
+      {userfile::kMessagesWritten, 100, 15, 1001, 901}, {userfile::kLineBoardPosts, 200, 25, 2002, 1802},
+      {userfile::kUploads, 300, 35, 3003, 2703},        {userfile::kDownloads, 400, 45, 4004, 3604},
+      {userfile::kAccessCount, 500, 55, 5005, 4505},    {userfile::kAccessSeconds, 600, 65, 6006, 5406},
+      {userfile::kChatSeconds, 700, 75, 7007, 6307},    {userfile::kMailSent, 800, 85, 8008, 7208},
+      {userfile::kMailReceived, 900, 95, 9009, 8109},
   };
   UserRecord record = distinctRecord();
   for (const Case& c : cases) {
-    EXPECT_EQ(rankValue(record, c.category, 'm'), c.this_month) << c.category;
-    EXPECT_EQ(rankValue(record, c.category, 'l'), c.last_month) << c.category;
-    EXPECT_EQ(rankValue(record, c.category, 't'), c.total) << c.category;
-    EXPECT_EQ(rankValue(record, c.category, 'a'), c.up_to_last_month) << c.category;
+    EXPECT_EQ(rankValue(record, c.counter, Period::kThisMonth), c.this_month) << c.counter;
+    EXPECT_EQ(rankValue(record, c.counter, Period::kLastMonth), c.last_month) << c.counter;
+    EXPECT_EQ(rankValue(record, c.counter, Period::kTotal), c.total) << c.counter;
+    EXPECT_EQ(rankValue(record, c.counter, Period::kAllButThisMonth), c.up_to_last_month) << c.counter;
   }
-}
-
-TEST(RankValue, TimeCategories) {
-  for (char c : std::string("wludrsa")) EXPECT_FALSE(isTimeCategory(c)) << c;
-  EXPECT_TRUE(isTimeCategory('t'));
-  EXPECT_TRUE(isTimeCategory('c'));
 }
 
 TEST(RankValue, ThisMonthAboveTotalIsNegative) {
   UserRecord record;
   userfile::storeInt32(&record.bytes[933], 5);  // total messages_written
   userfile::storeInt32(&record.bytes[969], 7);  // this_month messages_written
-  EXPECT_EQ(rankValue(record, 'w', 'a'), -2);
-  EXPECT_EQ(rankValue(record, 'w', 't'), 5);
+  EXPECT_EQ(rankValue(record, userfile::kMessagesWritten, Period::kAllButThisMonth), -2);
+  EXPECT_EQ(rankValue(record, userfile::kMessagesWritten, Period::kTotal), 5);
 }
 
 TEST(RankValue, DifferenceWrapsIn32Bits) {
@@ -103,7 +99,7 @@ TEST(RankValue, DifferenceWrapsIn32Bits) {
     UserRecord record;
     userfile::storeInt32(&record.bytes[933 + 24], c.total);       // chat_seconds
     userfile::storeInt32(&record.bytes[969 + 24], c.this_month);
-    EXPECT_EQ(rankValue(record, 'c', 'a'), c.want) << c.total << " - " << c.this_month;
+    EXPECT_EQ(rankValue(record, userfile::kChatSeconds, Period::kAllButThisMonth), c.want) << c.total << " - " << c.this_month;
   }
 }
 
@@ -136,10 +132,11 @@ TEST(StoredValue, AgreesWithTheRolledOverRecord) {
     if (read.masked()) read.applyMask();
     userfile::rollMonths(read, support::monthIndex(1773543600));
     userfile::StoredRecord view(stored.bytes.data());
-    for (char category : std::string("wludrsatc")) {
-      for (char period : std::string("mlat")) {
-        EXPECT_EQ(storedValue(view, categoryCounter(category), period, months), rankValue(read, category, period))
-            << "round " << round << ", " << category << " -" << period;
+    for (int c = 0; c < userfile::kCounterCount; ++c) {
+      auto counter = static_cast<userfile::Counter>(c);
+      for (Period period : {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal}) {
+        EXPECT_EQ(storedValue(view, counter, period, months), rankValue(read, counter, period))
+            << "round " << round << ", counter " << c << ", period " << static_cast<int>(period);
       }
     }
   }
@@ -453,14 +450,14 @@ class RankingRun : public ::testing::Test {
     ASSERT_EQ(board::writeBoard(b, dir_, &error), 0) << error;
   }
 
-  // Collects and prints for category and period, calling between (when
+  // Collects and prints for counter and period, calling between (when
   // given) after the collection and before the report; out and err
   // receive the bytes of the two streams.
-  void run(char category, char period, const std::function<void()>& between = nullptr) {
+  void run(userfile::Counter counter, Period period, const std::function<void()>& between = nullptr) {
     sysfile::SystemRecord system(dir_ + "/korven");
     ASSERT_EQ(system.loadSystemRecord(), 0);
     userfile::UserFile user;
-    Choice choice{category, period};
+    Choice choice{counter, period};
     RankTable table;
     {
       support::TextStream err_stream(&err_);
@@ -469,7 +466,7 @@ class RankingRun : public ::testing::Test {
     entries_ = table.size();
     if (between) between();
     support::TextStream out_stream(&out_);
-    printReport(table, category, system, out_stream);
+    printReport(table, choice.durations(), system, out_stream);
     out_stream.flush();
   }
 
@@ -491,7 +488,7 @@ TEST_F(RankingRun, ThreeUsersByMessagesWritten) {
   b.users[2].total.counters[userfile::kMessagesWritten] = 9;
   b.users[1].total.counters[userfile::kUploads] = 50;  // another counter is not ranked
   writeBoard(b);
-  run('w', 't');
+  run(userfile::kMessagesWritten, Period::kTotal);
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003");
   EXPECT_EQ(out_, reportHead() +
                       "     1          9 KT000002 Hanako\r\n" +
@@ -506,7 +503,7 @@ TEST_F(RankingRun, TimeCategoryPrintsDurations) {
   b.users[1].total.counters[userfile::kAccessSeconds] = 100;
   b.users[1].this_month.counters[userfile::kAccessSeconds] = 3761;  // a: -3661
   writeBoard(b);
-  run('t', 'a');
+  run(userfile::kAccessSeconds, Period::kAllButThisMonth);
   // Rank 2 is the zero entry of index 2, which is not printed.
   EXPECT_EQ(out_, reportHead() +
                       "     1   00:12:34 SYSOP    First\r\n" +
@@ -522,7 +519,7 @@ TEST_F(RankingRun, ChatTimeThisMonth) {
   b.users[2].this_month.counters[userfile::kChatSeconds] = 59;
   b.users[2].this_month.counters[userfile::kAccessSeconds] = 999999;
   writeBoard(b);
-  run('c', 'm');
+  run(userfile::kChatSeconds, Period::kThisMonth);
   EXPECT_EQ(out_, reportHead() +
                       "     1  100:00:00 KT000001 One\r\n" +
                       "     2   00:00:59 KT000002 Two\r\n" +
@@ -532,7 +529,7 @@ TEST_F(RankingRun, ChatTimeThisMonth) {
 TEST_F(RankingRun, MissingUserFileGivesAnEmptyReport) {
   writeBoard(board::Board{});
   std::filesystem::remove(dir_ + "/ID.DAT");
-  run('w', 'l');
+  run(userfile::kMessagesWritten, Period::kLastMonth);
   EXPECT_EQ(err_, "\r#0000");
   EXPECT_EQ(out_, reportHead() + reportTail("         0"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/ID.DAT"));
@@ -544,7 +541,7 @@ TEST_F(RankingRun, OnlyZeroValuesGiveAnEmptyTimeReport) {
   b.users = {boardUser("A"), boardUser("B")};
   b.users[0].total.counters[userfile::kChatSeconds] = 40;  // not this month
   writeBoard(b);
-  run('c', 'm');
+  run(userfile::kChatSeconds, Period::kThisMonth);
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002");
   EXPECT_EQ(out_, reportHead() + reportTail("  00:00:00"));
   EXPECT_EQ(entries_, 2u);
@@ -558,7 +555,7 @@ TEST_F(RankingRun, EqualValuesInFileOrderAndPartialRecordIgnored) {
   b.users[0].total.counters[userfile::kMailSent] = 2;
   b.trailing = std::string(2047, '\x01');
   writeBoard(b);
-  run('s', 't');
+  run(userfile::kMailSent, Period::kTotal);
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003\r#0004");
   EXPECT_EQ(out_, reportHead() +
                       "     1          4 KT000001 B\r\n" +
@@ -579,7 +576,7 @@ TEST_F(RankingRun, LastMonthComesFromTheRollOver) {
   b.users[1].this_month.counters[userfile::kDownloads] = 2;
   b.users[1].last_month.counters[userfile::kDownloads] = 6;
   writeBoard(b);
-  run('d', 'l');
+  run(userfile::kDownloads, Period::kLastMonth);
   EXPECT_EQ(out_, reportHead() +
                       "     1          7 SYSOP    Old\r\n" +
                       "     2          6 KT000001 Current\r\n" +
@@ -594,7 +591,7 @@ TEST_F(RankingRun, HandlesAsStored) {
   b.users[0].total.counters[userfile::kAccessCount] = 1;
   b.users[1].total.counters[userfile::kAccessCount] = 2;
   writeBoard(b);
-  run('a', 't');
+  run(userfile::kAccessCount, Period::kTotal);
   EXPECT_EQ(out_, reportHead() +
                       "     1          2 KT000001 ABCDEFGHIJKLMNOPQRS\r\n" +
                       "     2          1 SYSOP    a\r\nb\r\n" +
@@ -637,7 +634,7 @@ TEST_F(RankingRun, RowsComeFromTheReadThatGaveTheirValues) {
     writeBoard(before);
     out_.clear();
     err_.clear();
-    run('d', 't', [&] { change.apply(dir_ + "/ID.DAT"); });
+    run(userfile::kDownloads, Period::kTotal, [&] { change.apply(dir_ + "/ID.DAT"); });
     EXPECT_EQ(out_, expected);
     EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003\r#0004\r#0005\r#0006\r#0007");
     userfile::resetModule();
@@ -652,7 +649,7 @@ TEST_F(RankingRun, IdsFromTheSystemFile) {
   b.users = {boardUser("r"), boardUser("x"), boardUser("y")};
   for (auto& u : b.users) u.total.counters[userfile::kMailReceived] = 1;
   writeBoard(b);
-  run('r', 't');
+  run(userfile::kMailReceived, Period::kTotal);
   EXPECT_EQ(out_, reportHead() +
                       "     1          1 ROOT     r\r\n" +
                       "     2          1 ABCDEF01 x\r\n" +

@@ -110,9 +110,8 @@ class RankColumn {
 
 }  // namespace
 
-void printReport(const RankTable& table, char category, const sysfile::SystemRecord& system,
+void printReport(const RankTable& table, bool as_duration, const sysfile::SystemRecord& system,
                  support::TextStream& out) {
-  bool as_duration = isTimeCategory(category);
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
   // Whether any user ID can hold an LF: the ID settings are what IDs are
   // made of, besides digits and the minus sign.

@@ -9,11 +9,12 @@
 
 namespace ranking {
 
-// Prints the report of the sorted table. Every row comes from what the
+// Prints the report of the sorted table, its values as durations when
+// durations is true, else as numbers. Every row comes from what the
 // collection kept: its value and handle from the one read of its record,
 // its user ID from the record index and the system record's ID settings.
 // No record is read again.
-void printReport(const RankTable& table, char category, const sysfile::SystemRecord& system,
+void printReport(const RankTable& table, bool durations, const sysfile::SystemRecord& system,
                  support::TextStream& out);
 
 }  // namespace ranking
