@@ -248,7 +248,7 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     support::TextStream out(&report);
     support::TextStream err(&progress);
     ranking::Choice choice{counterOf(category), periodOf(period)};
-    FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == 0);
+    FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == ranking::Collected::kAll);
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     ranking::printReport(table, category == 't' || category == 'c', system, out);
   }
@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     support::TextStream out(&out_bytes);
     support::TextStream err(&err_bytes);
-    status = ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err);
+    status = static_cast<int>(ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }
   FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 255);
 

@@ -167,7 +167,7 @@ void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::in
   userfile::configure(path.c_str(), prefix, reserved, record0);
   {
     userfile::UserFile user;
-    FUZZ_CHECK(user.readRecord(index, 0) == 0);
+    FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kAsStored) == 0);
     FUZZ_CHECK(user.record().bytes == unmasked.bytes);
     userfile::UserId id;
     userfile::deriveUserId(id, index, prefix, reserved, record0);
@@ -175,17 +175,17 @@ void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::in
 
     UserRecord rolled = unmasked;
     userfile::rollMonths(rolled, support::monthIndex(clock_now));
-    FUZZ_CHECK(user.readRecord(index, 1) == 0);
+    FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kRollOver) == 0);
     FUZZ_CHECK(user.record().bytes == rolled.bytes);
 
-    FUZZ_CHECK(user.readRecord(count, 0) == -1);
+    FUZZ_CHECK(user.readRecord(count, userfile::ReadMode::kAsStored) == -1);
     FUZZ_CHECK(std::strcmp(user.userId(), "--------") == 0);
     FUZZ_CHECK(user.record().recordNumber() == userfile::kEmptyRecordNumber);
     FUZZ_CHECK(user.record().countersStamp() == static_cast<std::int32_t>(clock_now));
     FUZZ_CHECK(user.record().handle().empty());
 
     bool inside = other_index >= 0 && other_index < count;
-    FUZZ_CHECK((user.readRecord(other_index, 0) == 0) == inside);
+    FUZZ_CHECK((user.readRecord(other_index, userfile::ReadMode::kAsStored) == 0) == inside);
   }
   userfile::resetModule();
   FUZZ_CHECK(fuzz::readWholeFile(path) == image);

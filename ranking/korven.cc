@@ -34,40 +34,40 @@ class HomeDirectoryRelease {
 };
 
 // The run sequence after start-up. Returns the exit status.
-int rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
+ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
          userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
   Choice choice;
   if (parseCommandLine(argc, argv, &choice) != 0) {
     err.put(kUsageText);
-    return kFailureStatus;
+    return ExitStatus::kFailure;
   }
   if (system.loadSystemRecord() != 0) {
     out.put(kSystemFileError);
-    return kFailureStatus;
+    return ExitStatus::kFailure;
   }
   RankTable table;
   switch (collectRanking(choice, system, user, err, &table)) {
-    case 0:
+    case Collected::kAll:
       break;
-    case kUserFileUnusable:
+    case Collected::kUserFileUnusable:
       out.put(kUserFileError);
-      return kFailureStatus;
-    default:
+      return ExitStatus::kFailure;
+    case Collected::kOutOfMemory:
       err.put(kAbnormalEnd);
-      return kAbnormalStatus;
+      return ExitStatus::kOutOfMemory;
   }
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.
   err.flush();
   printReport(table, choice.durations(), system, out);
-  return 0;
+  return ExitStatus::kReported;
 }
 
 }  // namespace
 
-int runKorven(int argc, const char* const* argv, const std::string& program_path,
-              support::TextStream& out, support::TextStream& err) {
-  int status;
+ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
+                     support::TextStream& out, support::TextStream& err) {
+  ExitStatus status;
   userfile::resetModule();  // as a fresh process has it, also for a run in-process
   {
     // Start-up, in this order; exit runs the other way: the module's path
@@ -80,9 +80,9 @@ int runKorven(int argc, const char* const* argv, const std::string& program_path
     status = rank(argc, argv, system, user, out, err);
   }
   int error = out.flush();
-  if (error != 0 && status == 0) {
+  if (error != 0 && status == ExitStatus::kReported) {
     err.put(kOutputErrorPrefix).put(os::errorText(error)).put('\n');
-    status = kOutputErrorStatus;
+    status = ExitStatus::kOutputError;
   }
   err.flush();
   return status;

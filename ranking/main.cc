@@ -7,7 +7,7 @@
 
 #include "os/os.h"
 #include "ranking/korven.h"
-#include "ranking/ranking.h"
+#include "ranking/exit_status.h"
 #include "ranking/texts.h"
 #include "support/text_stream.h"
 
@@ -24,7 +24,7 @@ support::TextStream* error_stream = nullptr;
   std::size_t length = std::strlen(ranking::kAbnormalEnd) - 1;  // without the LF
   os::writeAll(os::kStandardError, ranking::kAbnormalEnd, length);
   os::writeAll(os::kStandardError, "\r\n", 2);
-  std::_Exit(ranking::kAbnormalStatus);
+  std::_Exit(static_cast<int>(ranking::ExitStatus::kOutOfMemory));
 }
 
 }  // namespace
@@ -35,5 +35,7 @@ int main(int argc, char** argv) {
   support::TextStream out(os::kStandardOutput, false);
   support::TextStream err(os::kStandardError, os::isTerminal(os::kStandardError));
   error_stream = &err;
-  return ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);
+  ranking::ExitStatus status =
+      ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);
+  return static_cast<int>(status);
 }

@@ -224,17 +224,17 @@ void RankTable::sort() {
   });
 }
 
-int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
-                   userfile::UserFile& user, support::TextStream& err, RankTable* table) {
+Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
+                         userfile::UserFile& user, support::TextStream& err, RankTable* table) {
   std::string path = system.systemFilePath(kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
   // A user file that can be neither opened nor created is found out
   // before the first record is read.
   user.attach();
-  if (!user.attached()) return kUserFileUnusable;
+  if (!user.attached()) return Collected::kUserFileUnusable;
   std::int32_t n = user.recordCount();
-  if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return kAbnormalStatus;
+  if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return Collected::kOutOfMemory;
   userfile::MonthRoll months;
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where
@@ -251,7 +251,7 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
       if (table->add(i, storedValue(record, choice.counter, choice.period, months), record) != 0) {
-        return kAbnormalStatus;
+        return Collected::kOutOfMemory;
       }
       if (i == INT32_MAX) {
         more = false;
@@ -261,7 +261,7 @@ int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
     }
   }
   table->sort();
-  return 0;
+  return Collected::kAll;
 }
 
 }  // namespace ranking

@@ -15,13 +15,6 @@
 
 namespace ranking {
 
-// Exit status of a run that ran out of memory.
-inline constexpr int kAbnormalStatus = 3;
-
-// What collectRanking returns when the user file can be neither opened nor
-// created, or is not a regular file.
-inline constexpr int kUserFileUnusable = -1;
-
 struct RankEntry {
   std::int32_t record_index;
   std::int32_t value;
@@ -212,10 +205,17 @@ class RankTable {
 // before every read, and puts one entry per record into *table, sorted:
 // each value with the handle of the same read, so that no record is read
 // twice. TZ and the current month are looked up once, at the start.
-// Returns 0; kUserFileUnusable, with nothing written to err, when the user
-// file cannot be opened or created; kAbnormalStatus when the table cannot
-// be had.
-int collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
+// How a collection ended.
+enum class Collected {
+  kAll,               // every record up to the first read that failed
+  kUserFileUnusable,  // the user file can be neither opened nor created, or is not a regular file
+  kOutOfMemory,       // the table's memory could not be had
+};
+
+// Returns Collected::kAll; kUserFileUnusable, with nothing written to err,
+// when the user file cannot be opened or created; kOutOfMemory when the
+// table cannot be had.
+Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                    userfile::UserFile& user, support::TextStream& err, RankTable* table);
 
 }  // namespace ranking

@@ -461,7 +461,7 @@ class RankingRun : public ::testing::Test {
     RankTable table;
     {
       support::TextStream err_stream(&err_);
-      ASSERT_EQ(collectRanking(choice, system, user, err_stream, &table), 0);
+      ASSERT_EQ(collectRanking(choice, system, user, err_stream, &table), Collected::kAll);
     }
     entries_ = table.size();
     if (between) between();

@@ -214,7 +214,7 @@ std::int32_t UserFile::recordCount() {
   return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }
 
-int UserFile::readRecord(std::int32_t n, int mode) {
+int UserFile::readRecord(std::int32_t n, ReadMode mode) {
   attach();
   if (!attached_) return -1;
   std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kRecordSize);
@@ -226,7 +226,7 @@ int UserFile::readRecord(std::int32_t n, int mode) {
   if (record_.masked()) record_.applyMask();
   const ModuleState& state = module();
   deriveUserId(user_id_, n, state.id_prefix, state.reserved_id, state.record0_id);
-  if (mode == 1) {
+  if (mode == ReadMode::kRollOver) {
     // The zone is read once for both months.
     support::TimeZone zone = support::parseTimeZone(os::environmentValue("TZ"));
     std::int16_t current = currentMonth(zone);

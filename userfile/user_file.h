@@ -123,6 +123,12 @@ class MonthRoll {
 // nullptr restores the system clock.
 void setClockForTesting(std::int64_t (*clock)());
 
+// Whether readRecord rolls a record's monthly counters forward.
+enum class ReadMode {
+  kAsStored,  // the counters as stored (after unmasking)
+  kRollOver,  // the monthly blocks brought up to the current month
+};
+
 class UserFile {
  public:
   // Attaches when the module is configured, and fills the buffer with the
@@ -147,10 +153,10 @@ class UserFile {
   std::int32_t recordCount();
 
   // Reads record n into the buffer, unmasks it, derives its user ID and,
-  // when mode is 1, rolls its monthly counters forward. Returns 0, or -1
+  // with ReadMode::kRollOver, rolls its monthly counters forward. Returns 0, or -1
   // when no whole record n could be read (the buffer then holds the
   // empty-record values, unless the object could not attach at all).
-  int readRecord(std::int32_t n, int mode);
+  int readRecord(std::int32_t n, ReadMode mode);
 
   // The stored bytes (masked as the file holds them, not rolled over) of
   // the whole records from record first on that one read-ahead window

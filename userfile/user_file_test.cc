@@ -184,7 +184,7 @@ TEST_F(UserFileTest, NotConfiguredNothingIsTouched) {
   UserFile user;
   pinned_now = kJun10_2026;  // a reset would now stamp June
   EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.readRecord(0, 1), -1);
+  EXPECT_EQ(user.readRecord(0, ReadMode::kRollOver), -1);
   EXPECT_FALSE(user.attached());
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kApr10_2026));
   EXPECT_STREQ(user.userId(), "--------");
@@ -199,11 +199,11 @@ TEST_F(UserFileTest, NotConfiguredKeepsTheLastRecordAndId) {
   writeFile(path_, Image().bytes + image.bytes);
   configureDefault();
   UserFile user;
-  ASSERT_EQ(user.readRecord(1, 1), 0);
+  ASSERT_EQ(user.readRecord(1, ReadMode::kRollOver), 0);
   user.detach();
   resetModule();
   EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.readRecord(0, 1), -1);
+  EXPECT_EQ(user.readRecord(0, ReadMode::kRollOver), -1);
   EXPECT_FALSE(user.attached());
   EXPECT_EQ(bytesOf(user.record()), image.bytes);
   EXPECT_STREQ(user.userId(), "AB000001");
@@ -223,7 +223,7 @@ TEST_F(UserFileTest, FileThatCannotBeCreatedLeavesTheBufferAlone) {
   configure(path.c_str(), "AB", "GUEST", "SYSOP");
   pinned_now = kJun10_2026;
   EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.readRecord(0, 1), -1);
+  EXPECT_EQ(user.readRecord(0, ReadMode::kRollOver), -1);
   EXPECT_FALSE(user.attached());
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kApr10_2026));
   EXPECT_STREQ(user.userId(), "--------");
@@ -243,7 +243,7 @@ TEST_F(UserFileTest, ObjectsShareOneStreamClosedByTheLastDetach) {
   EXPECT_FALSE(a.attached());
   a.detach();  // not attached: no effect on the count
   EXPECT_EQ(descriptorsOn(path_), 1);
-  ASSERT_EQ(b.readRecord(0, 0), 0);
+  ASSERT_EQ(b.readRecord(0, ReadMode::kAsStored), 0);
   EXPECT_EQ(b.record().handle(), "first");
 
   b.detach();
@@ -255,7 +255,7 @@ TEST_F(UserFileTest, ObjectsShareOneStreamClosedByTheLastDetach) {
   std::filesystem::rename(replacement, path_);
   EXPECT_EQ(a.recordCount(), 2);
   EXPECT_TRUE(a.attached());
-  ASSERT_EQ(a.readRecord(1, 0), 0);
+  ASSERT_EQ(a.readRecord(1, ReadMode::kAsStored), 0);
   EXPECT_EQ(a.record().handle(), "third");
   EXPECT_EQ(descriptorsOn(path_), 1);
 }
@@ -314,9 +314,9 @@ TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
   configureDefault();
   UserFile user;
   EXPECT_EQ(user.recordCount(), 2);
-  ASSERT_EQ(user.readRecord(1, 1), 0);
+  ASSERT_EQ(user.readRecord(1, ReadMode::kRollOver), 0);
   EXPECT_EQ(user.record().handle(), "one");
-  EXPECT_EQ(user.readRecord(2, 1), -1);
+  EXPECT_EQ(user.readRecord(2, ReadMode::kRollOver), -1);
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kApr10_2026));
   EXPECT_STREQ(user.userId(), "--------");
 }
@@ -326,15 +326,15 @@ TEST_F(UserFileTest, ReadPastTheEndResetsTheBuffer) {
                        Image().handle("two").bytes);
   configureDefault();
   UserFile user;
-  ASSERT_EQ(user.readRecord(2, 1), 0);
+  ASSERT_EQ(user.readRecord(2, ReadMode::kRollOver), 0);
   EXPECT_STREQ(user.userId(), "AB000002");
   pinned_now = kMay20_2026;
-  EXPECT_EQ(user.readRecord(3, 1), -1);
+  EXPECT_EQ(user.readRecord(3, ReadMode::kRollOver), -1);
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kMay20_2026));
   EXPECT_STREQ(user.userId(), "--------");
   EXPECT_TRUE(user.attached());
   // The file is still there to read.
-  ASSERT_EQ(user.readRecord(1, 1), 0);
+  ASSERT_EQ(user.readRecord(1, ReadMode::kRollOver), 0);
   EXPECT_EQ(user.record().handle(), "one");
   EXPECT_STREQ(user.userId(), "AB000001");
 }
@@ -343,7 +343,7 @@ TEST_F(UserFileTest, ResetRecordGivesTheEmptyState) {
   writeFile(path_, Image().handle("zero").bytes);
   configureDefault();
   UserFile user;
-  ASSERT_EQ(user.readRecord(0, 1), 0);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kRollOver), 0);
   pinned_now = kMar15_2026;
   user.resetRecord();
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kMar15_2026));
@@ -363,15 +363,15 @@ TEST_F(UserFileTest, MaskedAndPlainRecords) {
   writeFile(path_, plain.bytes + masked.masked());
   configureDefault();
   UserFile user;
-  for (int mode : {0, 1}) {
+  for (ReadMode mode : {ReadMode::kAsStored, ReadMode::kRollOver}) {
     ASSERT_EQ(user.readRecord(0, mode), 0);
-    EXPECT_EQ(bytesOf(user.record()), plain.bytes) << "mode " << mode;
+    EXPECT_EQ(bytesOf(user.record()), plain.bytes) << "mode " << static_cast<int>(mode);
     EXPECT_FALSE(user.record().masked());
 
     ASSERT_EQ(user.readRecord(1, mode), 0);
     std::string want = masked.bytes;
     want[1078] = 1;  // the flag stays as stored
-    EXPECT_EQ(bytesOf(user.record()), want) << "mode " << mode;
+    EXPECT_EQ(bytesOf(user.record()), want) << "mode " << static_cast<int>(mode);
     EXPECT_EQ(user.record().handle(), "Masked user");
     EXPECT_EQ(user.record().counter(kLastMonthOffset, kLineBoardPosts), 0x51);
     EXPECT_EQ(user.record().counter(kTotalOffset, kMailReceived), 0x7008);
@@ -386,7 +386,7 @@ TEST_F(UserFileTest, UserIdComesFromTheIndex) {
   UserFile user;
   const char* want[] = {"SYSOP", "AB000001", "AB000002"};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(user.readRecord(i, 1), 0);
+    ASSERT_EQ(user.readRecord(i, ReadMode::kRollOver), 0);
     EXPECT_STREQ(user.userId(), want[i]) << "record " << i;
   }
 }
@@ -399,9 +399,9 @@ TEST_F(UserFileTest, NineByteSettingsKeepTheirFirstEight) {
   const char prefix[9] = {'P', 'R', 'E', 'F', 'I', 'X', '8', '8', 'X'};
   configure(path_.c_str(), prefix, reserved, record0);
   UserFile user;
-  ASSERT_EQ(user.readRecord(0, 1), 0);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kRollOver), 0);
   EXPECT_STREQ(user.userId(), "RECORDZE");
-  ASSERT_EQ(user.readRecord(1, 1), 0);
+  ASSERT_EQ(user.readRecord(1, ReadMode::kRollOver), 0);
   EXPECT_STREQ(user.userId(), "PREFIX88");
 
   UserId id;
@@ -496,7 +496,7 @@ TEST_P(RollMonthsTest, BringsTheBlocksToTheCurrentMonth) {
   writeFile(path_, rollRecord(c.stamp).masked());
   configureDefault();
   UserFile user;
-  ASSERT_EQ(user.readRecord(0, 1), 0);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kRollOver), 0);
   const UserRecord& record = user.record();
   // The roll-over of a run says the same.
   const userfile::Roll expected = c.roll == Roll::kUnchanged ? userfile::Roll::kKeep
@@ -523,7 +523,7 @@ TEST_P(RollMonthsTest, BringsTheBlocksToTheCurrentMonth) {
   EXPECT_EQ(readFile(path_), rollRecord(c.stamp).masked());
 
   // Mode 0 leaves the blocks as stored.
-  ASSERT_EQ(user.readRecord(0, 0), 0);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kAsStored), 0);
   EXPECT_EQ(user.record().block(kThisMonthOffset), counters(600));
   EXPECT_EQ(user.record().block(kLastMonthOffset), counters(70));
 }
@@ -663,15 +663,13 @@ TEST(UserIdsTest, AgreeWithThePrintfRule) {
   EXPECT_EQ(std::string(text, 8), "KT000000");
 }
 
-TEST_F(UserFileTest, OtherModesSkipTheRollOver) {
+TEST_F(UserFileTest, ReadAsStoredSkipsTheRollOver) {
   writeFile(path_, rollRecord(kMar15_2026).bytes);
   configureDefault();
   UserFile user;
-  for (int mode : {0, 2, -1}) {
-    ASSERT_EQ(user.readRecord(0, mode), 0);
-    EXPECT_EQ(bytesOf(user.record()), rollRecord(kMar15_2026).bytes) << "mode " << mode;
-  }
-  ASSERT_EQ(user.readRecord(0, 1), 0);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kAsStored), 0);
+  EXPECT_EQ(bytesOf(user.record()), rollRecord(kMar15_2026).bytes);
+  ASSERT_EQ(user.readRecord(0, ReadMode::kRollOver), 0);
   EXPECT_EQ(user.record().block(kLastMonthOffset), counters(600));
 }
 
@@ -679,7 +677,7 @@ TEST_F(UserFileTest, MissingFileIsCreatedEmpty) {
   configureDefault();
   UserFile user;
   EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.readRecord(0, 1), -1);
+  EXPECT_EQ(user.readRecord(0, ReadMode::kRollOver), -1);
   EXPECT_STREQ(user.userId(), "--------");
   user.detach();
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
@@ -698,7 +696,7 @@ TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
     UserFile user;
     EXPECT_TRUE(user.attached());
     EXPECT_EQ(user.recordCount(), 2);
-    ASSERT_EQ(user.readRecord(1, 1), 0);
+    ASSERT_EQ(user.readRecord(1, ReadMode::kRollOver), 0);
     EXPECT_EQ(user.record().handle(), "one");
   }
   EXPECT_EQ(readFile(path_), bytes);
@@ -731,7 +729,7 @@ TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
     UserFile user;
     EXPECT_TRUE(user.attached());
     EXPECT_EQ(user.recordCount(), static_cast<std::int32_t>(before.st_size / 2048));
-    ASSERT_EQ(user.readRecord(1, 0), 0);
+    ASSERT_EQ(user.readRecord(1, ReadMode::kAsStored), 0);
     std::string want = head.substr(2048);
     if (want[1078] != 0) {
       for (std::size_t i = 0; i < 1024; ++i) want[i] = static_cast<char>(want[i] ^ kRecordMask);
@@ -757,7 +755,7 @@ TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
   UserFile user;
   EXPECT_FALSE(user.attached());
   EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.readRecord(0, 1), -1);
+  EXPECT_EQ(user.readRecord(0, ReadMode::kRollOver), -1);
   EXPECT_EQ(bytesOf(user.record()), emptyImage(kMay20_2026));
   EXPECT_STREQ(user.userId(), "--------");
   EXPECT_TRUE(std::filesystem::is_directory(path_));

@@ -1,0 +1,16 @@
+// The tool's exit statuses, one for each way a run can end.
+#ifndef KORVEN_RANKING_EXIT_STATUS_H_
+#define KORVEN_RANKING_EXIT_STATUS_H_
+
+namespace ranking {
+
+enum class ExitStatus : int {
+  kReported = 0,      // the report was printed
+  kOutputError = 1,   // the report could not be written
+  kOutOfMemory = 3,   // memory ran out: the abnormal end
+  kFailure = 255,     // the usage text, or a data file that cannot be used (-1 to DOS)
+};
+
+}  // namespace ranking
+
+#endif  // KORVEN_RANKING_EXIT_STATUS_H_
