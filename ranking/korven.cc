@@ -2,7 +2,9 @@
 
 #include "os/os.h"
 #include "ranking/command_line.h"
-#include "ranking/ranking.h"
+#include "ranking/collection.h"
+#include "ranking/exit_status.h"
+#include "ranking/rank_table.h"
 #include "ranking/report.h"
 #include "ranking/texts.h"
 #include "sysfile/system_record.h"

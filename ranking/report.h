@@ -3,7 +3,7 @@
 #ifndef KORVEN_RANKING_REPORT_H_
 #define KORVEN_RANKING_REPORT_H_
 
-#include "ranking/ranking.h"
+#include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 

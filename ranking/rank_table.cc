@@ -1,91 +1,15 @@
-#include "ranking/ranking.h"
+#include "ranking/rank_table.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "os/os.h"
-#include "support/decimal.h"
 
 namespace ranking {
-namespace {
-
-constexpr char kUserFileName[] = "ID.DAT";
-
-// The progress indicator "\r#%04d" for record numbers counted up from 0
-// one at a time (never negative): back to the start of the line, then the
-// number zero-padded to 4 digits. The text is kept and counted up in
-// place. An error stream that shows each text at once (a terminal) gets
-// each as one text; any other gets them a block at a time, which gives it
-// the same bytes. Whatever is held is handed on when the object goes, so
-// that nothing is written for a read that was not tried.
-class Progress {
- public:
-  explicit Progress(support::TextStream& err)
-      : err_(err), immediate_(err.immediate()), block_(new char[kBlockSize]) {}
-  ~Progress() { flush(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  // Writes the text of the current number, then counts one up.
-  void writeAndCount() {
-    if (immediate_) {
-      err_.put(std::string_view(text_, size_));
-    } else {
-      if (held_ > kBlockSize - sizeof text_) flush();
-      std::memcpy(block_.get() + held_, text_, sizeof text_);  // the whole array: a fixed copy
-      held_ += size_;
-    }
-    if (support::countUpDecimal(text_ + kFirstDigit, text_ + size_)) {
-      // 9...9 became 0...0: one digit more.
-      text_[kFirstDigit] = '1';
-      text_[size_++] = '0';
-    }
-  }
-
-  void flush() {
-    if (held_ > 0) err_.put(std::string_view(block_.get(), held_));
-    held_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kFirstDigit = 2;
-  static constexpr std::size_t kBlockSize = 4096;
-
-  support::TextStream& err_;
-  bool immediate_;
-  char text_[16] = {'\r', '#', '0', '0', '0', '0'};  // a 32-bit number takes 12 bytes
-  std::size_t size_ = 6;
-  std::unique_ptr<char[]> block_;  // off the stack, which may be small
-  std::size_t held_ = 0;
-};
-
-}  // namespace
-
-std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period) {
-  std::uint32_t minuend = 0;
-  std::uint32_t subtrahend = 0;
-  switch (period) {
-    case Period::kThisMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
-      break;
-    case Period::kTotal:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
-      break;
-    case Period::kAllButThisMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
-      subtrahend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
-      break;
-    case Period::kLastMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kLastMonthOffset, counter));
-      break;
-  }
-  return static_cast<std::int32_t>(minuend - subtrahend);
-}
-
 namespace {
 
 constexpr std::size_t kWord = RankTable::kTextWord;
@@ -222,46 +146,6 @@ void RankTable::sort() {
   std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
     return compareEntries({recordIndex(a), a.value}, {recordIndex(b), b.value});
   });
-}
-
-Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
-                         userfile::UserFile& user, support::TextStream& err, RankTable* table) {
-  std::string path = system.systemFilePath(kUserFileName);
-  userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
-
-  // A user file that can be neither opened nor created is found out
-  // before the first record is read.
-  user.attach();
-  if (!user.attached()) return Collected::kUserFileUnusable;
-  std::int32_t n = user.recordCount();
-  if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return Collected::kOutOfMemory;
-  userfile::MonthRoll months;
-  Progress progress(err);
-  // The records come a read-ahead window at a time; each is decoded where
-  // it lies. The last record index there can be ends the reading too.
-  bool more = true;
-  for (std::int32_t i = 0; more;) {
-    const unsigned char* bytes;
-    std::int32_t count = user.storedRecords(i, &bytes);
-    if (count == 0) {
-      progress.writeAndCount();  // for the read that failed
-      break;
-    }
-    for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
-      progress.writeAndCount();
-      userfile::StoredRecord record(bytes);
-      if (table->add(i, storedValue(record, choice.counter, choice.period, months), record) != 0) {
-        return Collected::kOutOfMemory;
-      }
-      if (i == INT32_MAX) {
-        more = false;
-        break;
-      }
-      ++i;
-    }
-  }
-  table->sort();
-  return Collected::kAll;
 }
 
 }  // namespace ranking

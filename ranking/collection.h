@@ -1,0 +1,73 @@
+// The collection: one value per user record, the difference of one
+// counter between two of the record's counter blocks, read in file order
+// into a ranking table that is then sorted, largest first.
+#ifndef KORVEN_RANKING_COLLECTION_H_
+#define KORVEN_RANKING_COLLECTION_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ranking/command_line.h"
+#include "ranking/rank_table.h"
+#include "support/text_stream.h"
+#include "sysfile/system_record.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
+
+namespace ranking {
+
+// The value of a record: minuend counter minus subtrahend counter, in 32-bit
+// two's complement, with the blocks the period selects (this_month,
+// last_month or total, each less zero; or total less this_month).
+std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period);
+
+// The same value of a record read in place, with its monthly blocks as the
+// roll-over of months leaves them (which is asked only for the periods that
+// need it): rankValue of the record read, unmasked and rolled over.
+inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                                Period period, userfile::MonthRoll& months) {
+  auto counterAt = [&](std::size_t block) {
+    return static_cast<std::uint32_t>(record.counter(block, counter));
+  };
+  if (period == Period::kTotal) return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
+  userfile::Roll roll = months.of(record.countersStamp());
+  std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
+  switch (period) {
+    case Period::kThisMonth:
+      return static_cast<std::int32_t>(this_month);
+    case Period::kAllButThisMonth:
+      return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
+    case Period::kLastMonth:
+    case Period::kTotal:
+      break;
+  }
+  switch (roll) {
+    case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
+    case userfile::Roll::kMove: return static_cast<std::int32_t>(counterAt(userfile::kThisMonthOffset));
+    case userfile::Roll::kClear: break;
+  }
+  return 0;
+}
+
+// How a collection ended.
+enum class Collected {
+  kAll,               // every record up to the first read that failed
+  kUserFileUnusable,  // the user file can be neither opened nor created, or is not a regular file
+  kOutOfMemory,       // the table's memory could not be had
+};
+
+// Configures the user file module with ID.DAT in the home directory and
+// the system record's ID settings, then reads the records from index 0 up
+// to the first read that fails, writing the progress indicator to err
+// before every read, and puts one entry per record into *table, sorted:
+// each value with the handle of the same read, so that no record is read
+// twice. TZ and the current month are looked up once, at the start.
+// Returns Collected::kAll; kUserFileUnusable, with nothing written to err,
+// when the user file cannot be opened or created; kOutOfMemory when the
+// table cannot be had.
+Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
+                         userfile::UserFile& user, support::TextStream& err, RankTable* table);
+
+}  // namespace ranking
+
+#endif  // KORVEN_RANKING_COLLECTION_H_

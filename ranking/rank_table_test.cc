@@ -1,0 +1,278 @@
+// The ranking table: the ranking order, the rows and their handles as
+// they are added from text or from records read in place, growth past the
+// room reserved, and the sort.
+#include "ranking/rank_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ranking {
+namespace {
+
+using userfile::UserRecord;
+
+TEST(CompareEntries, LargerValueFirstThenFileOrder) {
+  struct Case {
+    RankEntry a, b;
+    bool a_first;
+  };
+  const Case cases[] = {
+      {{5, 10}, {0, 9}, true},
+      {{0, 9}, {5, 10}, false},
+      {{0, 5}, {1, 5}, true},
+      {{1, 5}, {0, 5}, false},
+      {{9, 0}, {1, -1}, true},  // a negative value sorts after zeros
+      {{1, -1}, {9, 0}, false},
+      {{0, INT32_MIN}, {1, INT32_MAX}, false},
+      {{1, INT32_MAX}, {0, INT32_MIN}, true},
+      {{3, 4}, {3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareEntries(c.a, c.b), c.a_first)
+        << "{" << c.a.record_index << "," << c.a.value << "} vs {" << c.b.record_index << ","
+        << c.b.value << "}";
+  }
+}
+
+// The rows of a table in their present order: rank, record index, value
+// and handle.
+struct ShownRow {
+  std::size_t rank;
+  std::int32_t record_index;
+  std::int32_t value;
+  std::string handle;
+  bool operator==(const ShownRow&) const = default;
+};
+
+void PrintTo(const ShownRow& r, std::ostream* os) {
+  *os << "{rank " << r.rank << ", record " << r.record_index << ", value " << r.value << ", \""
+      << r.handle << "\"}";
+}
+
+std::vector<ShownRow> shownRows(const RankTable& table) {
+  std::vector<ShownRow> rows;
+  for (std::size_t k = 0; k < table.rowCount(); ++k) {
+    RankTable::Row r = table.row(k);
+    rows.push_back({r.rank, r.record_index, r.value, std::string(r.handle)});
+  }
+  return rows;
+}
+
+std::string handleOf(std::int32_t i) { return std::string("h").append(std::to_string(i)); }
+
+TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
+  RankTable table;
+  EXPECT_EQ(table.size(), 0u);
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    ASSERT_EQ(table.add(i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
+  }
+  EXPECT_EQ(table.size(), 1000u);
+  ASSERT_EQ(table.rowCount(), 666u);
+  std::size_t k = 0;
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    if (i % 3 == 0) continue;
+    RankTable::Row r = table.row(k++);
+    EXPECT_EQ(r.record_index, i);
+    EXPECT_EQ(r.value, 3 * i);
+    EXPECT_EQ(r.handle, handleOf(i));
+  }
+}
+
+// Handles as the record gives them, of every length a record holds; a
+// longer text keeps its first 19 bytes.
+TEST(RankTableTest, HandlesOfAnyLength) {
+  const std::string handles[] = {"",
+                                 "a",
+                                 "abc",
+                                 "abcd",
+                                 std::string("a\0b\n", 4),
+                                 "\x83\x56\x83\x58\x83\x49\x83\x79",
+                                 "ABCDEFGHIJKLMNOPQR",
+                                 "ABCDEFGHIJKLMNOPQRS",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+  RankTable table;
+  for (std::size_t i = 0; i < std::size(handles); ++i) {
+    ASSERT_EQ(table.add(static_cast<std::int32_t>(i), -1, handles[i]), 0);
+  }
+  ASSERT_EQ(table.rowCount(), std::size(handles));
+  for (std::size_t i = 0; i < std::size(handles); ++i) {
+    EXPECT_EQ(table.row(i).handle, handles[i].substr(0, 19)) << "row " << i;
+  }
+}
+
+TEST(RankTableTest, ReserveThenGrowBeyond) {
+  RankTable table;
+  ASSERT_EQ(table.reserve(3), 0);
+  ASSERT_EQ(table.reserve(1), 0);
+  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(table.add(i, -i - 1, handleOf(i)), 0);
+  ASSERT_EQ(table.rowCount(), 40u);
+  EXPECT_EQ(table.row(39).value, -40);
+  EXPECT_EQ(table.row(39).handle, "h39");
+  EXPECT_EQ(table.row(2).record_index, 2);
+}
+
+// Records read in place give the rows their handles give as text, masked
+// or not, of every length and with LFs, also once the rows outgrow the
+// room reserved (as when the file grows during the run).
+TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
+  RankTable table;
+  ASSERT_EQ(table.reserve(3), 0);
+  std::vector<ShownRow> want;
+  std::vector<bool> line_feeds;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    UserRecord record;
+    std::string handle = std::string("ABCDEFGHIJKLMNOPQRS").substr(0, static_cast<std::size_t>(i % 20));
+    if (i % 7 == 0 && !handle.empty()) handle[static_cast<std::size_t>(i) % handle.size()] = '\n';
+    std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
+    record.bytes[userfile::kHandleOffset + 19] = '\n';  // past the field: never part of the handle
+    if (i % 2 == 1) {
+      record.bytes[userfile::kScrambleFlagOffset] = 1;
+      record.applyMask();
+    }
+    std::int32_t value = i % 5 == 0 ? 0 : -i;
+    ASSERT_EQ(table.add(i, value, userfile::StoredRecord(record.bytes.data())), 0);
+    if (value != 0) {
+      want.push_back({0, i, value, handle});
+      line_feeds.push_back(handle.find('\n') != std::string::npos);
+    }
+  }
+  EXPECT_EQ(table.size(), 300u);
+  std::vector<ShownRow> rows = shownRows(table);
+  ASSERT_EQ(rows.size(), want.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k].record_index, want[k].record_index);
+    EXPECT_EQ(rows[k].value, want[k].value);
+    EXPECT_EQ(rows[k].handle, want[k].handle) << "row " << k;
+    EXPECT_EQ(table.row(k).handle_has_line_feed, line_feeds[k]) << "row " << k;
+  }
+}
+
+// Tables filled to the last byte of their room, from small reservations
+// and through growth: rows with the longest handles (19 bytes, no NUL)
+// read in place, then sorted, which takes all of the sort's room. Under
+// AddressSanitizer a write past either is reported.
+TEST(RankTableTest, FullTablesStayInTheirMemory) {
+  for (std::size_t reserved : {0, 1, 3, 16, 100}) {
+    for (std::size_t count : {reserved, reserved + 1, 2 * reserved + 17, std::size_t{20000}}) {
+      SCOPED_TRACE(testing::Message() << "reserved " << reserved << ", rows " << count);
+      RankTable table;
+      ASSERT_EQ(table.reserve(reserved), 0);
+      auto handleOfRow = [](std::size_t i) {
+        std::string handle = std::string("H").append(std::to_string(i));
+        return handle + std::string(19 - handle.size(), '-');
+      };
+      auto valueOfRow = [count](std::size_t i) { return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1; };
+      for (std::size_t i = 0; i < count; ++i) {
+        UserRecord record;
+        std::string handle = handleOfRow(i);
+        std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
+        record.bytes[userfile::kHandleOffset + 19] = 'X';
+        ASSERT_EQ(table.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
+      }
+      table.sort();
+      std::vector<std::size_t> order(count);
+      for (std::size_t i = 0; i < count; ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return valueOfRow(a) > valueOfRow(b); });
+      ASSERT_EQ(table.rowCount(), count);
+      for (std::size_t k = 0; k < count; ++k) {
+        RankTable::Row row = table.row(k);
+        ASSERT_EQ(row.record_index, static_cast<std::int32_t>(order[k])) << "row " << k;
+        ASSERT_EQ(row.handle, handleOfRow(order[k])) << "row " << k;
+      }
+    }
+  }
+}
+
+TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
+  RankTable table;
+  ASSERT_EQ(table.add(7, 70, "seven"), 0);
+  ASSERT_EQ(table.add(8, 0, ""), 0);
+  EXPECT_EQ(table.reserve(SIZE_MAX / sizeof(RankEntry) + 1), -1);
+  EXPECT_EQ(table.reserve(SIZE_MAX / 24 + 1), -1);
+  EXPECT_EQ(table.reserve(SIZE_MAX), -1);
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 7, 70, "seven"}}));
+  EXPECT_EQ(table.add(9, 80, "nine"), 0);
+  EXPECT_EQ(table.rowCount(), 2u);
+}
+
+// Ranks count every entry, zero ones too: the negative values rank after
+// all of them.
+TEST(RankTableTest, SortsIntoRankingOrder) {
+  RankTable table;
+  const RankEntry entries[] = {{0, 0},         {1, -1},        {2, 5}, {3, 5},
+                               {4, INT32_MIN}, {5, INT32_MAX}, {6, 0}};
+  for (const RankEntry& e : entries) ASSERT_EQ(table.add(e.record_index, e.value, handleOf(e.record_index)), 0);
+  table.sort();
+  EXPECT_EQ(table.size(), 7u);
+  EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 5, INT32_MAX, "h5"},
+                                                     {2, 2, 5, "h2"},
+                                                     {3, 3, 5, "h3"},
+                                                     {6, 1, -1, "h1"},
+                                                     {7, 4, INT32_MIN, "h4"}}));
+}
+
+// Large tables in file order take a radix sort of the values; tables in
+// any other order take a comparison sort. Either way the result holds every
+// row once with its own handle, larger values first and equal values in
+// file order.
+TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
+  struct Shape {
+    const char* name;
+    std::uint32_t value_mask;  // which bits of a random value are kept
+    bool shuffled;             // entries added out of file order
+  };
+  const Shape shapes[] = {{"few values, many ties", 0x3, false},
+                          {"values in the low byte", 0xFF, false},
+                          {"values in every byte", 0xFFFFFFFF, false},
+                          {"one value only", 0x0, false},
+                          {"not in file order", 0xFFFF00FF, true}};
+  std::uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::int32_t count = 5000;
+    std::vector<std::int32_t> indexes(count);
+    for (std::int32_t i = 0; i < count; ++i) indexes[i] = i;
+    if (shape.shuffled) {
+      for (std::int32_t i = count - 1; i > 0; --i) std::swap(indexes[i], indexes[next() % (i + 1)]);
+    }
+    RankTable table;
+    std::vector<std::int32_t> values(count);
+    std::size_t zeros = 0;
+    for (std::int32_t i : indexes) {
+      // "one value only": every value 1, or none would be a row.
+      std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
+      values[i] = static_cast<std::int32_t>(bits);
+      if (bits == 0) ++zeros;
+      ASSERT_EQ(table.add(i, values[i], handleOf(i)), 0);
+    }
+    table.sort();
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(table.rowCount(), count - zeros);
+    std::vector<int> seen(count, 0);
+    std::vector<ShownRow> rows = shownRows(table);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const ShownRow& r = rows[k];
+      ++seen[r.record_index];
+      ASSERT_EQ(r.value, values[r.record_index]);
+      ASSERT_EQ(r.handle, handleOf(r.record_index));
+      ASSERT_EQ(r.rank, k + 1 + (r.value < 0 ? zeros : 0));
+      if (k == 0) continue;
+      const ShownRow& a = rows[k - 1];
+      ASSERT_TRUE(a.value > r.value || (a.value == r.value && a.record_index < r.record_index))
+          << "positions " << k - 1 << " and " << k;
+    }
+    for (std::int32_t i = 0; i < count; ++i) ASSERT_EQ(seen[i], values[i] == 0 ? 0 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace ranking
