@@ -17,7 +17,6 @@
 // length of KT.BIN (2 bytes) and its bytes, then all of ID.DAT.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,10 +31,10 @@
 #include "ranking/command_line.h"
 #include "ranking/rank_table.h"
 #include "ranking/report.h"
-#include "ranking/texts.h"
 #include "support/text_stream.h"
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
+#include "tests/expected_text.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
@@ -55,16 +54,6 @@ Kind kindOf(unsigned bits) {
 
 std::int64_t clock_now = 0;
 std::int64_t fuzzClock() { return clock_now; }
-
-// Every LF as CR LF, as the tool's streams write it.
-std::string dosText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -98,27 +87,8 @@ ranking::Period periodOf(char period) {
   }
 }
 
-std::string padLeft(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-std::string padRight(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 std::string valueText(std::int64_t value, bool duration) {
-  char text[40];
-  if (!duration) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-  } else {
-    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                     : static_cast<unsigned long long>(value);
-    std::snprintf(text, sizeof text, "%s%02llu:%02llu:%02llu", value < 0 ? "-" : "", v / 3600,
-                  v % 3600 / 60, v % 60);
-  }
-  return padLeft(text, 10);
+  return duration ? expected::duration(value) : std::to_string(value);
 }
 
 struct Entry {
@@ -162,27 +132,15 @@ std::string expectedReport(const std::string& kt_bin, const std::string& id_dat,
   });
 
   bool duration = category == 't' || category == 'c';
-  std::string report = std::string("\n") + ranking::kReportHeader + ranking::kReportRule;
+  std::vector<std::string> rows;
   std::int64_t total = 0;
   for (std::size_t j = 0; j < entries.size(); ++j) {
     const Entry& e = entries[j];
     if (e.value == 0) continue;
     total += e.value;
-    report += "  " + padLeft(std::to_string(j + 1), 4) + " " + valueText(e.value, duration) + " " +
-              padRight(e.id, 8) + " " + e.handle + "\n";
+    rows.push_back(expected::row(static_cast<std::int64_t>(j + 1), valueText(e.value, duration), e.id, e.handle));
   }
-  report += std::string(ranking::kReportRule) + ranking::kTotalLabel + valueText(total, duration) + "\n";
-  return dosText(report);
-}
-
-std::string expectedProgress(std::size_t count) {
-  std::string progress;
-  for (std::size_t i = 0; i <= count; ++i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "\r#%04d", static_cast<int>(static_cast<std::int16_t>(i)));
-    progress += text;
-  }
-  return progress;
+  return expected::report(rows, valueText(total, duration));
 }
 
 void place(const std::string& path, Kind kind, const std::string& bytes) {
@@ -299,21 +257,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!validCommandLine(args, &category, &period)) {
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes.empty());
-    FUZZ_CHECK(err_bytes == dosText(ranking::kUsageText));
+    FUZZ_CHECK(err_bytes == expected::usageText());
   } else if (!system_file) {
     FUZZ_CHECK(status == 255);
-    FUZZ_CHECK(out_bytes == ranking::kSystemFileError);
+    FUZZ_CHECK(out_bytes == expected::systemFileError());
     FUZZ_CHECK(err_bytes.empty());
   } else if (id_kind == Kind::kDirectory) {
     // A user file that is not a regular file cannot be opened, and nothing
     // has been read when that is found.
     FUZZ_CHECK(status == 255);
-    FUZZ_CHECK(out_bytes == ranking::kUserFileError);
+    FUZZ_CHECK(out_bytes == expected::userFileError());
     FUZZ_CHECK(err_bytes.empty());
   } else {
     FUZZ_CHECK(status == 0);
     std::string records = id_kind == Kind::kFile ? id_dat : std::string();
-    FUZZ_CHECK(err_bytes == expectedProgress(records.size() / userfile::kRecordSize));
+    FUZZ_CHECK(err_bytes == expected::progress(static_cast<std::int64_t>(records.size() / userfile::kRecordSize)));
     std::string expected = expectedReport(kt_bin, records, category, period);
     FUZZ_CHECK(out_bytes == expected);
   }

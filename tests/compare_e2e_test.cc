@@ -82,7 +82,7 @@ TEST_P(CompareWithLinux, SameBytes) {
   run.args = c.args;
   run.fake_time = "@" + std::to_string(c.now);
   if (c.tz != nullptr) run.env.push_back(std::string("TZ=") + c.tz);
-  run.env.push_back("ID_DAT_MAY_CHANGE");
+  run.user_file_may_change = true;
   Result windows = windows_dir.run(run);
   // The Linux korven, started as a run of linux_dir would start it.
   Result posix = harness::runNative(linux_dir.arguments(run), linux_dir.environment(run), linux_dir.path());

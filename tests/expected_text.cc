@@ -26,6 +26,39 @@ std::string shiftJis(std::string_view utf8) {
   return bytes;
 }
 
+std::string sjis(std::string_view utf8) { return crlf(shiftJis(utf8)); }
+
+std::string usageText() {
+  return sjis(
+      "KT utility  KORVEN ver1.05\n"
+      "---------------------------------------------------\n"
+      "korven [wludrsatc] [-mlat]\n"
+      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
+      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
+      "     r ･･･ メール受信       s ･･･ メール送信\n"
+      "     a ･･･ アクセス回数\n"
+      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
+      "\n"
+      "    -m ･･･ 今月\n"
+      "    -l ･･･*先月\n"
+      "    -a ･･･ 先月までの合計\n"
+      "    -t ･･･ 合計\n");
+}
+
+std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }
+
+std::string userFileError() { return sjis("ID.DAT がオープンできません"); }
+
+std::string progress(std::int64_t last) {
+  std::string out;
+  char text[32];
+  for (std::int64_t i = 0; i <= last; ++i) {
+    std::snprintf(text, sizeof text, "\r#%04lld", static_cast<long long>(i));
+    out += text;
+  }
+  return out;
+}
+
 std::string padLeft(std::string_view text, std::size_t width) {
   std::string out(text.size() < width ? width - text.size() : 0, ' ');
   return out + std::string(text);

@@ -26,6 +26,19 @@ std::string shiftJis(std::string_view utf8);
 std::string padLeft(std::string_view text, std::size_t width);
 std::string padRight(std::string_view text, std::size_t width);
 
+// utf8 in Shift-JIS with every LF turned into CR LF.
+std::string sjis(std::string_view utf8);
+
+// The usage text, the system-file error and the user-file error as the
+// tool writes them (the two errors without a line end).
+std::string usageText();
+std::string systemFileError();
+std::string userFileError();
+
+// Progress bytes "\r#0000" ... "\r#NNNN" for reads 0 to last, counted in
+// full past 9999.
+std::string progress(std::int64_t last);
+
 // One report row before its line end, "  %4d %10s %-8s %s" over raw
 // bytes: rank, value text, user ID and handle.
 std::string row(std::int64_t rank, std::string_view value, std::string_view id,

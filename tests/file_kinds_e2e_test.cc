@@ -258,7 +258,10 @@ TEST(UserFileReader, LeaveAReadLeaseAlone) {
   close(held);
   sigaction(SIGIO, &before, nullptr);
   EXPECT_EQ(lease_breaks, 0) << "the lease holder was told that a writer is coming";
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // An open for writing would wait for the lease to be given up, or for
+  // the system's lease-break time (45 seconds by default) to pass; a run
+  // under wine on a busy machine takes more than a second by itself.
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(r.out, hanakoReport());
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);

@@ -50,19 +50,6 @@ std::string makeTempDir() {
   return pattern;
 }
 
-std::string padRight(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string padLeft(std::string_view text, std::size_t width) {
-  std::string out;
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out += text;
-  return out;
-}
-
 // The environment a Windows program needs from the harness's own: wine's
 // settings and the locale that makes its ANSI code page 932.
 std::vector<std::string> wineEnvironment() {
@@ -430,7 +417,6 @@ std::vector<std::string> BoardDir::names() const {
 std::vector<std::string> BoardDir::environment(const Run& run) const {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   for (const std::string& e : run.env) {
-    if (e == "ID_DAT_MAY_CHANGE") continue;
     if (e.rfind("PATH=", 0) == 0) {
       env.front() = e;
       continue;
@@ -459,8 +445,6 @@ std::vector<std::string> BoardDir::arguments(const Run& run) const {
 }
 
 Result BoardDir::run(const Run& run) const {
-  bool data_may_change =
-      std::find(run.env.begin(), run.env.end(), "ID_DAT_MAY_CHANGE") != run.env.end();
   bool kt_exists, id_exists;
   std::string kt_before = read("KT.BIN", &kt_exists);
   std::string id_before = read("ID.DAT", &id_exists);
@@ -471,7 +455,7 @@ Result BoardDir::run(const Run& run) const {
   std::string id_after = read("ID.DAT", &id_after_exists);
   EXPECT_EQ(kt_exists, kt_after_exists);
   EXPECT_TRUE(kt_before == kt_after) << "KT.BIN changed";
-  if (!data_may_change && id_exists) {
+  if (!run.user_file_may_change && id_exists) {
     EXPECT_TRUE(id_after_exists) << "ID.DAT disappeared";
     EXPECT_TRUE(id_before == id_after) << "ID.DAT changed";
   }
@@ -604,63 +588,10 @@ Result HeldRun::finish() {
   return result_;
 }
 
-std::string sjis(std::string_view utf8) {
-  bool ok;
-  std::string bytes = board::toShiftJis(utf8, &ok);
-  EXPECT_TRUE(ok) << "not convertible to Shift-JIS: " << utf8;
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string usageText() {
-  return sjis(
-      "KT utility  KORVEN ver1.05\n"
-      "---------------------------------------------------\n"
-      "korven [wludrsatc] [-mlat]\n"
-      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
-      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
-      "     r ･･･ メール受信       s ･･･ メール送信\n"
-      "     a ･･･ アクセス回数\n"
-      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
-      "\n"
-      "    -m ･･･ 今月\n"
-      "    -l ･･･*先月\n"
-      "    -a ･･･ 先月までの合計\n"
-      "    -t ･･･ 合計\n");
-}
-
-std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }
-
-std::string userFileError() { return sjis("ID.DAT がオープンできません"); }
-
-std::string row(int rank, std::string_view value, std::string_view id, std::string_view handle) {
-  return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " +
-         padRight(id, 8) + " " + std::string(handle);
-}
-
 std::string report(const std::vector<std::string>& rows, std::string_view total) {
-  std::string text =
-      "\n"
-      "  順位            ＩＤ     ハンドル          \n"
-      "  ---- ---------- -------- ------------------\n";
-  for (const std::string& r : rows) text += r + "\n";
-  text += "  ---- ---------- -------- ------------------\n";
-  text += "  合計 " + padLeft(total, 10) + "\n";
-  return sjis(text);
-}
-
-std::string progress(int last) {
-  std::string out;
-  char text[32];
-  for (int i = 0; i <= last; ++i) {
-    std::snprintf(text, sizeof text, "\r#%04d", i);
-    out += text;
-  }
-  return out;
+  std::vector<std::string> converted;
+  for (const std::string& r : rows) converted.push_back(expected::shiftJis(r));
+  return expected::report(converted, total);
 }
 
 void removeTree(const std::string& path) {

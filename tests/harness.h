@@ -83,6 +83,7 @@ struct Run {
   std::string program;                  // "" for the link in the board directory
   Streams streams;                      // where standard output and the error stream go
   std::vector<std::string> wrapper;     // a command that starts korven (setpriv, strace), before it
+  bool user_file_may_change = false;    // the case changes ID.DAT during the run: it is not compared
 };
 
 // Seconds since 1970 of a moment given in UTC (month 1 to 12).
@@ -153,9 +154,9 @@ class BoardDir {
   // The names in the board directory, sorted.
   std::vector<std::string> names() const;
 
-  // Runs korven from the board directory. Unless the test says otherwise
-  // (run.env with ID_DAT_MAY_CHANGE), checks that KT.BIN and ID.DAT are
-  // byte for byte as they were before the run.
+  // Runs korven from the board directory. Checks that KT.BIN and, unless
+  // run.user_file_may_change, ID.DAT are byte for byte as they were before
+  // the run.
   Result run(const Run& run) const;
   Result run(std::vector<std::string> args) const {
     Run options;
@@ -220,28 +221,22 @@ class HeldRun {
   Result result_;
 };
 
-// text (UTF-8) in Shift-JIS, every LF turned into CR LF.
-std::string sjis(std::string_view utf8);
+// The tool's fixed texts and its progress, as the shared expected texts
+// make them.
+using expected::progress;
+using expected::sjis;
+using expected::systemFileError;
+using expected::usageText;
+using expected::userFileError;
 
-// The usage text as the tool must write it.
-std::string usageText();
-
-// The system-file error as the tool must write it.
-std::string systemFileError();
-
-// A report as the tool must write it: blank line, header, rule, rows
-// ("  %4d %10s %-8s %s" each, given as UTF-8 without the line end), rule
-// and the total figure (already formatted).
+// A report as the tool must write it around rows given as UTF-8 (each as
+// row() makes it, without the line end), in Shift-JIS: blank line, header,
+// rule, rows, rule and the total figure (already formatted).
 std::string report(const std::vector<std::string>& rows, std::string_view total);
 
-// One report row: rank, value text, user ID and handle, as UTF-8.
-std::string row(int rank, std::string_view value, std::string_view id, std::string_view handle);
-
-// Progress bytes "\r#0000" ... "\r#NNNN" for reads 0 to last.
-std::string progress(int last);
-
-// "ID.DAT がオープンできません" as the tool must write it.
-std::string userFileError();
+// One report row, "  %4d %10s %-8s %s": rank, value text, user ID and
+// handle (for report(): as UTF-8).
+using expected::row;
 
 // Removes path and everything below it.
 void removeTree(const std::string& path);

@@ -314,7 +314,7 @@ TEST_P(GrowingUserFile, RanksTheWholeRecordsItRead) {
 
   harness::Run run;
   run.args = {"w", "-t"};
-  run.env = {"ID_DAT_MAY_CHANGE"};
+  run.user_file_may_change = true;
   run.fake_time = kPinnedTime;
   Result r = dir.run(run);
   kill(writer, SIGKILL);

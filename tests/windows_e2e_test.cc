@@ -223,8 +223,9 @@ struct ReportRun {
   }
 };
 
-// Writes the board and the FIFO and starts korven, with env for its run.
-void startReportRun(const BoardDir& dir, const std::vector<std::string>& env, ReportRun* run) {
+// Writes the board and the FIFO and starts korven; user_file_may_change
+// when the case changes ID.DAT while korven runs.
+void startReportRun(const BoardDir& dir, bool user_file_may_change, ReportRun* run) {
   dir.writeBoard(largeBoard(3000, &run->rows, &run->total));
   std::string fifo = dir.root() + "/report";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -233,7 +234,7 @@ void startReportRun(const BoardDir& dir, const std::vector<std::string>& env, Re
   harness::Run options;
   options.args = kTotals;
   options.streams.stdout_path = fifo;
-  options.env = env;
+  options.user_file_may_change = user_file_may_change;
   run->korven = std::thread([&dir, options, run] { run->result = dir.run(options); });
 }
 
@@ -244,7 +245,7 @@ TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
   ReportRun korven;
-  startReportRun(dir, {"ID_DAT_MAY_CHANGE"}, &korven);
+  startReportRun(dir, true, &korven);
   if (HasFatalFailure()) return;
   int reader = korven.reader;
 
@@ -310,7 +311,7 @@ TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
   KORVEN_WINDOWS_ONLY();
   BoardDir dir;
   ReportRun korven;
-  startReportRun(dir, {}, &korven);
+  startReportRun(dir, false, &korven);
   if (HasFatalFailure()) return;
   int reader = korven.reader;
   // The reader takes the first bytes and goes.
