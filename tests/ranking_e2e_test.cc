@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include <cinttypes>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/expected_text.h"
 #include "tests/harness.h"
 
 namespace {
@@ -29,6 +29,7 @@ using harness::report;
 using harness::row;
 
 using harness::utcSeconds;
+using expected::duration;
 
 // Every run sees this moment as now: 12:00 on 15 May 2026 in Japan, the
 // zone of a run without TZ. The boards' stamps lie earlier in May.
@@ -59,18 +60,6 @@ board::User user(std::string handle, userfile::CounterBlock this_month = {},
   u.last_month = last_month;
   u.total = total;
   return u;
-}
-
-// A count of seconds as the report shows a duration: [-]HH:MM:SS, the
-// hours in full.
-std::string duration(std::int64_t seconds) {
-  const char* sign = seconds < 0 ? "-" : "";
-  std::uint64_t v = seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds)
-                                : static_cast<std::uint64_t>(seconds);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, sign, v / 3600,
-                v % 3600 / 60, v % 60);
-  return text;
 }
 
 std::string idOf(int index) {
@@ -311,6 +300,58 @@ INSTANTIATE_TEST_SUITE_P(
                       NegativeCase{"Time", 't', 5, {"01:02:05", "-00:00:07", "-00:01:01"},
                                    "01:00:57"}),
     [](const ::testing::TestParamInfo<NegativeCase>& info) { return info.param.name; });
+
+// Totals around the first of eleven digits, which no longer fits the value
+// column: the column widens to take them all.
+struct WideTotalCase {
+  const char* name;
+  std::int32_t values[5];
+  const char* texts[5];
+  const char* total;
+  int first_rank;  // 2 when the sysop's zero ranks above the values
+};
+
+void PrintTo(const WideTotalCase& c, std::ostream* os) { *os << c.name; }
+
+class WideTotal : public ::testing::TestWithParam<WideTotalCase> {};
+
+TEST_P(WideTotal, ShowsEveryDigit) {
+  const WideTotalCase& c = GetParam();
+  board::Board b;
+  b.users = {user("Sysop")};
+  for (int i = 0; i < 5; ++i) b.users.push_back(user("W" + std::to_string(i + 1), {}, {}, only(0, c.values[i])));
+  BoardDir dir;
+  dir.writeBoard(b);
+  harness::Result r = dir.run(pinned({"w", "-t"}));
+  std::vector<std::string> rows;
+  for (int i = 0; i < 5; ++i) rows.push_back(row(c.first_rank + i, c.texts[i], idOf(i + 1), "W" + std::to_string(i + 1)));
+  EXPECT_EQ(r.out, report(rows, c.total));
+  EXPECT_EQ(r.err, progress(6));
+  EXPECT_EQ(r.status, 0);
+}
+
+constexpr std::int32_t kTwoBillion = 2000000000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Total, WideTotal,
+    ::testing::Values(
+        WideTotalCase{"TenDigits",
+                      {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion - 1},
+                      {"2000000000", "2000000000", "2000000000", "2000000000", "1999999999"},
+                      "9999999999", 1},
+        WideTotalCase{"TenBillion",
+                      {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
+                      {"2000000000", "2000000000", "2000000000", "2000000000", "2000000000"},
+                      "10000000000", 1},
+        WideTotalCase{"TenBillionAndOne",
+                      {kTwoBillion + 1, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
+                      {"2000000001", "2000000000", "2000000000", "2000000000", "2000000000"},
+                      "10000000001", 1},
+        WideTotalCase{"MinusTenBillion",
+                      {-kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion},
+                      {"-2000000000", "-2000000000", "-2000000000", "-2000000000", "-2000000000"},
+                      "-10000000000", 2}),
+    [](const ::testing::TestParamInfo<WideTotalCase>& info) { return info.param.name; });
 
 // Values at the ends of the 32-bit range: the total does not wrap, a
 // duration shows all its hours and the most negative count keeps its sign.
