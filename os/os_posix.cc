@@ -138,14 +138,20 @@ std::int64_t fileSize(FileHandle file) {
   return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
 
-std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset) {
-  if (offset < 0) return -1;
+std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
+  if (error != nullptr) *error = 0;
+  if (offset < 0) {
+    if (error != nullptr) *error = EINVAL;
+    return -1;
+  }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
     ssize_t got = pread(file, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (error != nullptr) *error = errno;
+      if (done > 0) break;  // the bytes that arrived before the failure
       return -1;
     }
     if (got == 0) break;

@@ -214,8 +214,12 @@ std::int64_t fileSize(FileHandle file) {
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
-std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset) {
-  if (offset < 0) return -1;
+std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
+  if (error != nullptr) *error = 0;
+  if (offset < 0) {
+    if (error != nullptr) *error = ERROR_NEGATIVE_SEEK;
+    return -1;
+  }
   HANDLE handle = toHandle(file);
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
@@ -227,7 +231,10 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
     DWORD part = size - done < kLargestTransfer ? static_cast<DWORD>(size - done) : kLargestTransfer;
     DWORD got = 0;
     if (!ReadFile(handle, bytes + done, part, &got, &position)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      DWORD failure = GetLastError();
+      if (failure == ERROR_HANDLE_EOF) break;
+      if (error != nullptr) *error = static_cast<int>(failure);
+      if (done > 0) break;  // the bytes that arrived before the failure
       return -1;
     }
     if (got == 0) break;

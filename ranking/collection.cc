@@ -106,6 +106,9 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
     std::int32_t count = user.storedRecords(i, &bytes);
     if (count == 0) {
       progress.writeAndCount();  // for the read that failed
+      // A disk that fails is not the end of the file: a ranking of the
+      // records before it would pass for the whole board's.
+      if (user.readError() != 0) return Collected::kReadFailed;
       break;
     }
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {

@@ -51,20 +51,23 @@ inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::
 
 // How a collection ended.
 enum class Collected {
-  kAll,               // every record up to the first read that failed
+  kAll,               // every record, up to the end of the file
+  kReadFailed,        // the system failed a read of the user file: user.readError() says why
   kUserFileUnusable,  // the user file can be neither opened nor created, or is not a regular file
   kOutOfMemory,       // the table's memory could not be had
 };
 
 // Configures the user file module with ID.DAT in the home directory and
 // the system record's ID settings, then reads the records from index 0 up
-// to the first read that fails, writing the progress indicator to err
-// before every read, and puts one entry per record into *table, sorted:
-// each value with the handle of the same read, so that no record is read
-// twice. TZ and the current month are looked up once, at the start.
-// Returns Collected::kAll; kUserFileUnusable, with nothing written to err,
-// when the user file cannot be opened or created; kOutOfMemory when the
-// table cannot be had.
+// to the first read that finds no whole record, writing the progress
+// indicator to err before every read, and puts one entry per record into
+// *table, sorted: each value with the handle of the same read, so that no
+// record is read twice. TZ and the current month are looked up once, at
+// the start. Returns Collected::kAll when that read met the end of the
+// file; kReadFailed when the system failed it (the table is then
+// incomplete and unsorted); kUserFileUnusable, with nothing written to
+// err, when the user file cannot be opened or created; kOutOfMemory when
+// the table cannot be had.
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table);
 

@@ -7,6 +7,7 @@ namespace ranking {
 enum class ExitStatus : int {
   kReported = 0,      // the report was printed
   kOutputError = 1,   // the report could not be written
+  kReadError = 1,     // the system failed a read of the user file: no report
   kOutOfMemory = 3,   // memory ran out: the abnormal end
   kFailure = 255,     // the usage text, or a data file that cannot be used (-1 to DOS)
 };

@@ -54,6 +54,9 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
     case Collected::kUserFileUnusable:
       out.put(kUserFileError);
       return ExitStatus::kFailure;
+    case Collected::kReadFailed:
+      err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
+      return ExitStatus::kReadError;
     case Collected::kOutOfMemory:
       err.put(kAbnormalEnd);
       return ExitStatus::kOutOfMemory;

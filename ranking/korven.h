@@ -14,7 +14,8 @@ namespace ranking {
 // to out and the usage text and progress to err; flushes both. Returns the
 // exit status: kReported after a report, kFailure after the usage text or
 // a data file that cannot be used, kOutOfMemory when the table's memory
-// could not be had, and kOutputError when out could not be written.
+// could not be had, kOutputError when out could not be written, and
+// kReadError when the system failed a read of the user file.
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
               support::TextStream& out, support::TextStream& err);
 

@@ -53,4 +53,9 @@ const char kAbnormalEnd[] = "Abnormal program termination\n";
 // error follows.
 const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 
+// On the error stream, on a line of its own after the progress indicator,
+// when the system failed a read of the user file; the system's description
+// of the error follows.
+const char kReadErrorPrefix[] = "\nkorven: cannot read ID.DAT: ";
+
 }  // namespace ranking

@@ -13,6 +13,7 @@ extern const char kReportRule[];
 extern const char kTotalLabel[];
 extern const char kAbnormalEnd[];
 extern const char kOutputErrorPrefix[];
+extern const char kReadErrorPrefix[];
 
 }  // namespace ranking
 

@@ -26,9 +26,10 @@ class BlockReader {
   BlockReader& operator=(const BlockReader&) = delete;
 
   // Reads size bytes at offset into out. Returns the number of bytes read,
-  // fewer than size only at the end of the file, or -1 on failure. Bytes
-  // that were short at the end of the window are asked of the file again,
-  // so data that has arrived since is seen.
+  // fewer than size at the end of the file or where the system failed the
+  // read (error() tells which), or -1 on failure. Bytes that were short at
+  // the end of the window are asked of the file again, so data that has
+  // arrived since is seen.
   std::int64_t read(void* out, std::size_t size, std::int64_t offset);
 
   // The size bytes at offset in place in the window, without copying them:
@@ -43,6 +44,12 @@ class BlockReader {
   // The window's size in bytes; 0 when its memory could not be had.
   std::size_t windowSize() const { return window_size_; }
 
+  // The system's error number when the last read or view came up short or
+  // failed because the system failed a read of the file; 0 when it
+  // succeeded, met the end of the file, or asked for a negative offset or
+  // for more than the window holds.
+  int error() const { return error_; }
+
  private:
   bool fill(std::int64_t offset);
 
@@ -52,6 +59,7 @@ class BlockReader {
   std::int64_t window_start_;
   std::size_t window_length_;
   std::int64_t next_offset_;  // where the last read ended
+  int error_;
 };
 
 }  // namespace support

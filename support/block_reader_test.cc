@@ -1,5 +1,6 @@
 #include "support/block_reader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #endif
 
 #include "os/os.h"
+#include "os/tooling.h"
 #include "tests/unit_support.h"
 
 namespace support {
@@ -63,6 +65,7 @@ class BlockReaderTest : public testing::TestWithParam<std::size_t> {
     std::vector<unsigned char> out(size + 1);  // never empty: data() is a real buffer
     std::int64_t got = reader.read(out.data(), size, offset);
     ASSERT_EQ(got, expected) << "read of " << size << " at " << offset << ", file of " << size_;
+    ASSERT_EQ(reader.error(), 0) << "a short read at the end is no error";
     for (std::int64_t i = 0; i < got; ++i) {
       ASSERT_EQ(out[static_cast<std::size_t>(i)], patternByte(offset + i))
           << "byte " << offset + i << " of a read of " << size << " at " << offset;
@@ -179,6 +182,7 @@ TEST_P(BlockReaderTest, ViewsInPlace) {
     const unsigned char* bytes = reader.view(size, offset, &available);
     bool whole = size <= window && offset + static_cast<std::int64_t>(size) <= size_;
     ASSERT_EQ(bytes != nullptr, whole);
+    ASSERT_EQ(reader.error(), 0) << "the end of the file is no error";
     if (!whole) return;
     ASSERT_GE(available, size);
     ASSERT_LE(offset + static_cast<std::int64_t>(available), size_);
@@ -213,11 +217,50 @@ TEST(BlockReaderErrorTest, AFailedReadGivesMinusOne) {
   BlockReader reader(directory, 4096);
   unsigned char out[kRecord];
   EXPECT_EQ(reader.read(out, sizeof out, 0), -1);
+  EXPECT_EQ(reader.error(), EISDIR);
   EXPECT_EQ(reader.read(out, sizeof out, kRecord), -1);
+  EXPECT_EQ(reader.error(), EISDIR);
   EXPECT_EQ(reader.read(out, 10, 0), -1);
+  EXPECT_EQ(reader.error(), EISDIR);
+  EXPECT_EQ(reader.view(10, 0), nullptr);
+  EXPECT_EQ(reader.error(), EISDIR);
   os::closeFile(directory);
 }
 #endif
+
+// A file that the system will not read (open for writing only) fails every
+// read and view, through the window and around it, with the system's error
+// number; a later read that is no error clears it.
+TEST(BlockReaderErrorTest, AFailedReadKeepsTheSystemsError) {
+  std::string dir = unit::makeTempDir("block-error");
+  ASSERT_NE(dir, "");
+  os::FileHandle written;
+  ASSERT_EQ(os::createForWriting(dir + "/file", &written), 0);
+  ASSERT_EQ(os::writeAll(written, std::string(3 * kRecord, 'x').data(), 3 * kRecord), 0);
+  int direct_error = 0;
+  {
+    unsigned char byte;
+    int error = 0;
+    EXPECT_EQ(os::readAt(written, &byte, 1, 0, &error), -1);
+    EXPECT_NE(error, 0);
+    direct_error = error;
+  }
+  for (std::size_t window : {std::size_t{100}, BlockReader::kDefaultWindow}) {
+    SCOPED_TRACE(testing::Message() << "window of " << window);
+    BlockReader reader(written, window);
+    unsigned char out[kRecord];
+    EXPECT_EQ(reader.read(out, sizeof out, 0), -1);  // around the window when it is small
+    EXPECT_EQ(reader.error(), direct_error);
+    EXPECT_EQ(reader.read(out, 10, kRecord), -1);
+    EXPECT_EQ(reader.error(), direct_error);
+    EXPECT_EQ(reader.view(10, 0), nullptr);
+    EXPECT_EQ(reader.error(), direct_error);
+    EXPECT_EQ(reader.read(out, 10, -1), -1);
+    EXPECT_EQ(reader.error(), 0);
+  }
+  os::closeWritten(written);
+  unit::removeTree(dir);
+}
 
 }  // namespace
 }  // namespace support

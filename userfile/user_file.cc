@@ -253,6 +253,11 @@ std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** b
   return static_cast<std::int32_t>(available / kRecordSize);
 }
 
+int UserFile::readError() const {
+  const ModuleState& state = module();
+  return attached_ && state.reader != nullptr ? state.reader->error() : 0;
+}
+
 void UserFile::resetRecord() {
   record_.makeEmpty(static_cast<std::int32_t>(now()));
   support::copyFixedText(user_id_, kEmptyUserId, kIdWidth);

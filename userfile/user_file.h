@@ -155,7 +155,8 @@ class UserFile {
   // Reads record n into the buffer, unmasks it, derives its user ID and,
   // with ReadMode::kRollOver, rolls its monthly counters forward. Returns 0, or -1
   // when no whole record n could be read (the buffer then holds the
-  // empty-record values, unless the object could not attach at all).
+  // empty-record values, unless the object could not attach at all):
+  // readError() tells a failed read from the end of the file.
   int readRecord(std::int32_t n, ReadMode mode);
 
   // The stored bytes (masked as the file holds them, not rolled over) of
@@ -165,8 +166,14 @@ class UserFile {
   // 0 when no whole record first could be read. The bytes stay valid until
   // the next read of either kind. The buffer and the user ID stay as they
   // are, unless the window's memory could not be had: then record first
-  // alone is read into the buffer.
+  // alone is read into the buffer. After 0, readError() tells a failed
+  // read from the end of the file.
   std::int32_t storedRecords(std::int32_t first, const unsigned char** bytes);
+
+  // The system's error number when the last read of either kind found no
+  // whole record because the system failed to read the file; 0 when it
+  // succeeded or met the end of the file, or the object is not attached.
+  int readError() const;
 
   // The empty-record values into the buffer and "--------" as user ID.
   void resetRecord();
