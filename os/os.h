@@ -60,7 +60,9 @@ enum class OpenStatus { kOpened, kMissing, kFailed };
 // without blocking on what it finds (a FIFO, a device) and without ever
 // writing to it. kMissing when no file of that name exists; kFailed when
 // it cannot be opened or is not a regular file (a directory, device, FIFO
-// or socket); *file is kNoFile unless kOpened.
+// or socket); *file is kNoFile unless kOpened. POSIX: a regular file on
+// which another program holds a write lease is waited for until the lease
+// is given up or broken (at most /proc/sys/fs/lease-break-time seconds).
 OpenStatus openForReading(const std::string& path, FileHandle* file);
 
 // Creates path as a new empty file and opens it for reading, in one step

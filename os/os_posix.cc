@@ -59,6 +59,35 @@ bool isRegularFile(int file) {
   return fstat(file, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Opens path for reading, waiting for what the system waits for. A FIFO
+// or device would be waited on as well, so the name is first opened as a
+// path alone, which neither waits nor tells any lease holder, and only a
+// regular file is then opened, as the very file found, through that
+// handle. Returns the descriptor, or -1 with errno set.
+int openRegularFileWaiting(const std::string& path) {
+#if defined(O_PATH)
+  int found = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (found < 0) return -1;
+  int opened = -1;
+  if (isRegularFile(found)) {
+    std::string same_file = "/proc/self/fd/" + std::to_string(found);
+    do {
+      opened = open(same_file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+  } else {
+    errno = EINVAL;
+  }
+  int error = errno;
+  close(found);
+  errno = error;
+  return opened;
+#else
+  (void)path;
+  errno = EWOULDBLOCK;
+  return -1;
+#endif
+}
+
 // Waits until file can take more bytes. Returns 0, or an error number.
 int waitUntilWritable(int file) {
   pollfd ready{file, POLLOUT, 0};
@@ -109,6 +138,11 @@ OpenStatus openForReading(const std::string& path, FileHandle* file) {
   do {
     opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (opened < 0 && errno == EINTR);
+  // A regular file that cannot be opened without waiting has a write lease
+  // on it (a file server's, while a client writes the file): its holder
+  // has now been asked to let go, which the system gives it at most
+  // /proc/sys/fs/lease-break-time seconds for.
+  if (opened < 0 && (errno == EWOULDBLOCK || errno == EAGAIN)) opened = openRegularFileWaiting(path);
   if (opened < 0) return errno == ENOENT ? OpenStatus::kMissing : OpenStatus::kFailed;
   if (!isRegularFile(opened) || fcntl(opened, F_SETFL, 0) != 0) {
     close(opened);

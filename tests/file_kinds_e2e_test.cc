@@ -267,6 +267,88 @@ TEST(UserFileReader, LeaveAReadLeaseAlone) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A program holding a write lease on a data file (as a file server does
+// while a client writes it) is asked to let go, and korven waits until it
+// has, then reads the file as it was left. The holder is a child process,
+// and korven is started without the harness's comparison of the files,
+// whose own opening would break the lease first.
+
+// The holder: takes a write lease on path, says so on ready, and when it
+// is told to let go waits release_after_ms (as if finishing its write),
+// then gives the lease up, says so on released and ends. Ends with 1
+// when the system grants no write lease, 2 when no break came in time.
+volatile sig_atomic_t lease_broken = 0;
+void noteLeaseBreak(int) { lease_broken = 1; }
+
+[[noreturn]] void holdWriteLease(const std::string& path, int ready, int released, int release_after_ms) {
+  struct sigaction noting {};
+  noting.sa_handler = noteLeaseBreak;
+  sigaction(SIGIO, &noting, nullptr);
+  int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  char granted = held >= 0 && fcntl(held, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+  if (write(ready, &granted, 1) != 1 || granted != 'y') _exit(1);
+  for (int waited_ms = 0; !lease_broken; waited_ms += 10) {
+    if (waited_ms > 30000) _exit(2);
+    usleep(10 * 1000);
+  }
+  usleep(static_cast<useconds_t>(release_after_ms) * 1000);
+  fcntl(held, F_SETLEASE, F_UNLCK);
+  char done = 'r';
+  if (write(released, &done, 1) != 1) _exit(3);
+  _exit(0);
+}
+
+class WriteLease : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WriteLease, IsWaitedForUntilItsHolderLetsGo) {
+  KORVEN_SKIP_ON_WINDOWS("POSIX leases");
+  constexpr int kReleaseAfterMs = 300;
+  BoardDir dir;
+  dir.writeBoard(hanakoBoard());
+  int ready[2];
+  int released[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(released, O_CLOEXEC), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) holdWriteLease(dir.file(GetParam()), ready[1], released[1], kReleaseAfterMs);
+  close(ready[1]);
+  close(released[1]);
+  char granted = 'n';
+  ASSERT_EQ(read(ready[0], &granted, 1), 1);
+  if (granted != 'y') {
+    waitpid(holder, nullptr, 0);
+    GTEST_SKIP() << "this system grants no write lease";
+  }
+
+  harness::Run run;
+  run.args = kTotals;
+  auto start = std::chrono::steady_clock::now();
+  harness::Result r =
+      harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
+  auto took = std::chrono::steady_clock::now() - start;
+
+  char done = 0;
+  EXPECT_EQ(read(released[0], &done, 1), 1) << "the holder was never told to let go";
+  int holder_status = -1;
+  waitpid(holder, &holder_status, 0);
+  close(ready[0]);
+  close(released[0]);
+  EXPECT_TRUE(WIFEXITED(holder_status) && WEXITSTATUS(holder_status) == 0) << holder_status;
+  // korven waited for the holder, and not for the system to break the
+  // lease after its lease-break time (45 seconds by default).
+  EXPECT_GE(took, std::chrono::milliseconds(kReleaseAfterMs));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(r.out, hanakoReport());
+  EXPECT_EQ(r.err, harness::progress(2));
+  EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, WriteLease, ::testing::Values("ID.DAT", "KT.BIN"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(0, 2);
+                         });
+
 // A file watcher sees ID.DAT opened and closed without writing, so a
 // backup or sync tool has nothing to copy again; a missing file that is
 // created is not closed after writing either.
