@@ -15,12 +15,12 @@
 // time (4 bytes), TZ (a length byte and the text), the number of arguments
 // (a byte, modulo 5) and each argument (a length byte and the text), the
 // length of KT.BIN (2 bytes) and its bytes, then all of ID.DAT.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
@@ -35,6 +35,7 @@
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
 #include "tests/expected_text.h"
+#include "tests/report_model.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
@@ -85,62 +86,6 @@ ranking::Period periodOf(char period) {
     case 't': return ranking::Period::kTotal;
     default: return ranking::Period::kLastMonth;
   }
-}
-
-std::string valueText(std::int64_t value, bool duration) {
-  return duration ? expected::duration(value) : std::to_string(value);
-}
-
-struct Entry {
-  std::int32_t index;
-  std::int32_t value;
-  std::string id;
-  std::string handle;
-};
-
-// The report that the records of id_dat call for, in the bytes written.
-std::string expectedReport(const std::string& kt_bin, const std::string& id_dat, char category,
-                           char period) {
-  char fields[3][10] = {};
-  for (int f = 0; f < 3; ++f) std::memcpy(fields[f], &kt_bin[414 + 9 * f], 9);
-  const char* record0 = fields[0];
-  const char* reserved = fields[1];
-  const char* prefix = fields[2];
-
-  std::int16_t current = support::monthIndex(clock_now);
-  std::vector<Entry> entries;
-  std::size_t count = id_dat.size() / userfile::kRecordSize;
-  for (std::size_t i = 0; i < count; ++i) {
-    userfile::UserRecord record;
-    std::memcpy(record.bytes.data(), &id_dat[i * userfile::kRecordSize], userfile::kRecordSize);
-    if (record.bytes[1078] != 0) {
-      for (std::size_t b = 0; b < 1024; ++b) record.bytes[b] ^= userfile::kRecordMask;
-    }
-    userfile::rollMonths(record, current);
-    Entry entry;
-    entry.index = static_cast<std::int32_t>(i);
-    entry.value = ranking::rankValue(record, counterOf(category), periodOf(period));
-    userfile::UserId id;
-    userfile::deriveUserId(id, entry.index, prefix, reserved, record0);
-    entry.id = id;
-    const char* handle = reinterpret_cast<const char*>(&record.bytes[4]);
-    entry.handle.assign(handle, strnlen(handle, 19));
-    entries.push_back(entry);
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.value != b.value ? a.value > b.value : a.index < b.index;
-  });
-
-  bool duration = category == 't' || category == 'c';
-  std::vector<std::string> rows;
-  std::int64_t total = 0;
-  for (std::size_t j = 0; j < entries.size(); ++j) {
-    const Entry& e = entries[j];
-    if (e.value == 0) continue;
-    total += e.value;
-    rows.push_back(expected::row(static_cast<std::int64_t>(j + 1), valueText(e.value, duration), e.id, e.handle));
-  }
-  return expected::report(rows, valueText(total, duration));
 }
 
 void place(const std::string& path, Kind kind, const std::string& bytes) {
@@ -272,7 +217,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 0);
     std::string records = id_kind == Kind::kFile ? id_dat : std::string();
     FUZZ_CHECK(err_bytes == expected::progress(static_cast<std::int64_t>(records.size() / userfile::kRecordSize)));
-    std::string expected = expectedReport(kt_bin, records, category, period);
+    // The report from the record layout and the rules alone, with the
+    // month index of the zone (support::monthIndex, which the time-zone
+    // target checks against the C library).
+    support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
+    std::string expected =
+        model::report(kt_bin, records, records.size() / userfile::kRecordSize, clock_now, category, period,
+                      [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); });
     FUZZ_CHECK(out_bytes == expected);
   }
 

@@ -87,7 +87,7 @@ void userRecordInputs() {
   for (const Case& c : cases) {
     CorpusInput input;
     std::string record = board::encodeUserRecord(c.user, c.index);
-    input.byte(c.zone).number(static_cast<std::uint64_t>(kNow), 4).number(125 * 12 + 5, 2);
+    input.byte(c.zone).number(static_cast<std::uint64_t>(kNow), 4);
     input.number(static_cast<std::uint32_t>(c.index), 4).byte(c.index & 3);
     input.field(c.prefix, 9).field("GUEST", 9).field("SYSOP", 9).raw(record);
     write("user_record", c.name, input);

@@ -103,7 +103,7 @@ void compareWithLibrary(std::int32_t stamp, const char* tz, const Rule& rule) {
   FUZZ_CHECK(local.minute == expected.tm_min);
   FUZZ_CHECK(local.second == expected.tm_sec);
   FUZZ_CHECK(local.daylight == (expected.tm_isdst > 0));
-  FUZZ_CHECK(support::monthIndex(stamp) ==
+  FUZZ_CHECK(support::monthIndex(stamp, support::parseTimeZone(std::getenv("TZ"))) ==
              static_cast<std::int16_t>(expected.tm_year * 12 + expected.tm_mon));
 }
 

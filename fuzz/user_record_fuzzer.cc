@@ -1,10 +1,12 @@
-// Fuzz target: decoding one user record. Unmasking, the user ID, the
-// monthly roll-over, the value of every category and period, and the
-// record as the user file module reads it from ID.DAT with mode 0 and 1.
+// Fuzz target: decoding one user record. Unmasking, the user ID, the value
+// of every counter and period of the record read in place, and the record
+// as the user file module reads it from ID.DAT as stored and rolled over,
+// each against the rules written out here (the month index of a stamp is
+// support::monthIndex, which the time-zone target checks on its own).
 //
-// Input: a TZ choice, the current time, a month index for the roll-over,
-// a record index, the shape of the file, the three ID settings (9 bytes
-// each) and the 2048 stored bytes of the record.
+// Input: a TZ choice, the current time, a record index, the shape of the
+// file, the three ID settings (9 bytes each) and the 2048 stored bytes of
+// the record.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,13 +72,36 @@ void checkMasking(const UserRecord& stored) {
   FUZZ_CHECK(once.bytes == stored.bytes);
 }
 
-void checkRankValues(const UserRecord& record) {
+// What the roll-over of months does to a record stamped in month stamped,
+// read in month current.
+enum class Roll { kKeep, kMove, kClear };
+Roll rollOf(int stamped, int current) {
+  if (stamped + 1 == current) return Roll::kMove;
+  if (stamped + 1 < current) return Roll::kClear;
+  return Roll::kKeep;
+}
+
+Roll rollAtClock(const UserRecord& unmasked) {
+  support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
+  return rollOf(support::monthIndex(unmasked.countersStamp(), zone), support::monthIndex(clock_now, zone));
+}
+
+// The values of the record read in place (stored) against the counters of
+// its unmasked bytes, with the monthly blocks rolled over to the month of
+// the clock.
+void checkValues(const UserRecord& stored, const UserRecord& unmasked) {
+  userfile::MonthRoll months;
+  Roll roll = rollAtClock(unmasked);
+  userfile::StoredRecord view(stored.bytes.data());
   for (const CategoryPosition& c : kCategories) {
-    std::uint32_t total = storedCounter(record, userfile::kTotalOffset, c.position);
-    std::uint32_t this_month = storedCounter(record, userfile::kThisMonthOffset, c.position);
-    std::uint32_t last_month = storedCounter(record, userfile::kLastMonthOffset, c.position);
+    std::uint32_t total = storedCounter(unmasked, userfile::kTotalOffset, c.position);
+    std::uint32_t this_month = storedCounter(unmasked, userfile::kThisMonthOffset, c.position);
+    std::uint32_t last_month = storedCounter(unmasked, userfile::kLastMonthOffset, c.position);
+    if (roll == Roll::kMove) last_month = this_month;
+    if (roll != Roll::kKeep) this_month = 0;
+    if (roll == Roll::kClear) last_month = 0;
     auto value = [&](ranking::Period period) {
-      return ranking::rankValue(record, static_cast<userfile::Counter>(c.position), period);
+      return ranking::storedValue(view, static_cast<userfile::Counter>(c.position), period, months);
     };
     FUZZ_CHECK(value(ranking::Period::kThisMonth) == static_cast<std::int32_t>(this_month));
     FUZZ_CHECK(value(ranking::Period::kLastMonth) == static_cast<std::int32_t>(last_month));
@@ -95,7 +120,7 @@ std::string settingText(const char* field) {
 void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const char* record0) {
   userfile::UserId out;
   std::memset(out, 0x7F, sizeof out);
-  userfile::deriveUserId(out, n, prefix, reserved, record0);
+  userfile::UserIds(prefix, reserved, record0).of(out, n);
   FUZZ_CHECK(out[userfile::kIdWidth] == '\0');
   std::size_t length = std::strlen(out);
   for (std::size_t i = length; i <= userfile::kIdWidth; ++i) FUZZ_CHECK(out[i] == '\0');
@@ -132,24 +157,26 @@ void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const
   FUZZ_CHECK(std::strtol(number.c_str(), nullptr, 10) == low);
 }
 
-void checkRollMonths(const UserRecord& record, std::int16_t current) {
-  UserRecord rolled = record;
-  userfile::rollMonths(rolled, current);
-  // Only the two monthly blocks may change.
+// The record read with the roll-over (rolled) against the record as
+// stored, unmasked: only the two monthly blocks may change, as the
+// roll-over at the clock's month says.
+void checkRolledOver(const UserRecord& rolled, const UserRecord& record) {
   FUZZ_CHECK(sameBytes(rolled, record, 0, userfile::kThisMonthOffset));
   FUZZ_CHECK(sameBytes(rolled, record, userfile::kThisMonthOffset + 36, userfile::kLastMonthOffset));
   FUZZ_CHECK(sameBytes(rolled, record, userfile::kLastMonthOffset + 36, userfile::kRecordSize));
-
-  int stamped = support::monthIndex(record.countersStamp());
-  if (stamped + 1 == current) {
-    FUZZ_CHECK(std::memcmp(&rolled.bytes[userfile::kLastMonthOffset],
-                           &record.bytes[userfile::kThisMonthOffset], 36) == 0);
-    FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
-  } else if (stamped + 1 < current) {
-    FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
-    FUZZ_CHECK(blockIsZero(rolled, userfile::kLastMonthOffset));
-  } else {
-    FUZZ_CHECK(rolled.bytes == record.bytes);
+  switch (rollAtClock(record)) {
+    case Roll::kMove:
+      FUZZ_CHECK(std::memcmp(&rolled.bytes[userfile::kLastMonthOffset],
+                             &record.bytes[userfile::kThisMonthOffset], 36) == 0);
+      FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
+      break;
+    case Roll::kClear:
+      FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
+      FUZZ_CHECK(blockIsZero(rolled, userfile::kLastMonthOffset));
+      break;
+    case Roll::kKeep:
+      FUZZ_CHECK(rolled.bytes == record.bytes);
+      break;
   }
 }
 
@@ -171,13 +198,12 @@ void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::in
     FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kAsStored) == 0);
     FUZZ_CHECK(user.record().bytes == unmasked.bytes);
     userfile::UserId id;
-    userfile::deriveUserId(id, index, prefix, reserved, record0);
+    userfile::UserIds(prefix, reserved, record0).of(id, index);
     FUZZ_CHECK(std::strcmp(user.userId(), id) == 0);
 
-    UserRecord rolled = unmasked;
-    userfile::rollMonths(rolled, support::monthIndex(clock_now));
     FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kRollOver) == 0);
-    FUZZ_CHECK(user.record().bytes == rolled.bytes);
+    checkRolledOver(user.record(), unmasked);
+    FUZZ_CHECK(std::strcmp(user.userId(), id) == 0);
 
     FUZZ_CHECK(user.readRecord(count, userfile::ReadMode::kAsStored) == -1);
     FUZZ_CHECK(std::strcmp(user.userId(), "--------") == 0);
@@ -199,7 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::setZone(kZones[in.byte() % (sizeof kZones / sizeof kZones[0])]);
   clock_now = in.int32();
   userfile::setClockForTesting(fuzzClock);
-  std::int16_t current_month = in.int16();
   std::int32_t other_index = in.int32();
   std::uint8_t shape = in.byte();
   std::int32_t index = shape % 3;
@@ -217,11 +242,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkMasking(stored);
   UserRecord unmasked = stored;
   if (stored.masked()) unmasked.applyMask();
-  checkRankValues(unmasked);
+  checkValues(stored, unmasked);
   for (std::int32_t n : {other_index, std::int32_t{-1}, std::int32_t{0}, index}) {
     checkUserId(n, prefix, reserved, record0);
   }
-  checkRollMonths(unmasked, current_month);
   checkFileRead(stored, unmasked, index, count, other_index, prefix, reserved, record0);
   return 0;
 }

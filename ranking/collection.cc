@@ -63,28 +63,6 @@ class Progress {
 
 }  // namespace
 
-std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period) {
-  std::uint32_t minuend = 0;
-  std::uint32_t subtrahend = 0;
-  switch (period) {
-    case Period::kThisMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
-      break;
-    case Period::kTotal:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
-      break;
-    case Period::kAllButThisMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kTotalOffset, counter));
-      subtrahend = static_cast<std::uint32_t>(record.counter(userfile::kThisMonthOffset, counter));
-      break;
-    case Period::kLastMonth:
-      minuend = static_cast<std::uint32_t>(record.counter(userfile::kLastMonthOffset, counter));
-      break;
-  }
-  return static_cast<std::int32_t>(minuend - subtrahend);
-}
-
-
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table) {
   std::string path = system.systemFilePath(kUserFileName);

@@ -16,14 +16,11 @@
 
 namespace ranking {
 
-// The value of a record: minuend counter minus subtrahend counter, in 32-bit
-// two's complement, with the blocks the period selects (this_month,
-// last_month or total, each less zero; or total less this_month).
-std::int32_t rankValue(const userfile::UserRecord& record, userfile::Counter counter, Period period);
-
-// The same value of a record read in place, with its monthly blocks as the
-// roll-over of months leaves them (which is asked only for the periods that
-// need it): rankValue of the record read, unmasked and rolled over.
+// The value of a record read in place: minuend counter minus subtrahend
+// counter, in 32-bit two's complement, with the blocks the period selects
+// (this_month, last_month or total, each less zero; or total less
+// this_month), the monthly ones as the roll-over of months leaves them
+// (which is asked only for the periods that need it).
 inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
                                 Period period, userfile::MonthRoll& months) {
   auto counterAt = [&](std::size_t block) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ranking/report.h"
@@ -39,8 +40,36 @@ std::string reportTail(const std::string& total_column) {
   return "  ---- ---------- -------- ------------------\r\n" + sjis("  合計 ") + total_column + "\r\n";
 }
 
-// A record whose counter at position p (1 to 9) is 1001 * p in total,
-// 100 * p in this_month and 10 * p + 5 in last_month.
+// 2026-03-15 12:00 in Japan, and stamps of April (a stamp in the future),
+// March, February and January 2026.
+constexpr std::int64_t kMarch15Noon = 1773543600;
+constexpr std::int32_t kStampApril = 1775790000;
+constexpr std::int32_t kStampMarch = 1773543600;
+constexpr std::int32_t kStampFebruary = 1771124400;
+constexpr std::int32_t kStampJanuary = 1768446000;
+
+constexpr Period kPeriods[] = {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal};
+
+// The value of records read in place, for a run on 2026-03-15 in Japan.
+class StoredValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    userfile::setClockForTesting([] { return kMarch15Noon; });
+    months_ = std::make_unique<userfile::MonthRoll>();
+    userfile::setClockForTesting(nullptr);
+  }
+
+  std::int32_t value(const UserRecord& record, userfile::Counter counter, Period period) {
+    return storedValue(userfile::StoredRecord(record.bytes.data()), counter, period, *months_);
+  }
+
+ private:
+  unit::ScopedTz tz_{"JST-9"};
+  std::unique_ptr<userfile::MonthRoll> months_;
+};
+
+// A record stamped this month whose counter at position p (1 to 9) is
+// 1001 * p in total, 100 * p in this_month and 10 * p + 5 in last_month.
 UserRecord distinctRecord() {
   UserRecord record;
   for (std::size_t p = 1; p <= 9; ++p) {
@@ -48,10 +77,11 @@ UserRecord distinctRecord() {
     userfile::storeInt32(&record.bytes[969 + 4 * (p - 1)], static_cast<std::int32_t>(100 * p));
     userfile::storeInt32(&record.bytes[1017 + 4 * (p - 1)], static_cast<std::int32_t>(10 * p + 5));
   }
+  userfile::storeInt32(&record.bytes[279], kStampMarch);
   return record;
 }
 
-TEST(RankValue, EveryCategoryAndPeriod) {
+TEST_F(StoredValueTest, EveryCounterAndPeriod) {
   struct Case {
     userfile::Counter counter;
     std::int32_t this_month, last_month, total, up_to_last_month;
@@ -66,22 +96,22 @@ TEST(RankValue, EveryCategoryAndPeriod) {
   };
   UserRecord record = distinctRecord();
   for (const Case& c : cases) {
-    EXPECT_EQ(rankValue(record, c.counter, Period::kThisMonth), c.this_month) << c.counter;
-    EXPECT_EQ(rankValue(record, c.counter, Period::kLastMonth), c.last_month) << c.counter;
-    EXPECT_EQ(rankValue(record, c.counter, Period::kTotal), c.total) << c.counter;
-    EXPECT_EQ(rankValue(record, c.counter, Period::kAllButThisMonth), c.up_to_last_month) << c.counter;
+    EXPECT_EQ(value(record, c.counter, Period::kThisMonth), c.this_month) << c.counter;
+    EXPECT_EQ(value(record, c.counter, Period::kLastMonth), c.last_month) << c.counter;
+    EXPECT_EQ(value(record, c.counter, Period::kTotal), c.total) << c.counter;
+    EXPECT_EQ(value(record, c.counter, Period::kAllButThisMonth), c.up_to_last_month) << c.counter;
   }
 }
 
-TEST(RankValue, ThisMonthAboveTotalIsNegative) {
-  UserRecord record;
+TEST_F(StoredValueTest, ThisMonthAboveTotalIsNegative) {
+  UserRecord record = distinctRecord();
   userfile::storeInt32(&record.bytes[933], 5);  // total messages_written
   userfile::storeInt32(&record.bytes[969], 7);  // this_month messages_written
-  EXPECT_EQ(rankValue(record, userfile::kMessagesWritten, Period::kAllButThisMonth), -2);
-  EXPECT_EQ(rankValue(record, userfile::kMessagesWritten, Period::kTotal), 5);
+  EXPECT_EQ(value(record, userfile::kMessagesWritten, Period::kAllButThisMonth), -2);
+  EXPECT_EQ(value(record, userfile::kMessagesWritten, Period::kTotal), 5);
 }
 
-TEST(RankValue, DifferenceWrapsIn32Bits) {
+TEST_F(StoredValueTest, DifferenceWrapsIn32Bits) {
   struct Case {
     std::int32_t total, this_month, want;
   };
@@ -92,54 +122,58 @@ TEST(RankValue, DifferenceWrapsIn32Bits) {
       {0, INT32_MIN, INT32_MIN},
   };
   for (const Case& c : cases) {
-    UserRecord record;
+    UserRecord record = distinctRecord();
     userfile::storeInt32(&record.bytes[933 + 24], c.total);       // chat_seconds
     userfile::storeInt32(&record.bytes[969 + 24], c.this_month);
-    EXPECT_EQ(rankValue(record, userfile::kChatSeconds, Period::kAllButThisMonth), c.want) << c.total << " - " << c.this_month;
+    EXPECT_EQ(value(record, userfile::kChatSeconds, Period::kAllButThisMonth), c.want)
+        << c.total << " - " << c.this_month;
   }
 }
 
-// The value of a record read in place is the value of the record read,
-// unmasked and rolled over, for every category, period and roll-over.
-TEST(StoredValue, AgreesWithTheRolledOverRecord) {
-  // Read on 2026-03-15 in Japan, records stamped in April (kept: a stamp
-  // in the future), March (kept), February (moved) and January (cleared).
-  const std::int32_t stamps[] = {1775790000, 1773543600, 1771124400, 1768446000};
-  const char* tz = std::getenv("TZ");
-  const std::string saved_tz = tz != nullptr ? tz : "";
-  unit::setEnv("TZ", "JST-9");
-  userfile::setClockForTesting([] { return std::int64_t{1773543600}; });
-  userfile::MonthRoll months;
-  userfile::setClockForTesting(nullptr);
+// Random counters, stored masked or not, stamped so that the roll-over
+// keeps, moves or clears the monthly blocks: each value is what the rules
+// give for the counters as written.
+TEST_F(StoredValueTest, MaskedOrNotAndRolledOver) {
+  enum class Roll { kKeep, kMove, kClear };
+  struct Stamp {
+    std::int32_t stamp;
+    Roll roll;
+  };
+  const Stamp stamps[] = {{kStampApril, Roll::kKeep},
+                          {kStampMarch, Roll::kKeep},
+                          {kStampFebruary, Roll::kMove},
+                          {kStampJanuary, Roll::kClear}};
   std::uint32_t state = 99;
   auto next = [&state] { return state = state * 1103515245u + 12345u; };
   for (int round = 0; round < 40; ++round) {
-    UserRecord stored = distinctRecord();
-    for (std::size_t b : {std::size_t{933}, std::size_t{969}, std::size_t{1017}}) {
-      for (std::size_t c = 0; c < 9; ++c) userfile::storeInt32(&stored.bytes[b + 4 * c], static_cast<std::int32_t>(next()));
+    const Stamp& stamp = stamps[round % 4];
+    std::uint32_t total[9], this_month[9], last_month[9];
+    UserRecord stored;
+    for (std::size_t c = 0; c < 9; ++c) {
+      total[c] = next();
+      this_month[c] = next();
+      last_month[c] = next();
+      userfile::storeInt32(&stored.bytes[933 + 4 * c], static_cast<std::int32_t>(total[c]));
+      userfile::storeInt32(&stored.bytes[969 + 4 * c], static_cast<std::int32_t>(this_month[c]));
+      userfile::storeInt32(&stored.bytes[1017 + 4 * c], static_cast<std::int32_t>(last_month[c]));
     }
-    userfile::storeInt32(&stored.bytes[userfile::kCountersStampOffset], stamps[round % 4]);
-    bool masked = round % 2 == 0;
-    if (masked) {
-      stored.applyMask();
-      stored.bytes[userfile::kScrambleFlagOffset] = 1;
+    userfile::storeInt32(&stored.bytes[279], stamp.stamp);
+    if (round % 2 == 0) {
+      // Masked: the first 1024 bytes XORed with the mask, the flag set.
+      for (std::size_t i = 0; i < 1024; ++i) stored.bytes[i] ^= userfile::kRecordMask;
+      stored.bytes[1078] = 1;
     }
-    UserRecord read = stored;
-    if (read.masked()) read.applyMask();
-    userfile::rollMonths(read, support::monthIndex(1773543600));
-    userfile::StoredRecord view(stored.bytes.data());
-    for (int c = 0; c < userfile::kCounterCount; ++c) {
-      auto counter = static_cast<userfile::Counter>(c);
-      for (Period period : {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal}) {
-        EXPECT_EQ(storedValue(view, counter, period, months), rankValue(read, counter, period))
-            << "round " << round << ", counter " << c << ", period " << static_cast<int>(period);
+    for (std::size_t c = 0; c < 9; ++c) {
+      std::uint32_t month = stamp.roll == Roll::kKeep ? this_month[c] : 0;
+      std::uint32_t last = stamp.roll == Roll::kKeep   ? last_month[c]
+                           : stamp.roll == Roll::kMove ? this_month[c]
+                                                       : 0;
+      const std::uint32_t want[] = {month, last, total[c] - month, total[c]};
+      for (std::size_t p = 0; p < std::size(kPeriods); ++p) {
+        EXPECT_EQ(value(stored, static_cast<userfile::Counter>(c), kPeriods[p]), static_cast<std::int32_t>(want[p]))
+            << "round " << round << ", counter " << c << ", period " << p;
       }
     }
-  }
-  if (tz != nullptr) {
-    unit::setEnv("TZ", saved_tz.c_str());
-  } else {
-    unit::unsetEnv("TZ");
   }
 }
 
@@ -163,10 +197,6 @@ class RankingRun : public ::testing::Test {
  protected:
   void SetUp() override {
     userfile::resetModule();
-    const char* tz = std::getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (had_tz_) saved_tz_ = tz;
-    unit::setEnv("TZ", "JST-9");
     userfile::setClockForTesting(pinnedClock);
     dir_ = unit::makeTempDir("ranking");
     ASSERT_NE(dir_, "");
@@ -175,11 +205,6 @@ class RankingRun : public ::testing::Test {
   void TearDown() override {
     userfile::resetModule();
     userfile::setClockForTesting(nullptr);
-    if (had_tz_) {
-      unit::setEnv("TZ", saved_tz_.c_str());
-    } else {
-      unit::unsetEnv("TZ");
-    }
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
   }
@@ -215,8 +240,7 @@ class RankingRun : public ::testing::Test {
   std::size_t entries_ = 0;  // in the table of the last run
 
  private:
-  bool had_tz_ = false;
-  std::string saved_tz_;
+  unit::ScopedTz tz_{"JST-9"};
 };
 
 // Values 5, 0 and 9 at indexes 0, 1 and 2.

@@ -70,7 +70,6 @@ void RankTable::findRoom() {
 }
 
 int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string_view handle) {
-  if (handle.size() > userfile::kHandleSize) handle = handle.substr(0, userfile::kHandleSize);
   std::size_t bytes = textBytes(handle.size());
   // Text positions are counted in words of 32 bits.
   if ((text_bytes_ + bytes) / kWord > UINT32_MAX) return -1;
@@ -144,7 +143,8 @@ void RankTable::sort() {
     return;
   }
   std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
-    return compareEntries({recordIndex(a), a.value}, {recordIndex(b), b.value});
+    if (a.value != b.value) return a.value > b.value;
+    return recordIndex(a) < recordIndex(b);
   });
 }
 

@@ -12,18 +12,6 @@
 
 namespace ranking {
 
-struct RankEntry {
-  std::int32_t record_index;
-  std::int32_t value;
-};
-
-// Ranking order: the larger value first; between equal values, the record
-// nearer the start of the file first.
-inline bool compareEntries(const RankEntry& a, const RankEntry& b) {
-  if (a.value != b.value) return a.value > b.value;
-  return a.record_index < b.record_index;
-}
-
 // The ranking table: one entry per record read, with its value and, for a
 // nonzero value, the handle from the same read of the record, which is what
 // the report prints. Entries of value 0 are never printed; only their
@@ -59,15 +47,9 @@ class RankTable {
   // length, so that adding them needs no more memory. Returns 0, or -1 when
   // the memory cannot be had (the table is then unchanged).
   int reserve(std::size_t records);
-  // Adds the entry of a record: a nonzero value with the record's handle
-  // (up to 19 bytes of it are kept), a zero value only to the count.
-  // Returns 0, or -1 when the memory cannot be had (nothing is added).
-  int add(std::int32_t record_index, std::int32_t value, std::string_view handle) {
-    if (value != 0) return addRow(record_index, value, handle);
-    ++zeros_;
-    return 0;
-  }
-  // The same for a record read in place, with its handle.
+  // Adds the entry of a record read in place: a nonzero value with the
+  // record's handle, a zero value only to the count. Returns 0, or -1 when
+  // the memory cannot be had (nothing is added).
   int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
     if (value == 0) {
       ++zeros_;
@@ -80,7 +62,8 @@ class RankTable {
     placeRow(record_index, value, found.length, found.line_feed);
     return 0;
   }
-  // Puts the rows into ranking order (compareEntries).
+  // Puts the rows into ranking order: the larger value first; between
+  // equal values, the record nearer the start of the file first.
   void sort();
 
   // The entries added, zero ones included: ranks run from 1 to size().
@@ -129,6 +112,7 @@ class RankTable {
     std::int32_t value;
   };
 
+  // Adds a row with handle (at most 19 bytes), growing the memory.
   int addRow(std::int32_t record_index, std::int32_t value, std::string_view handle);
   // add for a record when rows_with_room_ is reached.
   int addStoredRow(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record);

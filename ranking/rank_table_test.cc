@@ -1,6 +1,6 @@
-// The ranking table: the ranking order, the rows and their handles as
-// they are added from text or from records read in place, growth past the
-// room reserved, and the sort.
+// The ranking table: the rows and their handles as they are added from
+// records read in place, growth past the room reserved, and the sort into
+// ranking order.
 #include "ranking/rank_table.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ranking {
@@ -17,27 +18,19 @@ namespace {
 
 using userfile::UserRecord;
 
-TEST(CompareEntries, LargerValueFirstThenFileOrder) {
-  struct Case {
-    RankEntry a, b;
-    bool a_first;
-  };
-  const Case cases[] = {
-      {{5, 10}, {0, 9}, true},
-      {{0, 9}, {5, 10}, false},
-      {{0, 5}, {1, 5}, true},
-      {{1, 5}, {0, 5}, false},
-      {{9, 0}, {1, -1}, true},  // a negative value sorts after zeros
-      {{1, -1}, {9, 0}, false},
-      {{0, INT32_MIN}, {1, INT32_MAX}, false},
-      {{1, INT32_MAX}, {0, INT32_MIN}, true},
-      {{3, 4}, {3, 4}, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(compareEntries(c.a, c.b), c.a_first)
-        << "{" << c.a.record_index << "," << c.a.value << "} vs {" << c.b.record_index << ","
-        << c.b.value << "}";
-  }
+// A record stored unmasked whose handle field holds the first 19 bytes of
+// handle (a NUL among them ends the handle).
+UserRecord recordWithHandle(std::string_view handle) {
+  UserRecord record;
+  std::size_t size = std::min(handle.size(), userfile::kHandleSize);
+  std::copy(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(size), &record.bytes[userfile::kHandleOffset]);
+  return record;
+}
+
+// Adds the entry of a record with handle, as the collection adds it.
+int addEntry(RankTable& table, std::int32_t record_index, std::int32_t value, std::string_view handle) {
+  UserRecord record = recordWithHandle(handle);
+  return table.add(record_index, value, userfile::StoredRecord(record.bytes.data()));
 }
 
 // The rows of a table in their present order: rank, record index, value
@@ -70,7 +63,7 @@ TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
   RankTable table;
   EXPECT_EQ(table.size(), 0u);
   for (std::int32_t i = 0; i < 1000; ++i) {
-    ASSERT_EQ(table.add(i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
+    ASSERT_EQ(addEntry(table, i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
   }
   EXPECT_EQ(table.size(), 1000u);
   ASSERT_EQ(table.rowCount(), 666u);
@@ -84,8 +77,8 @@ TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
   }
 }
 
-// Handles as the record gives them, of every length a record holds; a
-// longer text keeps its first 19 bytes.
+// Handles as the record gives them, of every length a record holds: up to
+// the first NUL, at most the 19 bytes of the field.
 TEST(RankTableTest, HandlesOfAnyLength) {
   const std::string handles[] = {"",
                                  "a",
@@ -98,11 +91,12 @@ TEST(RankTableTest, HandlesOfAnyLength) {
                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
   RankTable table;
   for (std::size_t i = 0; i < std::size(handles); ++i) {
-    ASSERT_EQ(table.add(static_cast<std::int32_t>(i), -1, handles[i]), 0);
+    ASSERT_EQ(addEntry(table, static_cast<std::int32_t>(i), -1, handles[i]), 0);
   }
   ASSERT_EQ(table.rowCount(), std::size(handles));
   for (std::size_t i = 0; i < std::size(handles); ++i) {
-    EXPECT_EQ(table.row(i).handle, handles[i].substr(0, 19)) << "row " << i;
+    std::string_view field = std::string_view(handles[i]).substr(0, 19);
+    EXPECT_EQ(table.row(i).handle, field.substr(0, field.find('\0'))) << "row " << i;
   }
 }
 
@@ -110,7 +104,7 @@ TEST(RankTableTest, ReserveThenGrowBeyond) {
   RankTable table;
   ASSERT_EQ(table.reserve(3), 0);
   ASSERT_EQ(table.reserve(1), 0);
-  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(table.add(i, -i - 1, handleOf(i)), 0);
+  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(addEntry(table, i, -i - 1, handleOf(i)), 0);
   ASSERT_EQ(table.rowCount(), 40u);
   EXPECT_EQ(table.row(39).value, -40);
   EXPECT_EQ(table.row(39).handle, "h39");
@@ -192,14 +186,14 @@ TEST(RankTableTest, FullTablesStayInTheirMemory) {
 
 TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
   RankTable table;
-  ASSERT_EQ(table.add(7, 70, "seven"), 0);
-  ASSERT_EQ(table.add(8, 0, ""), 0);
-  EXPECT_EQ(table.reserve(SIZE_MAX / sizeof(RankEntry) + 1), -1);
+  ASSERT_EQ(addEntry(table, 7, 70, "seven"), 0);
+  ASSERT_EQ(addEntry(table, 8, 0, ""), 0);
+  EXPECT_EQ(table.reserve(SIZE_MAX / 8 + 1), -1);
   EXPECT_EQ(table.reserve(SIZE_MAX / 24 + 1), -1);
   EXPECT_EQ(table.reserve(SIZE_MAX), -1);
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 7, 70, "seven"}}));
-  EXPECT_EQ(table.add(9, 80, "nine"), 0);
+  EXPECT_EQ(addEntry(table, 9, 80, "nine"), 0);
   EXPECT_EQ(table.rowCount(), 2u);
 }
 
@@ -207,9 +201,8 @@ TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
 // all of them.
 TEST(RankTableTest, SortsIntoRankingOrder) {
   RankTable table;
-  const RankEntry entries[] = {{0, 0},         {1, -1},        {2, 5}, {3, 5},
-                               {4, INT32_MIN}, {5, INT32_MAX}, {6, 0}};
-  for (const RankEntry& e : entries) ASSERT_EQ(table.add(e.record_index, e.value, handleOf(e.record_index)), 0);
+  const std::int32_t values[] = {0, -1, 5, 5, INT32_MIN, INT32_MAX, 0};
+  for (std::int32_t i = 0; i < 7; ++i) ASSERT_EQ(addEntry(table, i, values[i], handleOf(i)), 0);
   table.sort();
   EXPECT_EQ(table.size(), 7u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 5, INT32_MAX, "h5"},
@@ -252,7 +245,7 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
       std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
       values[i] = static_cast<std::int32_t>(bits);
       if (bits == 0) ++zeros;
-      ASSERT_EQ(table.add(i, values[i], handleOf(i)), 0);
+      ASSERT_EQ(addEntry(table, i, values[i], handleOf(i)), 0);
     }
     table.sort();
     ASSERT_EQ(table.size(), static_cast<std::size_t>(count));

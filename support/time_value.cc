@@ -110,9 +110,6 @@ std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour
   return days * kSecondsPerDay + hour * 3600 + minute * 60 + second + zone.west_seconds;
 }
 
-std::int16_t monthIndex(std::int64_t stamp) {
-  return monthIndex(stamp, parseTimeZone(os::environmentValue("TZ")));
-}
 
 std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone) {
   CalendarTime local = localTime(stamp, zone);

@@ -46,10 +46,8 @@ CalendarTime localTime(std::int64_t stamp, const TimeZone& zone);
 std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour,
                                  int minute, int second, const TimeZone& zone);
 
-// (Years since 1900) * 12 + month (0 to 11) of stamp in local time, with
-// the zone read from TZ on every call.
-std::int16_t monthIndex(std::int64_t stamp);
-// The same in the given zone.
+// (Years since 1900) * 12 + month (0 to 11) of stamp in the local time of
+// zone.
 std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone);
 
 // The month indexes of many stamps in one zone. A board's stamps fall in a

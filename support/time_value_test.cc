@@ -149,6 +149,11 @@ class TzTest : public testing::Test {
     tzset();
   }
 
+  // The month index of stamp in the zone that TZ describes now.
+  static std::int16_t monthIndexUnderTz(std::int64_t stamp) {
+    return monthIndex(stamp, parseTimeZone(std::getenv("TZ")));
+  }
+
   static void setTz(const char* tz) {
     if (tz == nullptr) {
       unit::unsetEnv("TZ");
@@ -219,7 +224,7 @@ TEST_F(MonthIndexTest, HandWorkedStamps) {
   };
   for (const Case& c : cases) {
     setTz(c.tz);
-    EXPECT_EQ(monthIndex(c.stamp), c.index) << zoneName(c.tz) << " at " << c.stamp;
+    EXPECT_EQ(monthIndexUnderTz(c.stamp), c.index) << zoneName(c.tz) << " at " << c.stamp;
   }
 }
 
@@ -250,15 +255,12 @@ TEST(StampMonthsTest, AgreeWithMonthIndex) {
   }
 }
 
-TEST_F(MonthIndexTest, ReadsTzOnEveryCall) {
+TEST_F(MonthIndexTest, TheZoneDecidesTheMonth) {
   // 1970-01-31 20:00 UTC: still January in New York, February in Tokyo.
   const std::int64_t stamp = 2664000;
-  setTz("EST5EDT");
-  EXPECT_EQ(monthIndex(stamp), 70 * 12);
-  setTz(nullptr);
-  EXPECT_EQ(monthIndex(stamp), 70 * 12 + 1);
-  setTz("EST5");
-  EXPECT_EQ(monthIndex(stamp), 70 * 12);
+  EXPECT_EQ(monthIndex(stamp, parseTimeZone("EST5EDT")), 70 * 12);
+  EXPECT_EQ(monthIndex(stamp, parseTimeZone(nullptr)), 70 * 12 + 1);
+  EXPECT_EQ(monthIndex(stamp, parseTimeZone("EST5")), 70 * 12);
 }
 
 #if !defined(_WIN32)
@@ -318,7 +320,7 @@ TEST_P(ZonePairTest, MonthIndexAgreesWithTheCLibraryAtEveryMonthBoundary) {
   setTz(pair.tz);
   int mismatches = 0;
   for (std::size_t i = 0; i < stamps.size(); ++i) {
-    int got = monthIndex(stamps[i]);
+    int got = monthIndexUnderTz(stamps[i]);
     if (got == expected[i]) continue;
     if (++mismatches <= 10) {
       ADD_FAILURE() << "TZ " << zoneName(pair.tz) << ", stamp " << stamps[i] << ": " << got

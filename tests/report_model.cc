@@ -46,10 +46,16 @@ std::string userId(std::string_view kt, std::int32_t n) {
 
 std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
                    std::int64_t now, char category, char period) {
+  return report(kt, id_dat, records, now, category, period, monthInJapan);
+}
+
+std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
+                   std::int64_t now, char category, char period,
+                   const std::function<int(std::int64_t)>& month_of) {
   constexpr std::string_view kCounterOrder = "wludatcsr";  // positions 0 to 8 of a block
   std::size_t position = kCounterOrder.find(category);
   bool as_duration = category == 't' || category == 'c';
-  int current = monthInJapan(now);
+  int current = month_of(now);
   struct Entry {
     std::int32_t index;
     std::int32_t value;
@@ -64,7 +70,7 @@ std::string report(std::string_view kt, std::string_view id_dat, std::size_t rec
     std::uint32_t total = loadLe32(rec, 933 + 4 * position);
     std::uint32_t this_month = loadLe32(rec, 969 + 4 * position);
     std::uint32_t last_month = loadLe32(rec, 1017 + 4 * position);
-    int stamped = monthInJapan(static_cast<std::int32_t>(loadLe32(rec, 279)));
+    int stamped = month_of(static_cast<std::int32_t>(loadLe32(rec, 279)));
     if (stamped + 1 == current) {
       last_month = this_month;
       this_month = 0;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ std::string userId(std::string_view kt, std::int32_t n);
 // (one of "wludrsatc") over period (one of "mlat").
 std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
                    std::int64_t now, char category, char period);
+
+// The same under another zone: month_of gives the month index, (years
+// since 1900) * 12 + month, of a stamp in its local time.
+std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
+                   std::int64_t now, char category, char period,
+                   const std::function<int(std::int64_t)>& month_of);
 
 }  // namespace model
 

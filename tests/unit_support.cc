@@ -44,4 +44,23 @@ void unsetEnv(const char* name) {
 #endif
 }
 
+ScopedTz::ScopedTz(const char* tz) {
+  const char* old = std::getenv("TZ");
+  had_ = old != nullptr;
+  if (had_) saved_ = old;
+  if (tz != nullptr) {
+    setEnv("TZ", tz);
+  } else {
+    unsetEnv("TZ");
+  }
+}
+
+ScopedTz::~ScopedTz() {
+  if (had_) {
+    setEnv("TZ", saved_.c_str());
+  } else {
+    unsetEnv("TZ");
+  }
+}
+
 }  // namespace unit

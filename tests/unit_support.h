@@ -21,6 +21,20 @@ void removeTree(const std::string& path);
 void setEnv(const char* name, const char* value);
 void unsetEnv(const char* name);
 
+// Sets TZ (nullptr: removes it) for as long as the object lives, then puts
+// back what it was.
+class ScopedTz {
+ public:
+  explicit ScopedTz(const char* tz);
+  ~ScopedTz();
+  ScopedTz(const ScopedTz&) = delete;
+  ScopedTz& operator=(const ScopedTz&) = delete;
+
+ private:
+  bool had_;
+  std::string saved_;
+};
+
 }  // namespace unit
 
 #endif  // KORVEN_TESTS_UNIT_SUPPORT_H_

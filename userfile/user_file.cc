@@ -38,41 +38,17 @@ std::int64_t (*clock_function)() = nullptr;
 
 std::int64_t now() { return clock_function ? clock_function() : os::currentTime(); }
 
-// The month index of the current time in zone. Every read asks for it, and
-// the clock moves on only once a second, so the last answer is kept.
-std::int16_t currentMonth(const support::TimeZone& zone) {
-  static std::int64_t last_time;
-  static support::TimeZone last_zone;
-  static std::int16_t last_month;
-  static bool known = false;
-  std::int64_t time = now();
-  if (!known || time != last_time || zone != last_zone) {
-    last_month = support::monthIndex(time, zone);
-    last_time = time;
-    last_zone = zone;
-    known = true;
-  }
-  return last_month;
-}
-
-// The month index of a counters stamp in zone; the months of the stamps
-// read last are kept while the zone stays the same.
-std::int16_t stampMonth(std::int32_t stamp, const support::TimeZone& zone) {
-  static support::StampMonths months(zone);
-  if (months.zone() != zone) months = support::StampMonths(zone);
-  return months.monthOf(stamp);
-}
-
-// The roll-over of a record whose counters stamp lies in month stamped.
-void rollMonthsFrom(UserRecord& record, int stamped, std::int16_t current_month) {
-  switch (rollOf(stamped, current_month)) {
+// Brings the monthly blocks of record, read whole, up to the current month
+// as roll says.
+void applyRoll(Roll roll, UserRecord* record) {
+  switch (roll) {
     case Roll::kMove:
-      record.setBlock(kLastMonthOffset, record.block(kThisMonthOffset));
-      record.setBlock(kThisMonthOffset, CounterBlock{});
+      record->setBlock(kLastMonthOffset, record->block(kThisMonthOffset));
+      record->setBlock(kThisMonthOffset, CounterBlock{});
       break;
     case Roll::kClear:
-      record.setBlock(kLastMonthOffset, CounterBlock{});
-      record.setBlock(kThisMonthOffset, CounterBlock{});
+      record->setBlock(kLastMonthOffset, CounterBlock{});
+      record->setBlock(kThisMonthOffset, CounterBlock{});
       break;
     case Roll::kKeep:
       break;
@@ -119,11 +95,6 @@ void resetModule() {
 
 void releaseModule() { module().path.release(); }
 
-void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
-                  const char* reserved_id, const char* record0_id) {
-  UserIds(id_prefix, reserved_id, record0_id).of(out, n);
-}
-
 UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id) {
   support::copyFixedText(prefix_, id_prefix, kIdWidth);
   prefix_length_ = strnlen(prefix_, kIdWidth);
@@ -160,10 +131,6 @@ std::size_t UserIds::writeOther(char* out, std::int32_t n) const {
   support::writeDecimal(number_start + (used > width ? used : width), magnitude);
   if (number < 0) *number_start = '-';
   return kIdWidth;
-}
-
-void rollMonths(UserRecord& record, std::int16_t current_month) {
-  rollMonthsFrom(record, support::monthIndex(record.countersStamp()), current_month);
 }
 
 MonthRoll::MonthRoll()
@@ -223,15 +190,14 @@ int UserFile::readRecord(std::int32_t n, ReadMode mode) {
     resetRecord();
     return -1;
   }
-  if (record_.masked()) record_.applyMask();
+  // The fields as a record read in place gives them: the counters stamp
+  // for the roll-over, read before the record is unmasked, and the mask.
+  StoredRecord stored(record_.bytes.data());
+  Roll roll = mode == ReadMode::kRollOver ? MonthRoll().of(stored.countersStamp()) : Roll::kKeep;
+  if (stored.masked()) record_.applyMask();
   const ModuleState& state = module();
-  deriveUserId(user_id_, n, state.id_prefix, state.reserved_id, state.record0_id);
-  if (mode == ReadMode::kRollOver) {
-    // The zone is read once for both months.
-    support::TimeZone zone = support::parseTimeZone(os::environmentValue("TZ"));
-    std::int16_t current = currentMonth(zone);
-    rollMonthsFrom(record_, stampMonth(record_.countersStamp(), zone), current);
-  }
+  UserIds(state.id_prefix, state.reserved_id, state.record0_id).of(user_id_, n);
+  applyRoll(roll, &record_);
   return 0;
 }
 

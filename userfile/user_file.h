@@ -1,9 +1,11 @@
-// Record-at-a-time reading of the user file. The module keeps one shared
-// stream on the file, opened by the first UserFile object that attaches
-// and closed when the last one detaches; every read unmasks the record,
-// derives the user's ID from the record index and rolls the monthly
-// counters forward to the current month, in memory only. Nothing is ever
-// written to the file.
+// Reading the user file, a record at a time or a read-ahead window of
+// records in place. The module keeps one shared stream on the file, opened
+// by the first UserFile object that attaches and closed when the last one
+// detaches; a record read whole is unmasked, given the user's ID of its
+// index and, when asked, its monthly counters rolled forward to the
+// current month, in memory only, with the same decoding as records read
+// in place (StoredRecord, UserIds, MonthRoll). Nothing is ever written to
+// the file.
 #ifndef KORVEN_USERFILE_USER_FILE_H_
 #define KORVEN_USERFILE_USER_FILE_H_
 
@@ -33,14 +35,11 @@ void resetModule();
 // by the last detach, never here).
 void releaseModule();
 
-// The user ID of record n: reserved_id for -1, record0_id for 0, else the
-// ID prefix followed by the low 16 bits of n as a signed decimal number
-// zero-padded to fill 8 characters, all cut to 8 characters.
-void deriveUserId(UserId& out, std::int32_t n, const char* id_prefix,
-                  const char* reserved_id, const char* record0_id);
-
-// The user IDs that deriveUserId gives under one set of ID settings, for
-// many records: the settings are read once, when it is made.
+// The user IDs under one set of ID settings, which are read once, when it
+// is made. The user ID of record n is reserved_id for -1, record0_id for
+// 0, else the ID prefix followed by the low 16 bits of n as a signed
+// decimal number zero-padded to fill 8 characters, all cut to 8
+// characters.
 class UserIds {
  public:
   UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id);
@@ -83,13 +82,8 @@ class UserIds {
   UserId record0_;
 };
 
-// Brings a record's monthly blocks up to the month current_month (as
-// support::monthIndex counts): a record stamped in the month before has
-// this_month moved to last_month and cleared; one stamped earlier has both
-// cleared; the same month or a later one is left as it is.
-void rollMonths(UserRecord& record, std::int16_t current_month);
-
-// What the roll-over does to a record's two monthly blocks.
+// What the roll-over of months, which brings a record's monthly blocks up
+// to the current month, does to them.
 enum class Roll {
   kKeep,   // stamped in the current month or later: both as stored
   kMove,   // stamped in the month before: this_month moves to last_month

@@ -405,13 +405,14 @@ TEST_F(UserFileTest, NineByteSettingsKeepTheirFirstEight) {
   EXPECT_STREQ(user.userId(), "PREFIX88");
 
   UserId id;
-  deriveUserId(id, -1, prefix, reserved, record0);
+  UserIds ids(prefix, reserved, record0);
+  ids.of(id, -1);
   EXPECT_STREQ(id, "RESERVED");
-  deriveUserId(id, 3, prefix, reserved, record0);
+  ids.of(id, 3);
   EXPECT_STREQ(id, "PREFIX88");
 }
 
-TEST(DeriveUserId, Table) {
+TEST(UserIdsTest, Table) {
   struct Case {
     const char* prefix;
     std::int32_t n;
@@ -442,19 +443,19 @@ TEST(DeriveUserId, Table) {
   for (const Case& c : cases) {
     UserId id;
     std::memset(id, 'z', sizeof id);
-    deriveUserId(id, c.n, c.prefix, "GUEST", "SYSOP");
+    UserIds(c.prefix, "GUEST", "SYSOP").of(id, c.n);
     EXPECT_STREQ(id, c.want) << "prefix \"" << c.prefix << "\" n " << c.n;
     EXPECT_EQ(id[8], '\0');
   }
 }
 
-TEST(DeriveUserId, FixedIdsAreCutToEight) {
+TEST(UserIdsTest, FixedIdsAreCutToEight) {
   UserId id;
-  deriveUserId(id, 0, "AB", "GUEST", "SYSOPERATOR");
+  UserIds("AB", "GUEST", "SYSOPERATOR").of(id, 0);
   EXPECT_STREQ(id, "SYSOPERA");
-  deriveUserId(id, -1, "AB", "GUESTUSERS", "SYSOP");
+  UserIds("AB", "GUESTUSERS", "SYSOP").of(id, -1);
   EXPECT_STREQ(id, "GUESTUSE");
-  deriveUserId(id, 0, "AB", "GUEST", "");
+  UserIds("AB", "GUEST", "").of(id, 0);
   EXPECT_STREQ(id, "");
 }
 
@@ -548,30 +549,17 @@ INSTANTIATE_TEST_SUITE_P(
         RollCase{"ZeroStampIsLongAgo", "JST-9", 0, kApr10_2026, Roll::kCleared}),
     [](const ::testing::TestParamInfo<RollCase>& info) { return info.param.name; });
 
-// rollMonths on its own, with the month index given: March 2026 is
-// (2026 - 1900) * 12 + 2 = 1514.
-TEST_F(UserFileTest, RollMonthsByMonthIndex) {
+// The roll-over rule on its own, with the month indexes given: March 2026
+// is (2026 - 1900) * 12 + 2 = 1514.
+TEST(RollOfTest, ByMonthIndex) {
   struct Case {
     std::int16_t current;
-    Roll roll;
+    userfile::Roll roll;
   };
-  const Case cases[] = {{1513, Roll::kUnchanged}, {1514, Roll::kUnchanged},
-                        {1515, Roll::kMoved},     {1516, Roll::kCleared},
-                        {1526, Roll::kCleared}};
-  for (const Case& c : cases) {
-    Image image = rollRecord(kMar15_2026);
-    UserRecord record;
-    std::memcpy(record.bytes.data(), image.bytes.data(), kRecordSize);
-    rollMonths(record, c.current);
-    CounterBlock this_month = c.roll == Roll::kUnchanged ? counters(600) : CounterBlock{};
-    CounterBlock last_month = c.roll == Roll::kUnchanged ? counters(70)
-                              : c.roll == Roll::kMoved   ? counters(600)
-                                                         : CounterBlock{};
-    EXPECT_EQ(record.block(kThisMonthOffset), this_month) << c.current;
-    EXPECT_EQ(record.block(kLastMonthOffset), last_month) << c.current;
-    EXPECT_EQ(record.block(kTotalOffset), counters(9000)) << c.current;
-    EXPECT_EQ(record.countersStamp(), kMar15_2026);
-  }
+  const Case cases[] = {{1513, userfile::Roll::kKeep}, {1514, userfile::Roll::kKeep},
+                        {1515, userfile::Roll::kMove}, {1516, userfile::Roll::kClear},
+                        {1526, userfile::Roll::kClear}};
+  for (const Case& c : cases) EXPECT_EQ(rollOf(1514, c.current), c.roll) << c.current;
 }
 
 // A run's roll-over reads TZ and the clock once, when it is made: a change
