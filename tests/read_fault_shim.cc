@@ -1,6 +1,6 @@
 // A library that the end-to-end tests preload into korven (LD_PRELOAD) to
-// make reads of one file fail as a failing disk makes them fail, with no
-// root and no real fault:
+// make reads of one file, or one write, fail as a failing disk makes them
+// fail, with no root and no real fault. Reads:
 //   KORVEN_FAULT_FILE   the file whose reads fail (compared by device and inode)
 //   KORVEN_FAULT_AT     the first byte that cannot be read: a read that starts
 //                       before it gets the bytes up to it, one that starts at
@@ -9,7 +9,12 @@
 //   KORVEN_FAULT_TIMES  how many reads fail, after which reads succeed
 //                       (default: all of them)
 // Reads of every other file, and every read when KORVEN_FAULT_FILE is not
-// set, go to the C library as they would.
+// set, go to the C library as they would. Writes:
+//   KORVEN_FAULT_WRITE  FD:N:ERRNO: the N-th write (from 1) to descriptor FD
+//                       fails with the error number ERRNO, once; the writes
+//                       before and after it go to the C library
+// A write error that happens once and then clears, as a flaky disk or
+// network file system gives.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,6 +26,7 @@
 namespace {
 
 using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
 struct Fault {
   bool active = false;
@@ -67,9 +73,45 @@ ssize_t faultyPread(const char* name, int fd, void* buffer, size_t size, off_t o
   return -1;
 }
 
+// The write that fails: KORVEN_FAULT_WRITE read, or none (fd -1) when it is
+// not set or cannot be read.
+struct WriteFault {
+  int fd = -1;
+  long nth = 0;
+  int error = 0;
+};
+
+WriteFault readWriteFault() {
+  WriteFault fault;
+  const char* setting = std::getenv("KORVEN_FAULT_WRITE");
+  if (setting == nullptr) return fault;
+  char* end = nullptr;
+  long fd = std::strtol(setting, &end, 10);
+  if (*end != ':') return fault;
+  long nth = std::strtol(end + 1, &end, 10);
+  if (*end != ':') return fault;
+  long error = std::strtol(end + 1, &end, 10);
+  if (*end != '\0' || fd < 0 || nth < 1 || error < 1) return fault;
+  fault.fd = static_cast<int>(fd);
+  fault.nth = nth;
+  fault.error = static_cast<int>(error);
+  return fault;
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static const WriteFunction real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
+  static const WriteFault fault = readWriteFault();
+  static long writes = 0;
+  if (fd == fault.fd && ++writes == fault.nth) {
+    errno = fault.error;
+    return -1;
+  }
+  return real(fd, data, size);
+}
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   return faultyPread("pread", fd, buffer, size, offset);

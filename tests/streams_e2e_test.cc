@@ -4,22 +4,22 @@
 // reads (no data file takes a stream's place); and the abnormal end when
 // memory runs out anywhere, not only at the ranking table.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/wait.h>
+#include <fstream>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "tests/harness.h"
 #include "tests/board_fixtures.h"
 #include "tests/expected_text.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -171,6 +171,61 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   EXPECT_GT(reports, 0) << "no limit was high enough";
 }
 
+// Memory that runs out during the collection of a board whose progress
+// fills the error stream's buffer (12,000 records, about 74,000 bytes of
+// progress, the error stream to a file): the progress shown so far comes
+// before the abnormal end, whether the memory ran out before the
+// collection (no progress), during it or in the report (all of it). The
+// limits go down from the least that gives the report to the first that
+// ends the run before any progress, and one of them must end it during
+// the collection.
+TEST(OutOfMemory, ProgressSoFarComesFirst) {
+#ifdef KORVEN_TEST_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
+  constexpr int kUsers = 11999;
+  BoardDir dir;
+  dir.writeBoard(countingBoard(kUsers));
+  const std::string abnormal = "Abnormal program termination\r\n";
+  const std::string progress = harness::progress(kUsers + 1);
+  auto run = [&](int kib) {
+    return harness::runProgram(
+        "/bin/sh", {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},
+        {"PATH=/usr/bin:/bin"}, dir.path());
+  };
+
+  // The least limit (to 16 KiB) that gives the report.
+  int low = 1000, high = 64000;
+  ASSERT_EQ(run(high).status, 0) << "no report under " << high << " KiB";
+  while (high - low > 16) {
+    int middle = (low + high) / 2;
+    (run(middle).status == 0 ? high : low) = middle;
+  }
+  int during_collection = 0;
+  for (int kib = high; kib > 1000; kib -= 16) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    harness::Result r = run(kib);
+    if (r.status == 0) {
+      EXPECT_TRUE(r.out == countingReport(kUsers));
+      EXPECT_TRUE(r.err == progress) << expected::difference(r.err, progress);
+      continue;
+    }
+    if (r.status == 127) break;  // too little even to load the program
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_GE(r.err.size(), abnormal.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - abnormal.size()), abnormal);
+    std::string before = r.err.substr(0, r.err.size() - abnormal.size());
+    // Whole progress texts, the first ones.
+    EXPECT_TRUE(progress.compare(0, before.size(), before) == 0) << expected::difference(before, progress);
+    EXPECT_TRUE(before.size() == progress.size() || progress[before.size()] == '\r') << before.size();
+    if (before.empty()) break;  // the limits below end the run before the collection too
+    if (before.size() < progress.size()) ++during_collection;
+  }
+  EXPECT_GT(during_collection, 0) << "no limit ended the run during the collection";
+}
+
 // ---------------------------------------------------------------------------
 // Standard output that takes no bytes.
 
@@ -216,6 +271,60 @@ TEST(RobustnessFullOutput, UsageTextStillFails) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, harness::usageText());
 }
+
+// ---------------------------------------------------------------------------
+// A write error that happens once and then clears (a flaky disk, say): the
+// report has lost bytes, so the run fails with the message even though the
+// writes after it would go through. The error stream is another matter:
+// progress that could not be shown costs no report.
+
+struct PassingFaultCase {
+  const char* name;
+  int fd;     // the descriptor of the write that fails
+  int nth;    // which of its writes fails, from 1
+  int users;  // the counting board's; 3000 give a report of several writes
+};
+
+void PrintTo(const PassingFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class PassingWriteError : public ::testing::TestWithParam<PassingFaultCase> {};
+
+TEST_P(PassingWriteError, FailsOnlyWhenTheReportLostBytes) {
+  KORVEN_SKIP_ON_WINDOWS("the failing write is made by a library preloaded into a POSIX program");
+  const PassingFaultCase& c = GetParam();
+  BoardDir dir;
+  dir.writeBoard(countingBoard(c.users));
+  harness::Run run;
+  run.args = kTotals;
+  // AddressSanitizer's runtime would want to come before the preloaded library.
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM,
+             "KORVEN_FAULT_WRITE=" + std::to_string(c.fd) + ":" + std::to_string(c.nth) + ":" + std::to_string(EIO),
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  Result r = dir.run(run);
+  const std::string progress = harness::progress(c.users + 1);
+  const std::string report = countingReport(c.users);
+  if (c.fd == 1) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(harness::isOutputError(r.err, progress, EIO)) << r.err;
+    // What went out before the failed write, and nothing after it.
+    EXPECT_LT(r.out.size(), report.size());
+    EXPECT_TRUE(report.compare(0, r.out.size(), r.out) == 0) << expected::difference(r.out, report);
+    if (c.nth == 1) {
+      EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
+    }
+  } else {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == report) << expected::difference(r.out, report);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PassingWriteError,
+    ::testing::Values(PassingFaultCase{"OnlyOutputWrite", 1, 1, 3},
+                      PassingFaultCase{"FirstOfSeveralOutputWrites", 1, 1, 3000},
+                      PassingFaultCase{"SecondOfSeveralOutputWrites", 1, 2, 3000},
+                      PassingFaultCase{"FirstProgressWrite", 2, 1, 3000}),
+    [](const ::testing::TestParamInfo<PassingFaultCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Standard streams that are closed, or a pipe nobody reads: no data file
