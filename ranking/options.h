@@ -1,0 +1,32 @@
+// The options: leading arguments that begin with "--". The original
+// command line never accepts such a first argument (it is read as the
+// category, and "-" is none), so the options change nothing that it
+// accepts; the original arguments follow them.
+#ifndef KORVEN_RANKING_OPTIONS_H_
+#define KORVEN_RANKING_OPTIONS_H_
+
+namespace ranking {
+
+// The largest N of --top=N.
+inline constexpr int kMostTop = 32767;
+
+struct Options {
+  bool help = false;     // --help: the usage text and the options' lines
+  bool version = false;  // --version: the program's version
+  bool all = false;      // --all: the nine categories from one read
+  bool json = false;     // --json: the rankings as one JSON document
+  int top = 0;           // --top=N: at most N rows; 0 for every row
+  int rest = 1;          // the index in argv of the first argument after the options
+};
+
+// Reads the options from argv[1] on, up to the first argument that does
+// not begin with "--"; an argument "--" alone ends them and is passed
+// over. --top's N is decimal digits only, 1 to kMostTop; a later --top
+// replaces an earlier one, and repeating any other option changes nothing.
+// Returns 0 with *options set, or -1 (the usage text is due) for an
+// unknown option or a bad value.
+int parseOptions(int argc, const char* const* argv, Options* options);
+
+}  // namespace ranking
+
+#endif  // KORVEN_RANKING_OPTIONS_H_

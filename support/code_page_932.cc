@@ -1,0 +1,65 @@
+#include "support/code_page_932.h"
+
+namespace support {
+namespace {
+
+// The position of a lead byte in the table, or -1 for a byte that begins
+// no pair.
+int leadPosition(unsigned char b) {
+  if (b >= 0x81 && b <= 0x9F) return b - 0x81;
+  if (b >= 0xE0 && b <= 0xFC) return b - 0xE0 + 0x1F;
+  return -1;
+}
+
+// The position of a trail byte, or -1 for a byte that ends no pair.
+int trailPosition(unsigned char b) {
+  if (b >= 0x40 && b <= 0x7E) return b - 0x40;
+  if (b >= 0x80 && b <= 0xFC) return b - 0x80 + 0x3F;
+  return -1;
+}
+
+}  // namespace
+
+Decoded decodeCodePage932(std::string_view text) {
+  auto first = static_cast<unsigned char>(text[0]);
+  if (first < 0x80) return {first, 1};
+  if (first >= 0xA1 && first <= 0xDF) return {char32_t{0xFF61} + (first - 0xA1), 1};
+  int lead = leadPosition(first);
+  if (lead < 0 || text.size() < 2) return {kReplacementCharacter, 1};
+  int trail = trailPosition(static_cast<unsigned char>(text[1]));
+  if (trail < 0) return {kReplacementCharacter, 1};
+  char32_t c = kCodePage932Pairs[lead][trail];
+  if (c == 0) return {kReplacementCharacter, 1};
+  return {c, 2};
+}
+
+void appendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string codePage932ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3 / 2);
+  while (!text.empty()) {
+    Decoded d = decodeCodePage932(text);
+    appendUtf8(d.character, &out);
+    text.remove_prefix(d.length);
+  }
+  return out;
+}
+
+}  // namespace support

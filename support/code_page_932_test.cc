@@ -1,0 +1,129 @@
+// Code page 932 decoded to UTF-8: the characters that differ from plain
+// Shift-JIS, the bytes that form no character, and every byte and pair
+// against the system's own converter.
+#include "support/code_page_932.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/tooling.h"
+
+namespace support {
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+struct Case {
+  const char* bytes;
+  const char* utf8;
+};
+
+TEST(CodePage932, Decodes) {
+  const Case cases[] = {
+      {"", ""},
+      {"Taro", "Taro"},
+      {"\x5C\x7E", "\\~"},                      // backslash and tilde, not yen and overline
+      {"\x81\x60", "\xEF\xBD\x9E"},             // U+FF5E, not the wave dash
+      {"\x81\x5F", "\xEF\xBC\xBC"},             // U+FF3C
+      {"\x81\x61", "\xE2\x88\xA5"},             // U+2225
+      {"\x81\x7C", "\xEF\xBC\x8D"},             // U+FF0D
+      {"\x87\x40", "\xE2\x91\xA0"},             // NEC row 13: U+2460
+      {"\xED\x40", "\xE7\xBA\x8A"},             // NEC-selected IBM: U+7E8A
+      {"\xFA\x40", "\xE2\x85\xB0"},             // IBM extension: U+2170
+      {"\xFC\x4B", "\xE9\xBB\x91"},             // the last pair: U+9ED1
+      {"\xF0\x40", "\xEE\x80\x80"},             // user-defined: U+E000
+      {"\xF9\xFC", "\xEE\x9D\x97"},             // user-defined, last: U+E757
+      {"\x82\xA0\x88\x9F", "\xE3\x81\x82\xE4\xBA\x9C"},  // U+3042 U+4E9C
+      {"\xA1\xB1\xDF", "\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBE\x9F"},  // half-width: U+FF61 U+FF71 U+FF9F
+      {"\x01\x1B[2J\x7F", "\x01\x1B[2J\x7F"},  // control bytes pass; escaping is the writer's
+      // Bytes that form no character: one U+FFFD each, the next byte afresh.
+      {"\x80", "\xEF\xBF\xBD"},
+      {"\xA0", "\xEF\xBF\xBD"},
+      {"\xFD\xFE\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"ab\x81", "ab\xEF\xBF\xBD"},             // a lead byte at the end
+      {"\x81 x", "\xEF\xBF\xBD x"},             // before a byte that is no trail
+      {"\x81\x7F", "\xEF\xBF\xBD\x7F"},
+      {"\x81\xFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\x85\x40", "\xEF\xBF\xBD@"},            // an unassigned pair, its trail afresh
+      {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // ... which can begin the next pair
+      {"\x81\x81\x60", "\xEF\xBC\x9D`"},        // 81 81 is a pair (U+FF1D), then 60 alone
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex(codePage932ToUtf8(c.bytes)), hex(c.utf8)) << "bytes " << hex(c.bytes);
+  }
+}
+
+TEST(CodePage932, Utf8OfEveryLength) {
+  const struct {
+    char32_t c;
+    std::string utf8;
+  } cases[] = {
+      {0x00, std::string(1, '\0')}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"},
+      {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendUtf8(c.c, &out);
+    EXPECT_EQ(hex(out), hex(c.utf8)) << "U+" << std::hex << static_cast<unsigned>(c.c);
+  }
+}
+
+// Every single byte, and every lead byte with every second byte, decodes
+// as the system's converter (iconv's CP932) decodes it; where that one
+// refuses the bytes, the lead byte alone is U+FFFD.
+TEST(CodePage932, AgreesWithTheSystemConverter) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows' converter gives the bytes 80, A0 and FD-FF private characters";
+#endif
+  int pairs = 0;
+  for (int first = 0; first < 256; ++first) {
+    std::string one(1, static_cast<char>(first));
+    bool ok;
+    std::string system = os::fromCodePage932(one, &ok);
+    Decoded alone = decodeCodePage932(one);
+    ASSERT_EQ(alone.length, 1u);
+    bool is_lead = (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
+    if (!is_lead) {
+      std::string mine = codePage932ToUtf8(one);
+      if (ok) {
+        EXPECT_EQ(hex(mine), hex(system)) << "byte " << hex(one);
+      } else {
+        EXPECT_EQ(alone.character, kReplacementCharacter) << "byte " << hex(one);
+      }
+      continue;
+    }
+    EXPECT_EQ(alone.character, kReplacementCharacter) << "lead byte alone " << hex(one);
+    for (int second = 0; second < 256; ++second) {
+      std::string two = one + static_cast<char>(second);
+      system = os::fromCodePage932(two, &ok);
+      Decoded d = decodeCodePage932(two);
+      if (ok) {
+        ++pairs;
+        ASSERT_EQ(d.length, 2u) << "pair " << hex(two) << " is " << hex(system);
+        std::string mine;
+        appendUtf8(d.character, &mine);
+        EXPECT_EQ(hex(mine), hex(system)) << "pair " << hex(two);
+      } else {
+        EXPECT_EQ(d.character, kReplacementCharacter) << "pair " << hex(two);
+        EXPECT_EQ(d.length, 1u) << "pair " << hex(two);
+      }
+    }
+  }
+  // The pairs code page 932 assigns: a converter that knew none would
+  // agree with nothing above.
+  EXPECT_EQ(pairs, 9604);
+}
+
+}  // namespace
+}  // namespace support
