@@ -58,4 +58,55 @@ const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 // of the error follows.
 const char kReadErrorPrefix[] = "\nkorven: cannot read ID.DAT: ";
 
+// The usage text's lines for the options, after the usage text itself.
+const char kOptionsText[] =
+    // (empty line)
+    "\n"
+    // korven [--top=N] [--json] [wludrsatc] [-mlat]
+    "korven [--top=N] [--json] [wludrsatc] [-mlat]\n"
+    // korven --all [--top=N] [--json] [-mlat]
+    "korven --all [--top=N] [--json] [-mlat]\n"
+    //     --all     ･･･ 全 9 項目を一度に
+    "    --all     \xA5\xA5\xA5 \x91S 9 \x8D\x80\x96\xDA\x82\xF0\x88\xEA\x93x\x82\xC9\n"
+    //     --top=N   ･･･ 上位 N 件まで (N = 1-32767)
+    "    --top=N   \xA5\xA5\xA5 \x8F\xE3\x88\xCA N \x8C\x8F\x82\xDC\x82\xC5 (N = 1-32767)\n"
+    //     --json    ･･･ JSON (UTF-8) で出力
+    "    --json    \xA5\xA5\xA5 JSON (UTF-8) \x82\xC5\x8Fo\x97\xCD\n"
+    //     --help    ･･･ この説明
+    "    --help    \xA5\xA5\xA5 \x82\xB1\x82\xCC\x90\xE0\x96\xBE\n"
+    //     --version ･･･ バージョン
+    "    --version \xA5\xA5\xA5 \x83o\x81[\x83W\x83\x87\x83\x93\n";
+
+const char kVersionText[] = "korven " KORVEN_VERSION "\n";
+
+const char* categoryName(char category) {
+  switch (category) {
+    case 'w': return "\x83\x81\x83" "b\x83Z\x81[\x83W\x8F\x91\x8D\x9E";  // メッセージ書込
+    case 'l': return "\x88\xEA\x8Ds\x83{\x81[\x83h\x8F\x91\x8D\x9E";  // 一行ボード書込
+    case 'u': return "\x83t\x83@\x83" "C\x83\x8B\x83" "A\x83" "b\x83v";  // ファイルアップ
+    case 'd': return "\x83t\x83@\x83" "C\x83\x8B\x83_\x83" "E\x83\x93";  // ファイルダウン
+    case 'r': return "\x83\x81\x81[\x83\x8B\x8E\xF3\x90M";  // メール受信
+    case 's': return "\x83\x81\x81[\x83\x8B\x91\x97\x90M";  // メール送信
+    case 'a': return "\x83" "A\x83N\x83Z\x83X\x89\xF1\x90\x94";  // アクセス回数
+    case 't': return "\x83" "A\x83N\x83Z\x83X\x8E\x9E\x8A\xD4";  // アクセス時間
+    case 'c': return "\x83`\x83\x83\x83" "b\x83g\x8E\x9E\x8A\xD4";  // チャット時間
+    default: return "";
+  }
+}
+
+const char* periodName(char period) {
+  switch (period) {
+    case 'm': return "\x8D\xA1\x8C\x8E";  // 今月
+    case 'l': return "\x90\xE6\x8C\x8E";  // 先月
+    case 'a': return "\x90\xE6\x8C\x8E\x82\xDC\x82\xC5\x82\xCC\x8D\x87\x8Cv";  // 先月までの合計
+    case 't': return "\x8D\x87\x8Cv";  // 合計
+    default: return "";
+  }
+}
+
+// "  【"
+const char kTitleOpen[] = "  \x81y";
+// "】"
+const char kTitleClose[] = "\x81z";
+
 }  // namespace ranking

@@ -39,6 +39,9 @@ class TextStream {
   // Text whose line ends are CR LF already (as toDosText writes them),
   // handed on as it is.
   TextStream& putDosText(std::string_view text);
+  // Bytes that are no Shift-JIS text (a UTF-8 document), handed on exactly
+  // as they are, whatever the stream goes to.
+  TextStream& putBytes(std::string_view bytes);
 
   // Hands everything buffered to the file. Returns 0, or the first error
   // number met by any write of this stream.

@@ -96,6 +96,17 @@ TEST(TextStreamTest, DosTextGivesTheBytesOfPut) {
   }
 }
 
+// Bytes go out as they are, LF and CR included, between texts whose LFs
+// become CR LF; a large block goes out without a copy, in its place.
+TEST(TextStreamTest, BytesPassUnchanged) {
+  const std::string blocks[] = {"", "{\n}\n", std::string("\0\r\n\x81", 4), std::string(70000, '\n')};
+  for (const std::string& bytes : blocks) {
+    SCOPED_TRACE(testing::Message() << "block of " << bytes.size() << " bytes");
+    std::string actual = captured([&](TextStream& s) { s.put("a\n").putBytes(bytes).put("b\n"); });
+    EXPECT_TRUE(actual == "a\r\n" + bytes + "b\r\n");
+  }
+}
+
 TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
   std::string out = "before|";
   {

@@ -102,6 +102,20 @@ CalendarTime localTime(std::int64_t stamp, const TimeZone& zone) {
           daylight};
 }
 
+std::string isoLocalTime(std::int64_t stamp, const TimeZone& zone) {
+  CalendarTime local = localTime(stamp, zone);
+  std::int32_t east = -zone.west_seconds + (local.daylight ? 3600 : 0);
+  std::uint32_t offset = static_cast<std::uint32_t>(east < 0 ? -east : east);
+  const char* year_format = local.year >= 0 && local.year <= 9999 ? "%04lld" : "%+05lld";
+  char year[32];
+  std::snprintf(year, sizeof year, year_format, static_cast<long long>(local.year));
+  char text[128];  // room for any int the compiler can see in the fields
+  std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d%c%02u:%02u", year, local.month + 1,
+                local.day, local.hour, local.minute, local.second, east < 0 ? '-' : '+',
+                offset / 3600, offset / 60 % 60);
+  return text;
+}
+
 std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour,
                                  int minute, int second, const TimeZone& zone) {
   year += floorDiv(month, 12);

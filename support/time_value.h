@@ -5,6 +5,7 @@
 #define KORVEN_SUPPORT_TIME_VALUE_H_
 
 #include <cstdint>
+#include <string>
 
 namespace support {
 
@@ -40,6 +41,12 @@ struct CalendarTime {
 // the first Sunday of April to 02:00 daylight time on the last Sunday of
 // October.
 CalendarTime localTime(std::int64_t stamp, const TimeZone& zone);
+
+// The local time of stamp as ISO 8601 with the zone's offset from UTC at
+// that moment (daylight saving included): "2026-05-15T12:00:00+09:00".
+// Years before 0 or after 9999 are written with a sign, as ISO 8601's
+// expanded years are ("+10000-01-01T00:00:00+00:00").
+std::string isoLocalTime(std::int64_t stamp, const TimeZone& zone);
 
 // The stamp of a local calendar time given as standard time of the zone
 // (month 0 to 11; day, hour, minute and second may run over their ranges).

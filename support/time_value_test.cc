@@ -446,5 +446,32 @@ TEST(StampOfStandardTimeTest, FieldsMayRunOverTheirRanges) {
   EXPECT_EQ(stampOfStandardTime(2038, 0, 19, 3, 14, 7, TimeZone{0, false}), kInt32Max);
 }
 
+TEST(IsoLocalTimeTest, GivesTheOffsetInForceAtTheMoment) {
+  const TimeZone eastern{5 * 3600, true};
+  const struct {
+    std::int64_t stamp;
+    TimeZone zone;
+    const char* text;
+  } cases[] = {
+      {1778814000, kJapanStandardTime, "2026-05-15T12:00:00+09:00"},
+      {1778814000, TimeZone{0, false}, "2026-05-15T03:00:00+00:00"},
+      {1778814000, TimeZone{3 * 3600, false}, "2026-05-15T00:00:00-03:00"},
+      {1778814000, TimeZone{-24 * 3600, false}, "2026-05-16T03:00:00+24:00"},
+      {0, TimeZone{24 * 3600, true}, "1969-12-31T00:00:00-24:00"},
+      // Daylight saving begins at 07:00 UTC on 2024-04-07 and ends at
+      // 06:00 UTC on 2024-10-27 in the Eastern zone.
+      {1712473199, eastern, "2024-04-07T01:59:59-05:00"},
+      {1712473200, eastern, "2024-04-07T03:00:00-04:00"},
+      {1730008799, eastern, "2024-10-27T01:59:59-04:00"},
+      {1730008800, eastern, "2024-10-27T01:00:00-05:00"},
+      {kInt32Min, kJapanStandardTime, "1901-12-14T05:45:52+09:00"},
+      {253402300799, TimeZone{0, false}, "9999-12-31T23:59:59+00:00"},
+      {253402300800, TimeZone{0, false}, "+10000-01-01T00:00:00+00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isoLocalTime(c.stamp, c.zone), c.text) << c.stamp << " west " << c.zone.west_seconds;
+  }
+}
+
 }  // namespace
 }  // namespace support

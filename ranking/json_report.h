@@ -1,0 +1,43 @@
+// The rankings as one JSON document (RFC 8259, UTF-8, LF line ends), for a
+// web page or a script: per ranking its category, period, unit, the number
+// of records read and the rows (rank, value, the duration text for the
+// time categories, user ID, handle in UTF-8 and its stored bytes in hex),
+// then the total; and for the document the moment of the ranking and the
+// format's version.
+#ifndef KORVEN_RANKING_JSON_REPORT_H_
+#define KORVEN_RANKING_JSON_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "ranking/ranking.h"
+#include "support/text_stream.h"
+#include "support/time_value.h"
+#include "sysfile/system_record.h"
+
+namespace ranking {
+
+// The version of the document's format ("format_version"): a new field
+// leaves it as it is, a field that changes or goes makes it grow.
+inline constexpr int kJsonFormatVersion = 1;
+
+// One ranking of the document: its sorted table and what it ranks.
+struct JsonRanking {
+  const RankTable* table;
+  char category;  // w l u d r s a t c
+  char period;    // m l a t
+};
+
+// Writes the document of the rankings, each with at most most_rows rows
+// and the total of those, to out as bytes (never converted for a
+// terminal). moment is the clock reading the run used and zone the time
+// zone its months were worked out in; the user IDs come from the system
+// record's ID settings.
+void printJson(std::span<const JsonRanking> rankings, std::size_t most_rows, std::int64_t moment,
+               const support::TimeZone& zone, const sysfile::SystemRecord& system,
+               support::TextStream& out);
+
+}  // namespace ranking
+
+#endif  // KORVEN_RANKING_JSON_REPORT_H_
