@@ -155,7 +155,7 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     ranking::Choice choice{counterOf(category), periodOf(period)};
     FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == ranking::Collected::kAll);
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
-    ranking::printReport(table, category == 't' || category == 'c', system, out);
+    ranking::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
   }
   userfile::resetModule();
   return report;

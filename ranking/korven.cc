@@ -1,9 +1,12 @@
 #include "ranking/korven.h"
 
+#include <cstdint>
+
 #include "os/os.h"
 #include "ranking/command_line.h"
 #include "ranking/collection.h"
 #include "ranking/exit_status.h"
+#include "ranking/options.h"
 #include "ranking/rank_table.h"
 #include "ranking/report.h"
 #include "ranking/texts.h"
@@ -35,11 +38,31 @@ class HomeDirectoryRelease {
   sysfile::SystemRecord& system_;
 };
 
+// The rows a report may have: --top's N, or all of them.
+std::size_t mostRows(const Options& options) {
+  return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
+}
+
 // The run sequence after start-up. Returns the exit status.
 ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
          userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
+  Options options;
+  if (parseOptions(argc, argv, &options) != 0) {
+    err.put(kUsageText);
+    return ExitStatus::kFailure;
+  }
+  if (options.help) {
+    out.put(kUsageText).put(kOptionsText);
+    return ExitStatus::kReported;
+  }
+  if (options.version) {
+    out.put(kVersionText);
+    return ExitStatus::kReported;
+  }
+  // The original arguments follow the options, read as if they came first.
+  int skipped = options.rest - 1;
   Choice choice;
-  if (parseCommandLine(argc, argv, &choice) != 0) {
+  if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
     err.put(kUsageText);
     return ExitStatus::kFailure;
   }
@@ -64,7 +87,7 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.
   err.flush();
-  printReport(table, choice.durations(), system, out);
+  printReport(table, choice.durations(), mostRows(options), system, out);
   return ExitStatus::kReported;
 }
 

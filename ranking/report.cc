@@ -110,8 +110,8 @@ class RankColumn {
 
 }  // namespace
 
-void printReport(const RankTable& table, bool as_duration, const sysfile::SystemRecord& system,
-                 support::TextStream& out) {
+void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+                 const sysfile::SystemRecord& system, support::TextStream& out) {
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
   // Whether any user ID can hold an LF: the ID settings are what IDs are
   // made of, besides digits and the minus sign.
@@ -130,7 +130,7 @@ void printReport(const RankTable& table, bool as_duration, const sysfile::System
   char* const block = rows_block.get();
   char* at = block;
   RankColumn ranks;
-  std::size_t rows = table.rowCount();
+  std::size_t rows = table.rowCount() < most_rows ? table.rowCount() : most_rows;
   for (std::size_t k = 0; k < rows; ++k) {
     if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
     RankTable::Row row = table.row(k);
