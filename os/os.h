@@ -93,6 +93,11 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 // everything and shows nothing.
 int writeAll(FileHandle file, const void* data, std::size_t size);
 
+// Writes all size bytes of UTF-8 text as writeAll does, except that a
+// Windows console is written from UTF-8, not from code page 932: the same
+// characters wherever they go. REQUIRES: whole UTF-8 characters.
+int writeUtf8(FileHandle file, const void* data, std::size_t size);
+
 // True when file is a terminal (Windows: a console).
 bool isTerminal(FileHandle file);
 

@@ -210,6 +210,8 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
   return 0;
 }
 
+int writeUtf8(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
+
 bool isTerminal(FileHandle file) { return isatty(file) == 1; }
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -257,6 +257,24 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
   return static_cast<int>(writeFileBytes(handle, static_cast<const unsigned char*>(data), size));
 }
 
+int writeUtf8(FileHandle file, const void* data, std::size_t size) {
+  HANDLE handle = toHandle(file);
+  if (isMissingHandle(handle) || size == 0 || !isConsole(handle)) return writeAll(file, data, size);
+  int in = static_cast<int>(size < kLargestTransfer ? size : kLargestTransfer);
+  const char* bytes = static_cast<const char*>(data);
+  if (in < static_cast<int>(size)) {
+    // Whole characters only: the cut goes before a byte that begins one.
+    while (in > 0 && (static_cast<unsigned char>(bytes[in]) & 0xC0) == 0x80) --in;
+  }
+  int needed = MultiByteToWideChar(CP_UTF8, 0, bytes, in, nullptr, 0);
+  if (needed <= 0) return static_cast<int>(GetLastError());
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes, in, wide.data(), needed);
+  if (DWORD error = writeConsoleText(handle, wide.data(), wide.size()); error != 0) return static_cast<int>(error);
+  std::size_t done = static_cast<std::size_t>(in);
+  return done < size ? writeUtf8(file, bytes + done, size - done) : 0;
+}
+
 bool isTerminal(FileHandle file) { return isConsole(toHandle(file)); }
 
 std::string errorText(int error) {

@@ -40,16 +40,25 @@ TextStream& TextStream::put(std::string_view text) {
 
 TextStream& TextStream::put(char c) { return put(std::string_view(&c, 1)); }
 
-TextStream& TextStream::putDosText(std::string_view text) { return putBytes(text); }
-
-TextStream& TextStream::putBytes(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kBufferSize) flush();
-  if (buffer_.empty() && bytes.size() >= kBufferSize / 2) {
-    writeOut(bytes.data(), bytes.size());  // large enough to go out without a copy
+TextStream& TextStream::putDosText(std::string_view text) {
+  if (buffer_.size() + text.size() > kBufferSize) flush();
+  if (buffer_.empty() && text.size() >= kBufferSize / 2) {
+    writeOut(text.data(), text.size());  // large enough to go out without a copy
     return *this;
   }
-  buffer_.append(bytes);
+  buffer_.append(text);
   endText();
+  return *this;
+}
+
+TextStream& TextStream::putBytes(std::string_view bytes) {
+  flush();
+  if (bytes.empty()) return *this;
+  if (capture_ != nullptr) {
+    capture_->append(bytes);
+  } else if (error_ == 0) {
+    error_ = os::writeUtf8(file_, bytes.data(), bytes.size());
+  }
   return *this;
 }
 

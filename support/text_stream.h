@@ -39,8 +39,9 @@ class TextStream {
   // Text whose line ends are CR LF already (as toDosText writes them),
   // handed on as it is.
   TextStream& putDosText(std::string_view text);
-  // Bytes that are no Shift-JIS text (a UTF-8 document), handed on exactly
-  // as they are, whatever the stream goes to.
+  // UTF-8 text (a JSON document), after what is buffered, its bytes handed
+  // on as they are, unbuffered: every LF stays an LF, and a Windows console
+  // shows its characters (os::writeUtf8). REQUIRES: whole UTF-8 characters.
   TextStream& putBytes(std::string_view bytes);
 
   // Hands everything buffered to the file. Returns 0, or the first error

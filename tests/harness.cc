@@ -273,6 +273,10 @@ Result runNative(const std::vector<std::string>& argv, const std::vector<std::st
   return runOnce(KORVEN_BINARY, argv, env, cwd, {});
 }
 
+Result runHostTool(const std::vector<std::string>& argv) {
+  return runOnce(argv.at(0), argv, {"PATH=/usr/bin:/bin"}, "", {});
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
                   const Streams& streams) {

@@ -106,6 +106,11 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
 Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& cwd);
 
+// Runs a program of the build machine itself (python3, jq), whatever the
+// target, with argv (argv[0] the program's path), PATH=/usr/bin:/bin and
+// what it writes captured: for checking what korven wrote.
+Result runHostTool(const std::vector<std::string>& argv);
+
 // The texts as the NULL-ended array of pointers that execve takes; they
 // must outlive it.
 std::vector<char*> execList(const std::vector<std::string>& texts);
