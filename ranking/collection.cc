@@ -65,6 +65,15 @@ class Progress {
 
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table) {
+  userfile::MonthRoll months;
+  return collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user,
+                         err, months, std::span<RankTable>(table, 1));
+}
+
+Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
+                          const sysfile::SystemRecord& system, userfile::UserFile& user,
+                          support::TextStream& err, userfile::MonthRoll& months,
+                          std::span<RankTable> tables) {
   std::string path = system.systemFilePath(kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
@@ -73,11 +82,13 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
   user.attach();
   if (!user.attached()) return Collected::kUserFileUnusable;
   std::int32_t n = user.recordCount();
-  if (table->reserve(static_cast<std::size_t>(n) + 1) != 0) return Collected::kOutOfMemory;
-  userfile::MonthRoll months;
+  for (RankTable& table : tables) {
+    if (table.reserve(static_cast<std::size_t>(n) + 1) != 0) return Collected::kOutOfMemory;
+  }
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where
-  // it lies. The last record index there can be ends the reading too.
+  // it lies, once for all the counters. The last record index there can
+  // be ends the reading too.
   bool more = true;
   for (std::int32_t i = 0; more;) {
     const unsigned char* bytes;
@@ -92,8 +103,10 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      if (table->add(i, storedValue(record, choice.counter, choice.period, months), record) != 0) {
-        return Collected::kOutOfMemory;
+      for (std::size_t c = 0; c < counters.size(); ++c) {
+        if (tables[c].add(i, storedValue(record, counters[c], period, months), record) != 0) {
+          return Collected::kOutOfMemory;
+        }
       }
       if (i == INT32_MAX) {
         more = false;
@@ -102,9 +115,8 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
       ++i;
     }
   }
-  table->sort();
+  for (RankTable& table : tables) table.sort();
   return Collected::kAll;
 }
-
 
 }  // namespace ranking

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "ranking/command_line.h"
 #include "ranking/rank_table.h"
@@ -67,6 +68,16 @@ enum class Collected {
 // the table cannot be had.
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table);
+
+// The same for several counters over one period from one read of each
+// record, which gives its value in every counter: tables[k] ranks
+// counters[k], the progress counts each record once, and months (made
+// before the collection) gives the current month and the clock reading
+// of the run. REQUIRES: as many tables as counters, each empty.
+Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
+                          const sysfile::SystemRecord& system, userfile::UserFile& user,
+                          support::TextStream& err, userfile::MonthRoll& months,
+                          std::span<RankTable> tables);
 
 }  // namespace ranking
 

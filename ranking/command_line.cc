@@ -32,15 +32,50 @@ bool decodePeriod(char letter, Period* period) {
   }
 }
 
+// The period of a period argument ("-m"). Returns false when it does not
+// begin with "-" or its letter is none.
+bool decodePeriodArgument(const char* arg, Period* period) {
+  return arg[0] == '-' && decodePeriod(foldAscii(arg[1]), period);
+}
+
 }  // namespace
+
+char categoryLetter(userfile::Counter counter) {
+  switch (counter) {
+    case userfile::kMessagesWritten: return 'w';
+    case userfile::kLineBoardPosts: return 'l';
+    case userfile::kUploads: return 'u';
+    case userfile::kDownloads: return 'd';
+    case userfile::kMailReceived: return 'r';
+    case userfile::kMailSent: return 's';
+    case userfile::kAccessCount: return 'a';
+    case userfile::kAccessSeconds: return 't';
+    case userfile::kChatSeconds: return 'c';
+    case userfile::kCounterCount: break;
+  }
+  return '?';
+}
+
+char periodLetter(Period period) {
+  switch (period) {
+    case Period::kThisMonth: return 'm';
+    case Period::kLastMonth: return 'l';
+    case Period::kAllButThisMonth: return 'a';
+    case Period::kTotal: return 't';
+  }
+  return '?';
+}
 
 int parseCommandLine(int argc, const char* const* argv, Choice* choice) {
   *choice = Choice{};
   if (argc >= 2 && !decodeCategory(foldAscii(argv[1][0]), &choice->counter)) return -1;
-  if (argc >= 3) {
-    if (argv[2][0] != '-') return -1;
-    if (!decodePeriod(foldAscii(argv[2][1]), &choice->period)) return -1;
-  }
+  if (argc >= 3 && !decodePeriodArgument(argv[2], &choice->period)) return -1;
+  return 0;
+}
+
+int parsePeriodAlone(int argc, const char* const* argv, Period* period) {
+  *period = Choice{}.period;
+  if (argc >= 2 && !decodePeriodArgument(argv[1], period)) return -1;
   return 0;
 }
 

@@ -128,5 +128,54 @@ TEST(ParseCommandLine, OnlyTheNineCategories) {
   }
 }
 
+// --all's period: the second argument's rule, applied to the first.
+TEST(ParsePeriodAlone, AcceptedAndRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Period period;
+  };
+  const Case cases[] = {
+      {{}, 0, Period::kLastMonth},          {{"-m"}, 0, Period::kThisMonth},
+      {{"-T"}, 0, Period::kTotal},          {{"-ax", "w", "b"}, 0, Period::kAllButThisMonth},
+      {{"-l", ""}, 0, Period::kLastMonth},  {{"w"}, -1, Period::kLastMonth},
+      {{"m"}, -1, Period::kLastMonth},      {{"-"}, -1, Period::kLastMonth},
+      {{""}, -1, Period::kLastMonth},       {{"-x"}, -1, Period::kLastMonth},
+      {{"--m"}, -1, Period::kLastMonth},    {{"w", "-m"}, -1, Period::kLastMonth},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"korven"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " [" + arg + "]";
+    Period period = Period::kTotal;
+    ASSERT_EQ(parsePeriodAlone(static_cast<int>(c.args.size()) + 1, argv.data(), &period), c.status) << shown;
+    if (c.status == 0) {
+      EXPECT_EQ(period, c.period) << shown;
+    }
+  }
+}
+
+// The letters given back are the ones that select the counter or period,
+// and --all ranks the nine in the usage text's order.
+TEST(ParseCommandLine, LettersGivenBack) {
+  std::string order;
+  for (Counter counter : kUsageOrder) {
+    order += categoryLetter(counter);
+    Choice choice;
+    std::string arg(1, categoryLetter(counter));
+    ASSERT_EQ(parse({arg}, &choice), 0) << arg;
+    EXPECT_EQ(choice.counter, counter) << arg;
+  }
+  EXPECT_EQ(order, "wludrsatc");
+  for (Period period : {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal}) {
+    Choice choice;
+    std::string arg = std::string("-") + periodLetter(period);
+    ASSERT_EQ(parse({"w", arg}, &choice), 0) << arg;
+    EXPECT_EQ(choice.period, period) << arg;
+  }
+}
+
 }  // namespace
 }  // namespace ranking

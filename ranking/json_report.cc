@@ -78,13 +78,15 @@ std::string_view programVersion() {
 void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const userfile::UserIds& ids,
                    std::string* doc, support::TextStream& out) {
   const RankTable& table = *ranking.table;
-  bool as_duration = isTimeCategory(ranking.category);
+  bool as_duration = userfile::countsSeconds(ranking.counter);
+  char category = categoryLetter(ranking.counter);
+  char period = periodLetter(ranking.period);
   *doc += "    {\n      \"category\": ";
-  appendString(std::string_view(&ranking.category, 1), doc);
+  appendString(std::string_view(&category, 1), doc);
   *doc += ",\n      \"category_name\": ";
-  appendString(categoryName(ranking.category), doc);
+  appendString(categoryName(ranking.counter), doc);
   *doc += ",\n      \"period\": ";
-  appendString(std::string_view(&ranking.period, 1), doc);
+  appendString(std::string_view(&period, 1), doc);
   *doc += ",\n      \"period_name\": ";
   appendString(periodName(ranking.period), doc);
   *doc += ",\n      \"unit\": ";

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "ranking/ranking.h"
+#include "ranking/command_line.h"
+#include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
@@ -25,8 +26,8 @@ inline constexpr int kJsonFormatVersion = 1;
 // One ranking of the document: its sorted table and what it ranks.
 struct JsonRanking {
   const RankTable* table;
-  char category;  // w l u d r s a t c
-  char period;    // m l a t
+  userfile::Counter counter;
+  Period period;
 };
 
 // Writes the document of the rankings, each with at most most_rows rows

@@ -1,11 +1,13 @@
 #include "ranking/korven.h"
 
 #include <cstdint>
+#include <span>
 
 #include "os/os.h"
 #include "ranking/command_line.h"
 #include "ranking/collection.h"
 #include "ranking/exit_status.h"
+#include "ranking/json_report.h"
 #include "ranking/options.h"
 #include "ranking/rank_table.h"
 #include "ranking/report.h"
@@ -43,9 +45,15 @@ std::size_t mostRows(const Options& options) {
   return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
 }
 
+// The line before each report of --all: a blank line, then the title that
+// names the category and the period.
+void printTitle(userfile::Counter counter, Period period, support::TextStream& out) {
+  out.put("\n").put(kTitleOpen).put(categoryName(counter)).put(kTitleClose).put(periodName(period)).put("\n");
+}
+
 // The run sequence after start-up. Returns the exit status.
 ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
-         userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
+                userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
   Options options;
   if (parseOptions(argc, argv, &options) != 0) {
     err.put(kUsageText);
@@ -59,10 +67,18 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
     out.put(kVersionText);
     return ExitStatus::kReported;
   }
-  // The original arguments follow the options, read as if they came first.
+  // The original arguments follow the options, read as if they came first:
+  // the category and the period, or with --all the period alone.
   int skipped = options.rest - 1;
   Choice choice;
-  if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
+  std::span<const userfile::Counter> counters(&choice.counter, 1);
+  if (options.all) {
+    if (parsePeriodAlone(argc - skipped, argv + skipped, &choice.period) != 0) {
+      err.put(kUsageText);
+      return ExitStatus::kFailure;
+    }
+    counters = kUsageOrder;
+  } else if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
     err.put(kUsageText);
     return ExitStatus::kFailure;
   }
@@ -70,8 +86,10 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
     out.put(kSystemFileError);
     return ExitStatus::kFailure;
   }
-  RankTable table;
-  switch (collectRanking(choice, system, user, err, &table)) {
+  RankTable tables[userfile::kCounterCount];
+  std::span<RankTable> used(tables, counters.size());
+  userfile::MonthRoll months;
+  switch (collectRankings(counters, choice.period, system, user, err, months, used)) {
     case Collected::kAll:
       break;
     case Collected::kUserFileUnusable:
@@ -87,7 +105,18 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.
   err.flush();
-  printReport(table, choice.durations(), mostRows(options), system, out);
+  std::size_t most_rows = mostRows(options);
+  if (options.json) {
+    JsonRanking rankings[userfile::kCounterCount];
+    for (std::size_t k = 0; k < counters.size(); ++k) rankings[k] = {&tables[k], counters[k], choice.period};
+    printJson(std::span<const JsonRanking>(rankings, counters.size()), most_rows, months.time(), months.zone(),
+              system, out);
+    return ExitStatus::kReported;
+  }
+  for (std::size_t k = 0; k < counters.size(); ++k) {
+    if (options.all) printTitle(counters[k], choice.period, out);
+    printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out);
+  }
   return ExitStatus::kReported;
 }
 

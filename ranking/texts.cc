@@ -79,29 +79,30 @@ const char kOptionsText[] =
 
 const char kVersionText[] = "korven " KORVEN_VERSION "\n";
 
-const char* categoryName(char category) {
-  switch (category) {
-    case 'w': return "\x83\x81\x83" "b\x83Z\x81[\x83W\x8F\x91\x8D\x9E";  // メッセージ書込
-    case 'l': return "\x88\xEA\x8Ds\x83{\x81[\x83h\x8F\x91\x8D\x9E";  // 一行ボード書込
-    case 'u': return "\x83t\x83@\x83" "C\x83\x8B\x83" "A\x83" "b\x83v";  // ファイルアップ
-    case 'd': return "\x83t\x83@\x83" "C\x83\x8B\x83_\x83" "E\x83\x93";  // ファイルダウン
-    case 'r': return "\x83\x81\x81[\x83\x8B\x8E\xF3\x90M";  // メール受信
-    case 's': return "\x83\x81\x81[\x83\x8B\x91\x97\x90M";  // メール送信
-    case 'a': return "\x83" "A\x83N\x83Z\x83X\x89\xF1\x90\x94";  // アクセス回数
-    case 't': return "\x83" "A\x83N\x83Z\x83X\x8E\x9E\x8A\xD4";  // アクセス時間
-    case 'c': return "\x83`\x83\x83\x83" "b\x83g\x8E\x9E\x8A\xD4";  // チャット時間
-    default: return "";
+const char* categoryName(userfile::Counter counter) {
+  switch (counter) {
+    case userfile::kMessagesWritten: return "\x83\x81\x83" "b\x83Z\x81[\x83W\x8F\x91\x8D\x9E";  // メッセージ書込
+    case userfile::kLineBoardPosts: return "\x88\xEA\x8Ds\x83{\x81[\x83h\x8F\x91\x8D\x9E";  // 一行ボード書込
+    case userfile::kUploads: return "\x83t\x83@\x83" "C\x83\x8B\x83" "A\x83" "b\x83v";  // ファイルアップ
+    case userfile::kDownloads: return "\x83t\x83@\x83" "C\x83\x8B\x83_\x83" "E\x83\x93";  // ファイルダウン
+    case userfile::kMailReceived: return "\x83\x81\x81[\x83\x8B\x8E\xF3\x90M";  // メール受信
+    case userfile::kMailSent: return "\x83\x81\x81[\x83\x8B\x91\x97\x90M";  // メール送信
+    case userfile::kAccessCount: return "\x83" "A\x83N\x83Z\x83X\x89\xF1\x90\x94";  // アクセス回数
+    case userfile::kAccessSeconds: return "\x83" "A\x83N\x83Z\x83X\x8E\x9E\x8A\xD4";  // アクセス時間
+    case userfile::kChatSeconds: return "\x83`\x83\x83\x83" "b\x83g\x8E\x9E\x8A\xD4";  // チャット時間
+    case userfile::kCounterCount: break;
   }
+  return "";
 }
 
-const char* periodName(char period) {
+const char* periodName(Period period) {
   switch (period) {
-    case 'm': return "\x8D\xA1\x8C\x8E";  // 今月
-    case 'l': return "\x90\xE6\x8C\x8E";  // 先月
-    case 'a': return "\x90\xE6\x8C\x8E\x82\xDC\x82\xC5\x82\xCC\x8D\x87\x8Cv";  // 先月までの合計
-    case 't': return "\x8D\x87\x8Cv";  // 合計
-    default: return "";
+    case Period::kThisMonth: return "\x8D\xA1\x8C\x8E";  // 今月
+    case Period::kLastMonth: return "\x90\xE6\x8C\x8E";  // 先月
+    case Period::kAllButThisMonth: return "\x90\xE6\x8C\x8E\x82\xDC\x82\xC5\x82\xCC\x8D\x87\x8Cv";  // 先月までの合計
+    case Period::kTotal: return "\x8D\x87\x8Cv";  // 合計
   }
+  return "";
 }
 
 // "  【"

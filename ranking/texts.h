@@ -3,6 +3,9 @@
 #ifndef KORVEN_RANKING_TEXTS_H_
 #define KORVEN_RANKING_TEXTS_H_
 
+#include "ranking/command_line.h"
+#include "userfile/user_record.h"
+
 namespace ranking {
 
 extern const char kUsageText[];
@@ -20,10 +23,10 @@ extern const char kOptionsText[];
 // The one line of --version.
 extern const char kVersionText[];
 
-// A category's name (w l u d r s a t c) and a period's (m l a t), as the
-// usage text names them; "" for any other letter.
-const char* categoryName(char category);
-const char* periodName(char period);
+// The names of a category's counter and of a period, as the usage text
+// gives them.
+const char* categoryName(userfile::Counter counter);
+const char* periodName(Period period);
 
 // The title line before each report of --all is kTitleOpen, the
 // category's name, kTitleClose and the period's name: "  【メッセージ書込】先月".

@@ -45,6 +45,30 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
       {"report rule", kReportRule, "  ---- ---------- -------- ------------------\n"},
       {"total label", kTotalLabel, "  合計 "},
       {"abnormal end", kAbnormalEnd, "Abnormal program termination\n"},
+      {"options", kOptionsText,
+       "\n"
+       "korven [--top=N] [--json] [wludrsatc] [-mlat]\n"
+       "korven --all [--top=N] [--json] [-mlat]\n"
+       "    --all     ･･･ 全 9 項目を一度に\n"
+       "    --top=N   ･･･ 上位 N 件まで (N = 1-32767)\n"
+       "    --json    ･･･ JSON (UTF-8) で出力\n"
+       "    --help    ･･･ この説明\n"
+       "    --version ･･･ バージョン\n"},
+      {"title open", kTitleOpen, "  【"},
+      {"title close", kTitleClose, "】"},
+      {"w", categoryName(userfile::kMessagesWritten), "メッセージ書込"},
+      {"l", categoryName(userfile::kLineBoardPosts), "一行ボード書込"},
+      {"u", categoryName(userfile::kUploads), "ファイルアップ"},
+      {"d", categoryName(userfile::kDownloads), "ファイルダウン"},
+      {"r", categoryName(userfile::kMailReceived), "メール受信"},
+      {"s", categoryName(userfile::kMailSent), "メール送信"},
+      {"a", categoryName(userfile::kAccessCount), "アクセス回数"},
+      {"t", categoryName(userfile::kAccessSeconds), "アクセス時間"},
+      {"c", categoryName(userfile::kChatSeconds), "チャット時間"},
+      {"-m", periodName(Period::kThisMonth), "今月"},
+      {"-l", periodName(Period::kLastMonth), "先月"},
+      {"-a", periodName(Period::kAllButThisMonth), "先月までの合計"},
+      {"-t", periodName(Period::kTotal), "合計"},
   };
   for (const Text& text : texts) {
     bool ok;

@@ -28,6 +28,8 @@ using harness::BoardDir;
 using harness::expectResult;
 
 constexpr char kCategories[] = "wludrsatc";
+// The counter each category ranks: its position in a counter block.
+constexpr int kCounterOfReport[] = {0, 1, 2, 3, 8, 7, 4, 5, 6};
 
 // The title line before a category's report, without its line end.
 std::string title(char category, char period) {
@@ -228,13 +230,18 @@ TEST(AllCategories, TakeTheNineValuesOfARecordFromOneRead) {
       ++report;
       continue;
     }
-    long long rank, value, index;
-    char id[16];
-    if (std::sscanf(line.c_str(), "%lld %lld %15s i%lld", &rank, &value, id, &index) != 4) continue;
+    long long rank, index;
+    char value_text[32], id[16];
+    if (std::sscanf(line.c_str(), "%lld %31s %15s i%lld", &rank, value_text, id, &index) != 4) continue;
     ASSERT_GT(report, 0u) << "a row before the first title";
+    // A count, or a duration h:mm:ss.
+    long long value = 0, minutes = 0, seconds = 0;
+    if (std::sscanf(value_text, "%lld:%lld:%lld", &value, &minutes, &seconds) == 3) {
+      value = value * 3600 + minutes * 60 + seconds;
+    }
     int version = static_cast<int>(value / 1000000);
     std::size_t c = report - 1;
-    if (value != valueOf(version, static_cast<std::int32_t>(index), static_cast<int>(c))) {
+    if (value != valueOf(version, static_cast<std::int32_t>(index), kCounterOfReport[c])) {
       faults.insert("a value of no version");
     }
     if (version == 2) faults.insert("a value written after the records were read");
@@ -242,6 +249,11 @@ TEST(AllCategories, TakeTheNineValuesOfARecordFromOneRead) {
   }
   EXPECT_EQ(report, 9u);
   for (const auto& by_index : versions) EXPECT_EQ(by_index.size(), static_cast<std::size_t>(kRecords));
+  // Both versions were read, so the case shows something: the rewrite
+  // came while korven was reading.
+  std::set<int> versions_read;
+  for (const auto& [index, version] : versions[0]) versions_read.insert(version);
+  EXPECT_EQ(versions_read, (std::set<int>{0, 1}));
   for (std::int32_t i = 0; i < kRecords; ++i) {
     std::set<int> seen;
     for (const auto& by_index : versions) {

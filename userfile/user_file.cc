@@ -135,7 +135,8 @@ std::size_t UserIds::writeOther(char* out, std::int32_t n) const {
 
 MonthRoll::MonthRoll()
     : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
-      current_(support::monthIndex(now(), stamps_.zone())) {}
+      time_(now()),
+      current_(support::monthIndex(time_, stamps_.zone())) {}
 
 void setClockForTesting(std::int64_t (*clock)()) { clock_function = clock; }
 

@@ -108,8 +108,13 @@ class MonthRoll {
   // What the roll-over does to a record whose counters_stamp is stamp.
   Roll of(std::int32_t stamp) { return rollOf(stamps_.monthOf(stamp), current_); }
 
+  // The clock reading the current month was worked out from, and the zone.
+  std::int64_t time() const { return time_; }
+  const support::TimeZone& zone() const { return stamps_.zone(); }
+
  private:
   support::StampMonths stamps_;
+  std::int64_t time_;
   std::int16_t current_;
 };
 
