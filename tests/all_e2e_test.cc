@@ -127,7 +127,7 @@ TEST(AllCategories, OfAnEmptyOrMissingUserFile) {
     if (!missing) dir.write("ID.DAT", "");
     harness::Run run;
     run.args = {"--all", "-t"};
-    run.env = {"ID_DAT_MAY_CHANGE"};
+    run.user_file_may_change = true;
     harness::Result r = dir.run(run);
     std::string expected_out;
     for (const char* category = kCategories; *category != '\0'; ++category) {
