@@ -54,6 +54,12 @@ std::string programPath(const char* started_as);
 // can be taken for the separator "/".
 std::array<bool, 256> pathLeadBytes();
 
+#if defined(_WIN32)
+// For tests: pathLeadBytes reads the lead bytes of code_page instead of the
+// system's ANSI code page; 0 goes back to the system's.
+void setPathCodePageForTesting(unsigned code_page);
+#endif
+
 enum class OpenStatus { kOpened, kMissing, kFailed };
 
 // Opens an existing regular file for binary reading, following links,

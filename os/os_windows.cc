@@ -185,10 +185,20 @@ std::string programPath(const char* /*started_as*/) {
   }
 }
 
+namespace {
+
+// The code page of file names: the system's ANSI code page, unless a test
+// chose another.
+UINT path_code_page = CP_ACP;
+
+}  // namespace
+
+void setPathCodePageForTesting(unsigned code_page) { path_code_page = code_page == 0 ? CP_ACP : code_page; }
+
 std::array<bool, 256> pathLeadBytes() {
   std::array<bool, 256> lead{};
   CPINFO info;
-  if (!GetCPInfo(CP_ACP, &info)) return lead;
+  if (!GetCPInfo(path_code_page, &info)) return lead;
   for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] != 0 || info.LeadByte[i + 1] != 0); i += 2) {
     for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) lead[byte] = true;
   }

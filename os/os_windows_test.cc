@@ -6,9 +6,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/path.h"
 
 namespace os {
 namespace {
@@ -64,6 +67,48 @@ TEST_F(ConsoleTest, LeadByteWithoutItsSecondByteKeepsTheLineEnd) {
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first.substr(0, 2), L"ab");
   EXPECT_EQ(line(1), L"cd");
+}
+
+// File names are read in the system's code page, whichever it is: on
+// code page 936 (GBK, lead bytes 81 to FE) B0 5C is one character, where
+// Shift-JIS would take B0 for a katakana and 5C for the separator.
+class PathCodePage : public testing::Test {
+ protected:
+  void TearDown() override { setPathCodePageForTesting(0); }
+};
+
+TEST_F(PathCodePage, LeadBytesAreTheSystemCodePages) {
+  setPathCodePageForTesting(936);
+  std::array<bool, 256> lead = pathLeadBytes();
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(lead[byte], byte >= 0x81 && byte <= 0xFE) << "byte " << byte;
+  }
+  setPathCodePageForTesting(932);
+  EXPECT_TRUE(pathLeadBytes() == support::shiftJisLeadBytes());
+}
+
+// The paths korven takes apart and puts together, read with the lead
+// bytes of each code page. Read as Shift-JIS, B0 is a katakana and 5C the
+// separator; read as GBK, B0 5C is one character.
+TEST_F(PathCodePage, PathsAreReadInTheSystemCodePage) {
+  struct {
+    unsigned code_page;
+    const char* home;    // of C:\<B0 5C>\korven.exe
+    const char* bare;    // of C:\<B0 5C>korven.exe
+    const char* joined;  // C:\<B0 5C> and KT.BIN
+  } const cases[] = {
+      {936, "C:\\\xB0\x5C", "C:", "C:\\\xB0\x5C\\KT.BIN"},
+      // C:, B0 and two separators, of which one goes; C:\<B0>; no separator added.
+      {932, "C:\\\xB0\\", "C:\\\xB0", "C:\\\xB0\\KT.BIN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("code page " + std::to_string(c.code_page));
+    setPathCodePageForTesting(c.code_page);
+    const std::array<bool, 256> lead = pathLeadBytes();
+    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5C\\korven.exe", support::PathStyle::kWindows, lead), c.home);
+    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5Ckorven.exe", support::PathStyle::kWindows, lead), c.bare);
+    EXPECT_EQ(support::joinPath("C:\\\xB0\x5C", "KT.BIN", support::PathStyle::kWindows, lead), c.joined);
+  }
 }
 
 TEST(WindowsStreams, ReadOnlyHandleIsAWriteError) {
