@@ -90,10 +90,6 @@ int RankTable::addStoredRow(std::int32_t record_index, std::int32_t value,
   return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
 }
 
-std::int32_t RankTable::recordIndex(const Slot& slot) const {
-  return userfile::loadInt32(texts_ + std::size_t{slot.text} * kWord);
-}
-
 namespace {
 
 // The ranking order of rows in file order (as the collection adds them) is
@@ -138,14 +134,7 @@ void radixSortByValue(Slot* slots, std::size_t size, Slot* scratch) {
 
 void RankTable::sort() {
   if (rows_ < 2) return;
-  if (in_file_order_) {
-    radixSortByValue(slots_, rows_, slots_ + row_capacity_);
-    return;
-  }
-  std::sort(slots_, slots_ + rows_, [this](const Slot& a, const Slot& b) {
-    if (a.value != b.value) return a.value > b.value;
-    return recordIndex(a) < recordIndex(b);
-  });
+  radixSortByValue(slots_, rows_, slots_ + row_capacity_);
 }
 
 }  // namespace ranking

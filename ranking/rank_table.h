@@ -49,7 +49,9 @@ class RankTable {
   int reserve(std::size_t records);
   // Adds the entry of a record read in place: a nonzero value with the
   // record's handle, a zero value only to the count. Returns 0, or -1 when
-  // the memory cannot be had (nothing is added).
+  // the memory cannot be had (nothing is added). REQUIRES: record_index
+  // above that of every entry added before (the records come in file
+  // order), which sort() relies on.
   int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
     if (value == 0) {
       ++zeros_;
@@ -124,14 +126,11 @@ class RankTable {
     text[kTextWord] = static_cast<unsigned char>(handle_length | (line_feed ? kLineFeedFlag : 0));
     slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kTextWord), value};
     text_bytes_ += textBytes(handle_length);
-    if (rows_ > 1 && record_index <= last_index_) in_file_order_ = false;
-    last_index_ = record_index;
   }
   // Sets rows_with_room_ after the memory has grown.
   void findRoom();
   int reserveRows(std::size_t rows);
   int reserveText(std::size_t bytes);
-  std::int32_t recordIndex(const Slot& slot) const;
 
   Slot* slots_ = nullptr;
   std::size_t rows_ = 0;
@@ -143,8 +142,6 @@ class RankTable {
   // Rows up to this many can be added, with handles of any length and
   // text positions that fit 32 bits, in the memory held.
   std::size_t rows_with_room_ = 0;
-  bool in_file_order_ = true;  // rows added with growing record indexes
-  std::int32_t last_index_ = 0;
 };
 
 }  // namespace ranking

@@ -212,35 +212,27 @@ TEST(RankTableTest, SortsIntoRankingOrder) {
                                                      {7, 4, INT32_MIN, "h4"}}));
 }
 
-// Large tables in file order take a radix sort of the values; tables in
-// any other order take a comparison sort. Either way the result holds every
-// row once with its own handle, larger values first and equal values in
-// file order.
+// Large tables of values of every shape: the sort holds every row once
+// with its own handle, larger values first and equal values in file order.
 TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
   struct Shape {
     const char* name;
     std::uint32_t value_mask;  // which bits of a random value are kept
-    bool shuffled;             // entries added out of file order
   };
-  const Shape shapes[] = {{"few values, many ties", 0x3, false},
-                          {"values in the low byte", 0xFF, false},
-                          {"values in every byte", 0xFFFFFFFF, false},
-                          {"one value only", 0x0, false},
-                          {"not in file order", 0xFFFF00FF, true}};
+  const Shape shapes[] = {{"few values, many ties", 0x3},
+                          {"values in the low byte", 0xFF},
+                          {"values in every byte", 0xFFFFFFFF},
+                          {"values in the high and low bytes", 0xFFFF00FF},
+                          {"one value only", 0x0}};
   std::uint32_t state = 12345;
   auto next = [&state] { return state = state * 1103515245u + 12345u; };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const std::int32_t count = 5000;
-    std::vector<std::int32_t> indexes(count);
-    for (std::int32_t i = 0; i < count; ++i) indexes[i] = i;
-    if (shape.shuffled) {
-      for (std::int32_t i = count - 1; i > 0; --i) std::swap(indexes[i], indexes[next() % (i + 1)]);
-    }
     RankTable table;
     std::vector<std::int32_t> values(count);
     std::size_t zeros = 0;
-    for (std::int32_t i : indexes) {
+    for (std::int32_t i = 0; i < count; ++i) {
       // "one value only": every value 1, or none would be a row.
       std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
       values[i] = static_cast<std::int32_t>(bits);

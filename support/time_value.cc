@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "os/os.h"
-
 namespace support {
 namespace {
 
@@ -143,7 +141,6 @@ std::int16_t StampMonths::lookUp(std::int64_t stamp) {
   return found;
 }
 
-TimeValue::TimeValue() : TimeValue(os::currentTime()) {}
 
 TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}
 

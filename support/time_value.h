@@ -89,8 +89,6 @@ class TimeValue {
   // "-2562047788015215:30:08".
   static constexpr int kTextSize = 26;
 
-  // Holds the current time.
-  TimeValue();
   // Holds count seconds.
   explicit TimeValue(std::int64_t count);
 

@@ -59,15 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
       return text[0] == '-' ? "Minus" + unit::caseName(text.substr(1)) : unit::caseName(text);
     });
 
-TEST(TimeValueTest, MadeWithoutACountHoldsTheCurrentTime) {
-  std::int64_t before = std::time(nullptr);
-  TimeValue now;
-  std::int64_t after = std::time(nullptr);
-  EXPECT_GE(now.count(), before);
-  EXPECT_LE(now.count(), after);
-  EXPECT_STREQ(now.text(), "");
-}
-
 // ---------------------------------------------------------------- TZ values
 
 struct ZoneCase {

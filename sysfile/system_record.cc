@@ -8,10 +8,6 @@ namespace sysfile {
 SystemRecord::SystemRecord(const std::string& program_path)
     : home_(support::BoundedString::kNoLimit), home_known_(!program_path.empty()) {
   home_.assign(support::programDirectory(program_path).c_str());
-  image_[0] = kLayoutWord & 0xFF;
-  image_[1] = kLayoutWord >> 8;
-  image_[2] = kVersionWord & 0xFF;
-  image_[3] = kVersionWord >> 8;
 }
 
 std::string SystemRecord::systemFilePath(const char* name) const {

@@ -20,14 +20,10 @@ inline constexpr std::size_t kReservedIdOffset = 423;
 inline constexpr std::size_t kIdPrefixOffset = 432;
 inline constexpr std::size_t kIdFieldSize = 9;
 
-// The two leading words of a record written by the host.
-inline constexpr unsigned kLayoutWord = 293;
-inline constexpr unsigned kVersionWord = 3;
-
 class SystemRecord {
  public:
-  // Clears the record image, takes the home directory from the program's
-  // own path and sets the two leading words. An empty program path leaves
+  // Clears the record image and takes the home directory from the
+  // program's own path. An empty program path leaves
   // the home directory unknown: then no file is looked for anywhere.
   explicit SystemRecord(const std::string& program_path);
   SystemRecord(const SystemRecord&) = delete;

@@ -83,15 +83,11 @@ TEST(HomeDirectory, ReleaseLeavesAnEmptyText) {
   EXPECT_EQ(system.homeDirectory().length(), 0u);
 }
 
-TEST(SystemRecordImage, ConstructedWithTheLeadingWords) {
+TEST(SystemRecordImage, ConstructedClear) {
   SystemRecord system("/srv/bbs/korven");
   const auto& image = system.image();
   ASSERT_EQ(image.size(), 2048u);
-  EXPECT_EQ(image[0], 0x25);  // 293
-  EXPECT_EQ(image[1], 0x01);
-  EXPECT_EQ(image[2], 0x03);
-  EXPECT_EQ(image[3], 0x00);
-  for (std::size_t i = 4; i < image.size(); ++i) ASSERT_EQ(image[i], 0) << "byte " << i;
+  for (std::size_t i = 0; i < image.size(); ++i) ASSERT_EQ(image[i], 0) << "byte " << i;
   EXPECT_STREQ(system.record0Id(), "");
   EXPECT_STREQ(system.reservedId(), "");
   EXPECT_STREQ(system.idPrefix(), "");
@@ -153,9 +149,8 @@ TEST_F(LoadSystemRecord, BySize) {
     if (c.size >= 2048) {
       EXPECT_EQ(image, bytes.substr(0, 2048)) << c.size << " bytes";
     } else {
-      // A short file leaves what it held in front of the image built at
-      // construction.
-      std::string want = std::string("\x25\x01\x03\x00", 4) + std::string(2044, '\0');
+      // A short file leaves what it held in front of the clear image.
+      std::string want(2048, '\0');
       want.replace(0, c.size, bytes);
       EXPECT_EQ(image, want) << c.size << " bytes";
     }

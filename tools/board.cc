@@ -165,9 +165,13 @@ std::string toShiftJis(std::string_view utf8, bool* ok) { return os::toCodePage9
 
 std::string encodeSystemFile(const SystemSettings& settings) {
   std::string image(sysfile::kSystemRecordSize, '\0');
-  image[0] = static_cast<char>(sysfile::kLayoutWord & 0xFF);
-  image[1] = static_cast<char>(sysfile::kLayoutWord >> 8);
-  image[2] = static_cast<char>(sysfile::kVersionWord);
+  // The two leading words of a record that the host writes, which korven
+  // never reads.
+  constexpr unsigned kLayoutWord = 293;
+  constexpr unsigned kVersionWord = 3;
+  image[0] = static_cast<char>(kLayoutWord & 0xFF);
+  image[1] = static_cast<char>(kLayoutWord >> 8);
+  image[2] = static_cast<char>(kVersionWord);
   putField(&image, sysfile::kRecord0IdOffset, sysfile::kIdFieldSize, settings.record0_id);
   putField(&image, sysfile::kReservedIdOffset, sysfile::kIdFieldSize, settings.reserved_id);
   putField(&image, sysfile::kIdPrefixOffset, sysfile::kIdFieldSize, settings.id_prefix);
