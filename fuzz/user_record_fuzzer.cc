@@ -19,7 +19,10 @@
 #include "ranking/collection.h"
 #include "ranking/command_line.h"
 #include "support/time_value.h"
+#include "userfile/clock.h"
+#include "userfile/month_roll.h"
 #include "userfile/user_file.h"
+#include "userfile/user_ids.h"
 #include "userfile/user_record.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
+#include "userfile/month_roll.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 

@@ -15,6 +15,8 @@
 #include "ranking/report.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
+#include "userfile/clock.h"
+#include "userfile/month_roll.h"
 #include "tools/board.h"
 
 namespace ranking {
@@ -73,11 +75,11 @@ class StoredValueTest : public ::testing::Test {
 UserRecord distinctRecord() {
   UserRecord record;
   for (std::size_t p = 1; p <= 9; ++p) {
-    userfile::storeInt32(&record.bytes[933 + 4 * (p - 1)], static_cast<std::int32_t>(1001 * p));
-    userfile::storeInt32(&record.bytes[969 + 4 * (p - 1)], static_cast<std::int32_t>(100 * p));
-    userfile::storeInt32(&record.bytes[1017 + 4 * (p - 1)], static_cast<std::int32_t>(10 * p + 5));
+    support::storeInt32(&record.bytes[933 + 4 * (p - 1)], static_cast<std::int32_t>(1001 * p));
+    support::storeInt32(&record.bytes[969 + 4 * (p - 1)], static_cast<std::int32_t>(100 * p));
+    support::storeInt32(&record.bytes[1017 + 4 * (p - 1)], static_cast<std::int32_t>(10 * p + 5));
   }
-  userfile::storeInt32(&record.bytes[279], kStampMarch);
+  support::storeInt32(&record.bytes[279], kStampMarch);
   return record;
 }
 
@@ -105,8 +107,8 @@ TEST_F(StoredValueTest, EveryCounterAndPeriod) {
 
 TEST_F(StoredValueTest, ThisMonthAboveTotalIsNegative) {
   UserRecord record = distinctRecord();
-  userfile::storeInt32(&record.bytes[933], 5);  // total messages_written
-  userfile::storeInt32(&record.bytes[969], 7);  // this_month messages_written
+  support::storeInt32(&record.bytes[933], 5);  // total messages_written
+  support::storeInt32(&record.bytes[969], 7);  // this_month messages_written
   EXPECT_EQ(value(record, userfile::kMessagesWritten, Period::kAllButThisMonth), -2);
   EXPECT_EQ(value(record, userfile::kMessagesWritten, Period::kTotal), 5);
 }
@@ -123,8 +125,8 @@ TEST_F(StoredValueTest, DifferenceWrapsIn32Bits) {
   };
   for (const Case& c : cases) {
     UserRecord record = distinctRecord();
-    userfile::storeInt32(&record.bytes[933 + 24], c.total);       // chat_seconds
-    userfile::storeInt32(&record.bytes[969 + 24], c.this_month);
+    support::storeInt32(&record.bytes[933 + 24], c.total);       // chat_seconds
+    support::storeInt32(&record.bytes[969 + 24], c.this_month);
     EXPECT_EQ(value(record, userfile::kChatSeconds, Period::kAllButThisMonth), c.want)
         << c.total << " - " << c.this_month;
   }
@@ -153,11 +155,11 @@ TEST_F(StoredValueTest, MaskedOrNotAndRolledOver) {
       total[c] = next();
       this_month[c] = next();
       last_month[c] = next();
-      userfile::storeInt32(&stored.bytes[933 + 4 * c], static_cast<std::int32_t>(total[c]));
-      userfile::storeInt32(&stored.bytes[969 + 4 * c], static_cast<std::int32_t>(this_month[c]));
-      userfile::storeInt32(&stored.bytes[1017 + 4 * c], static_cast<std::int32_t>(last_month[c]));
+      support::storeInt32(&stored.bytes[933 + 4 * c], static_cast<std::int32_t>(total[c]));
+      support::storeInt32(&stored.bytes[969 + 4 * c], static_cast<std::int32_t>(this_month[c]));
+      support::storeInt32(&stored.bytes[1017 + 4 * c], static_cast<std::int32_t>(last_month[c]));
     }
-    userfile::storeInt32(&stored.bytes[279], stamp.stamp);
+    support::storeInt32(&stored.bytes[279], stamp.stamp);
     if (round % 2 == 0) {
       // Masked: the first 1024 bytes XORed with the mask, the flag set.
       for (std::size_t i = 0; i < 1024; ++i) stored.bytes[i] ^= userfile::kRecordMask;

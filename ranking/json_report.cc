@@ -6,7 +6,7 @@
 
 #include "ranking/texts.h"
 #include "support/code_page_932.h"
-#include "userfile/user_file.h"
+#include "userfile/user_ids.h"
 
 namespace ranking {
 namespace {

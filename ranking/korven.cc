@@ -13,6 +13,7 @@
 #include "ranking/report.h"
 #include "ranking/texts.h"
 #include "sysfile/system_record.h"
+#include "userfile/month_roll.h"
 #include "userfile/user_file.h"
 
 namespace ranking {

@@ -80,7 +80,7 @@ class RankTable {
     unsigned char length = text[kTextWord];
     std::string_view handle(reinterpret_cast<const char*>(text + kTextWord + 1), length & ~kLineFeedFlag);
     std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
-    return {rank, userfile::loadInt32(text), slot.value, handle, (length & kLineFeedFlag) != 0};
+    return {rank, support::loadInt32(text), slot.value, handle, (length & kLineFeedFlag) != 0};
   }
   // Starts fetching row k's text into the cache, for a row() soon after.
   void prefetchRow(std::size_t k) const {
@@ -122,7 +122,7 @@ class RankTable {
   // texts: its record index, length byte and slot.
   void placeRow(std::int32_t record_index, std::int32_t value, std::size_t handle_length, bool line_feed) {
     unsigned char* text = texts_ + text_bytes_;
-    userfile::storeInt32(text, record_index);
+    support::storeInt32(text, record_index);
     text[kTextWord] = static_cast<unsigned char>(handle_length | (line_feed ? kLineFeedFlag : 0));
     slots_[rows_++] = {static_cast<std::uint32_t>(text_bytes_ / kTextWord), value};
     text_bytes_ += textBytes(handle_length);

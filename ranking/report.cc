@@ -7,7 +7,7 @@
 #include "ranking/texts.h"
 #include "support/decimal.h"
 #include "support/time_value.h"
-#include "userfile/user_file.h"
+#include "userfile/user_ids.h"
 
 namespace ranking {
 namespace {

@@ -26,7 +26,7 @@ constexpr std::size_t kRecordsPerWrite = 64;  // 128 KiB a write
 // an unmasked image).
 void patchInt32(unsigned char* record, std::size_t offset, std::int32_t value,
                 unsigned char mask) {
-  userfile::storeInt32(record + offset, value);
+  support::storeInt32(record + offset, value);
   for (int i = 0; i < 4; ++i) record[offset + i] ^= mask;
 }
 
@@ -52,7 +52,7 @@ void patchRecord(unsigned char* record, std::uint32_t index, bool nonzero, unsig
     std::size_t at = 4 * static_cast<std::size_t>(c);
     patchInt32(record, userfile::kThisMonthOffset + at, month, mask);
     // last_month straddles the masked half's end at byte 1024.
-    userfile::storeInt32(record + userfile::kLastMonthOffset + at, last);
+    support::storeInt32(record + userfile::kLastMonthOffset + at, last);
     for (std::size_t i = 0; i < 4; ++i) {
       std::size_t offset = userfile::kLastMonthOffset + at + i;
       if (offset < userfile::kMaskedSize) record[offset] ^= mask;

@@ -182,7 +182,7 @@ std::string encodeSystemFile(const SystemSettings& settings) {
 std::string encodeUserRecord(const User& user, std::int32_t index, unsigned char mask) {
   userfile::UserRecord record;
   record.makeEmpty(user.counters_stamp);
-  userfile::storeInt32(&record.bytes[userfile::kRecordNumberOffset],
+  support::storeInt32(&record.bytes[userfile::kRecordNumberOffset],
                        user.record_number == -1 ? index : user.record_number);
   std::size_t length = user.handle.size() < userfile::kHandleSize ? user.handle.size() : userfile::kHandleSize;
   std::memcpy(&record.bytes[userfile::kHandleOffset], user.handle.data(), length);

@@ -12,12 +12,12 @@ std::string_view UserRecord::handle() const {
 
 CounterBlock UserRecord::block(std::size_t offset) const {
   CounterBlock block;
-  for (int i = 0; i < kCounterCount; ++i) block.counters[i] = loadInt32(&bytes[offset + 4 * i]);
+  for (int i = 0; i < kCounterCount; ++i) block.counters[i] = support::loadInt32(&bytes[offset + 4 * i]);
   return block;
 }
 
 void UserRecord::setBlock(std::size_t offset, const CounterBlock& block) {
-  for (int i = 0; i < kCounterCount; ++i) storeInt32(&bytes[offset + 4 * i], block.counters[i]);
+  for (int i = 0; i < kCounterCount; ++i) support::storeInt32(&bytes[offset + 4 * i], block.counters[i]);
 }
 
 void UserRecord::applyMask(unsigned char mask) {
@@ -33,11 +33,11 @@ void UserRecord::applyMask(unsigned char mask) {
 
 void UserRecord::makeEmpty(std::int32_t now) {
   bytes.fill(0);
-  storeInt32(&bytes[kRecordNumberOffset], kEmptyRecordNumber);
+  support::storeInt32(&bytes[kRecordNumberOffset], kEmptyRecordNumber);
   bytes[kInitialWordOffset] = 1;
-  storeInt32(&bytes[kFirstStampOffset], now);
-  storeInt32(&bytes[kCountersStampOffset], now);
-  storeInt32(&bytes[kThirdStampOffset], now);
+  support::storeInt32(&bytes[kFirstStampOffset], now);
+  support::storeInt32(&bytes[kCountersStampOffset], now);
+  support::storeInt32(&bytes[kThirdStampOffset], now);
 }
 
 }  // namespace userfile

@@ -8,8 +8,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "support/little_endian.h"
 
 namespace userfile {
 
@@ -65,43 +66,19 @@ struct CounterBlock {
   bool operator==(const CounterBlock&) const = default;
 };
 
-// Little-endian signed 32-bit numbers in a byte image.
-inline std::int32_t loadInt32(const unsigned char* bytes) {
-  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
-                        static_cast<std::uint32_t>(bytes[1]) << 8 |
-                        static_cast<std::uint32_t>(bytes[2]) << 16 |
-                        static_cast<std::uint32_t>(bytes[3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-// Eight bytes as one little-endian number, and back.
-inline std::uint64_t loadUint64(const unsigned char* bytes) {
-  std::uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  return value;
-}
-inline void storeUint64(unsigned char* bytes, std::uint64_t value) {
-  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-  std::memcpy(bytes, &value, sizeof value);
-}
-inline void storeInt32(unsigned char* bytes, std::int32_t value) {
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
 struct UserRecord {
   std::array<unsigned char, kRecordSize> bytes{};
 
-  std::int32_t recordNumber() const { return loadInt32(&bytes[kRecordNumberOffset]); }
+  std::int32_t recordNumber() const { return support::loadInt32(&bytes[kRecordNumberOffset]); }
   // The handle as stored: up to its first NUL, at most 19 bytes.
   std::string_view handle() const;
-  std::int32_t countersStamp() const { return loadInt32(&bytes[kCountersStampOffset]); }
+  std::int32_t countersStamp() const { return support::loadInt32(&bytes[kCountersStampOffset]); }
   bool masked() const { return bytes[kScrambleFlagOffset] != 0; }
 
   // The block at offset (kTotalOffset, kThisMonthOffset or kLastMonthOffset).
   CounterBlock block(std::size_t offset) const;
   std::int32_t counter(std::size_t block_offset, Counter c) const {
-    return loadInt32(&bytes[block_offset + 4 * static_cast<std::size_t>(c)]);
+    return support::loadInt32(&bytes[block_offset + 4 * static_cast<std::size_t>(c)]);
   }
   void setBlock(std::size_t offset, const CounterBlock& block);
 
@@ -154,8 +131,8 @@ class StoredRecord {
     std::uint64_t words[3];
     std::uint64_t nuls[3];
     for (int w = 0; w < 3; ++w) {
-      words[w] = loadUint64(bytes_ + kHandleOffset + 8 * w) ^ kOnes * mask_;
-      storeUint64(out + 8 * w, words[w]);
+      words[w] = support::loadUint64(bytes_ + kHandleOffset + 8 * w) ^ kOnes * mask_;
+      support::storeUint64(out + 8 * w, words[w]);
       nuls[w] = zeroBytes(words[w]);
     }
     nuls[2] |= std::uint64_t{0x80} << (8 * (kHandleSize - 16));  // no NUL: the end of the field
@@ -175,7 +152,7 @@ class StoredRecord {
  private:
   // The signed 32-bit number at offset, its bytes below kMaskedSize unmasked.
   std::int32_t int32At(std::size_t offset) const {
-    std::uint32_t value = static_cast<std::uint32_t>(loadInt32(bytes_ + offset));
+    std::uint32_t value = static_cast<std::uint32_t>(support::loadInt32(bytes_ + offset));
     if (offset < kMaskedSize) {
       std::uint32_t mask = 0x01010101u * mask_;
       if (offset + 4 > kMaskedSize) mask >>= 8 * (offset + 4 - kMaskedSize);

@@ -19,28 +19,6 @@ void put32(UserRecord& record, std::size_t offset, std::uint32_t value) {
   record.bytes[offset + 3] = static_cast<unsigned char>((value >> 24) & 0xFF);
 }
 
-TEST(Int32Coding, ReadsAndWritesLittleEndian) {
-  struct Case {
-    unsigned char bytes[4];
-    std::int32_t value;
-  };
-  const Case cases[] = {
-      {{0x78, 0x56, 0x34, 0x12}, 0x12345678},
-      {{0xFE, 0xFF, 0xFF, 0xFF}, -2},
-      {{0x00, 0x00, 0x00, 0x80}, INT32_MIN},
-      {{0xFF, 0xFF, 0xFF, 0x7F}, INT32_MAX},
-      {{0x01, 0x00, 0x00, 0x00}, 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(loadInt32(c.bytes), c.value);
-    unsigned char stored[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
-    storeInt32(stored + 1, c.value);
-    EXPECT_EQ(stored[0], 0xAA);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(stored[1 + i], c.bytes[i]) << c.value << " byte " << i;
-    EXPECT_EQ(stored[5], 0xAA);
-  }
-}
-
 TEST(UserRecordFields, DecodesAtTheirOffsets) {
   UserRecord record;
   put32(record, 0, 0x00000007);

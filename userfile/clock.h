@@ -1,0 +1,21 @@
+// The clock of the user file module: where the current month of the
+// roll-over and the stamps of an empty record come from.
+#ifndef KORVEN_USERFILE_CLOCK_H_
+#define KORVEN_USERFILE_CLOCK_H_
+
+#include <cstdint>
+
+namespace userfile {
+
+// The current time, in seconds since 1970-01-01 00:00:00 UTC: the
+// system's clock, or the one set for testing.
+std::int64_t currentTime();
+
+// Replaces the clock that currentTime reads (tests only, which pin the
+// month that the roll-over and the empty record see); nullptr restores
+// the system clock.
+void setClockForTesting(std::int64_t (*clock)());
+
+}  // namespace userfile
+
+#endif  // KORVEN_USERFILE_CLOCK_H_

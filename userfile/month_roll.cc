@@ -1,0 +1,13 @@
+#include "userfile/month_roll.h"
+
+#include "os/os.h"
+#include "userfile/clock.h"
+
+namespace userfile {
+
+MonthRoll::MonthRoll()
+    : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
+      time_(currentTime()),
+      current_(support::monthIndex(time_, stamps_.zone())) {}
+
+}  // namespace userfile
