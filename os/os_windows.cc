@@ -77,7 +77,20 @@ ConsoleState& consoleState(FileHandle file) {
   return other;
 }
 
+// A console that a test stands in for (setConsoleForTesting).
+struct TestConsole {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ConsoleShowForTesting show = nullptr;
+};
+TestConsole test_console;
+
+bool isTestConsole(HANDLE handle) { return test_console.show != nullptr && handle == test_console.handle; }
+
 DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) {
+  if (isTestConsole(console)) {
+    test_console.show(text, length);
+    return 0;
+  }
   while (length > 0) {
     DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
     DWORD put = 0;
@@ -160,7 +173,7 @@ DWORD writeFileBytes(HANDLE handle, const unsigned char* bytes, std::size_t size
 
 bool isConsole(HANDLE handle) {
   DWORD mode;
-  return !isMissingHandle(handle) && GetConsoleMode(handle, &mode) != 0;
+  return isTestConsole(handle) || (!isMissingHandle(handle) && GetConsoleMode(handle, &mode) != 0);
 }
 
 }  // namespace
@@ -192,6 +205,11 @@ namespace {
 UINT path_code_page = CP_ACP;
 
 }  // namespace
+
+void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show) {
+  test_console.handle = toHandle(handle);
+  test_console.show = show;
+}
 
 void setPathCodePageForTesting(unsigned code_page) { path_code_page = code_page == 0 ? CP_ACP : code_page; }
 

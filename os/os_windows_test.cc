@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,99 @@ TEST_F(ConsoleTest, LeadByteWithoutItsSecondByteKeepsTheLineEnd) {
   EXPECT_EQ(first.substr(0, 2), L"ab");
   EXPECT_EQ(line(1), L"cd");
 }
+
+// writeAll onto a console that the test stands in for, whatever console
+// the system has (under wine, none): what the console is given, write by
+// write. A double-byte character split between writes arrives whole with
+// the later write; a lead byte that no second byte follows shows on its own
+// and leaves the byte after it alone.
+struct SplitCase {
+  const char* name;
+  std::vector<std::string> writes;
+  // For each write that shows anything; kAnyCharacter stands for the one
+  // character, neither CR nor LF, that a byte of no character shows as.
+  std::vector<std::wstring> shown;
+};
+
+constexpr wchar_t kAnyCharacter = L'\uFFFF';
+
+// Whether actual is what expected says, kAnyCharacter matching any one
+// character but a line end.
+bool showsAsExpected(const std::vector<std::wstring>& actual, const std::vector<std::wstring>& expected) {
+  if (actual.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i].size() != expected[i].size()) return false;
+    for (std::size_t k = 0; k < actual[i].size(); ++k) {
+      wchar_t a = actual[i][k];
+      bool any = expected[i][k] == kAnyCharacter;
+      if (any ? a == L'\r' || a == L'\n' : a != expected[i][k]) return false;
+    }
+  }
+  return true;
+}
+
+std::string describe(const std::vector<std::wstring>& pieces) {
+  std::string out;
+  for (const std::wstring& piece : pieces) {
+    out += "{";
+    for (wchar_t c : piece) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, " %04X", static_cast<unsigned>(c));
+      out += hex;
+    }
+    out += " }";
+  }
+  return out;
+}
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class StandInConsole : public testing::TestWithParam<SplitCase> {
+ protected:
+  void SetUp() override {
+    shown().clear();
+    setConsoleForTesting(kConsole, &record);
+  }
+  void TearDown() override { setConsoleForTesting(kConsole, nullptr); }
+
+  static std::vector<std::wstring>& shown() {
+    static std::vector<std::wstring> pieces;
+    return pieces;
+  }
+  static void record(const wchar_t* text, std::size_t length) {
+    if (length > 0) shown().emplace_back(text, length);
+  }
+
+  static constexpr FileHandle kConsole = 0x4000;  // no handle of the system's
+};
+
+TEST_P(StandInConsole, ShowsWholeCharacters) {
+  EXPECT_TRUE(isTerminal(kConsole));
+  for (const std::string& w : GetParam().writes) ASSERT_EQ(writeAll(kConsole, w.data(), w.size()), 0);
+  EXPECT_TRUE(showsAsExpected(shown(), GetParam().shown))
+      << "shown: " << describe(shown()) << "\nwanted: " << describe(GetParam().shown);
+}
+
+std::vector<std::string> byteByByte(const std::string& text) {
+  std::vector<std::string> writes;
+  for (char c : text) writes.emplace_back(1, c);
+  return writes;
+}
+
+// 表 is 95 5C, ソ 83 5C, 順 8F 87, 位 88 CA, 示 8E A6.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, StandInConsole,
+    testing::Values(
+        SplitCase{"SplitBetweenWrites",
+                  {"A\x95", "\x5C" "B\x83", "\x5C\r\n"},
+                  {L"A", L"\u8868B", L"\u30BD\r\n"}},
+        SplitCase{"LeadByteAloneInAWrite", {"\x95", "\x5C"}, {L"\u8868"}},
+        SplitCase{"EveryByteAWrite",
+                  byteByByte("\x8F\x87\x88\xCA \x95\x5C\x8E\xA6\r\n"),
+                  {L"\u9806", L"\u4F4D", L" ", L"\u8868", L"\u793A", L"\r", L"\n"}},
+        SplitCase{"LoneLeadByteBeforeTheLineEnd", {"ab\x95\r\ncd\r\n"}, {std::wstring(L"ab") + kAnyCharacter + L"\r\ncd\r\n"}},
+        SplitCase{"HeldLeadByteThenTheLineEnd", {"ab\x95", "\r\ncd\r\n"}, {L"ab", kAnyCharacter + std::wstring(L"\r\ncd\r\n")}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // File names are read in the system's code page, whichever it is: on
 // code page 936 (GBK, lead bytes 81 to FE) B0 5C is one character, where

@@ -399,6 +399,19 @@ std::vector<std::string> screenLines(const std::string& utf8) {
   return lines;
 }
 
+// The shell command that runs korven.exe w -t in dir's board, as the
+// harness would start it.
+std::string consoleCommand(const BoardDir& dir) {
+  std::vector<std::string> argv = {dir.file("korven"), "w", "-t"};
+  std::vector<std::string> env;
+  std::string start = harness::targetCommand(dir.file("korven"), &argv, &env);
+  std::string command = "cd '" + dir.path() + "' && env";
+  for (const std::string& e : env) command += " '" + e + "'";
+  command += " '" + start + "'";
+  for (std::size_t i = 1; i < argv.size(); ++i) command += " '" + argv[i] + "'";
+  return command;
+}
+
 TEST(WindowsConsole, ShowsTheReportInJapanese) {
   KORVEN_WINDOWS_ONLY();
   if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
@@ -408,14 +421,7 @@ TEST(WindowsConsole, ShowsTheReportInJapanese) {
   // More than one output buffer of report, so that writes end inside
   // double-byte characters.
   dir.writeBoard(largeBoard(2000, &rows, &total));
-  std::vector<std::string> argv = {dir.file("korven"), "w", "-t"};
-  std::vector<std::string> env;
-  std::string start = harness::targetCommand(dir.file("korven"), &argv, &env);
-  std::string command = "cd '" + dir.path() + "' && env";
-  for (const std::string& e : env) command += " '" + e + "'";
-  command += " '" + start + "'";
-  for (std::size_t i = 1; i < argv.size(); ++i) command += " '" + argv[i] + "'";
-  TmuxPane pane(command);
+  TmuxPane pane(consoleCommand(dir));
   ASSERT_TRUE(pane.started());
   std::vector<std::string> screen = pane.waitForLines();
 
@@ -436,6 +442,46 @@ TEST(WindowsConsole, ShowsTheReportInJapanese) {
   }
   EXPECT_EQ(shown[want.size()], "");
   EXPECT_EQ(shown[want.size() + 1], "status=0");
+}
+
+// A handle that ends in the first byte of a double-byte character: that
+// byte shows as one character of its own, and the row's line end after it
+// still ends the row.
+TEST(WindowsConsole, HandleEndingInALeadByteKeepsItsLineEnd) {
+  KORVEN_WINDOWS_ONLY();
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
+  BoardDir dir;
+  board::Board b;
+  b.users.resize(4);
+  const char* handles[] = {"", "ab\x95", "\x95\x5C\x8E\xA6", "cd"};  // 表示
+  for (int i = 1; i <= 3; ++i) {
+    b.users[static_cast<std::size_t>(i)].handle = handles[i];
+    b.users[static_cast<std::size_t>(i)].total.counters[0] = 4 - i;
+  }
+  dir.writeBoard(b);
+  TmuxPane pane(consoleCommand(dir));
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> screen = pane.waitForLines();
+  std::size_t at = 0;
+  while (at < screen.size() && screen[at].find("#0004") == std::string::npos) ++at;
+  ASSERT_LT(at + 8, screen.size()) << "no report on the screen";
+  const std::string rule = "  ---- ---------- -------- ------------------";
+  EXPECT_EQ(screen[at + 2], rule);
+  // "ab" and one character, in UTF-8 one to three bytes, none a blank.
+  const std::string first = "     1          3 KT000001 ab";
+  ASSERT_EQ(screen[at + 3].compare(0, first.size(), first), 0) << screen[at + 3];
+  std::string shown = screen[at + 3].substr(first.size());
+  EXPECT_TRUE(!shown.empty() && shown.size() <= 3 && shown.find(' ') == std::string::npos) << screen[at + 3];
+  if (!shown.empty() && static_cast<unsigned char>(shown[0]) >= 0x80) {
+    std::size_t length = (static_cast<unsigned char>(shown[0]) & 0xE0) == 0xC0 ? 2 : 3;
+    EXPECT_EQ(shown.size(), length) << screen[at + 3];
+  } else {
+    EXPECT_EQ(shown.size(), 1u) << screen[at + 3];
+  }
+  EXPECT_EQ(screen[at + 4], "     2          2 KT000002 表示");
+  EXPECT_EQ(screen[at + 5], "     3          1 KT000003 cd");
+  EXPECT_EQ(screen[at + 6], rule);
+  EXPECT_EQ(screen[at + 7], "  合計          6");
 }
 
 }  // namespace
