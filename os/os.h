@@ -133,6 +133,11 @@ void releaseLarge(void* block, std::size_t bytes);
 // AddressSanitizer, which watches the heap only.
 bool largeBlocksMapped();
 
+// The most memory the program could ever be given, in bytes: the smaller
+// of its address-space limit and the system's memory with its swap
+// (Windows: the system's commit limit). SIZE_MAX when neither is known.
+std::size_t memoryLimit();
+
 // The current time in seconds since 1970-01-01 00:00:00 UTC.
 std::int64_t currentTime();
 

@@ -1,6 +1,7 @@
 // The operating-system seam on POSIX systems.
 #include "os/os.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,7 +12,11 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/sysinfo.h>
+#endif
 #include <unistd.h>
 
 namespace os {
@@ -266,6 +271,23 @@ void releaseLarge(void* block, std::size_t bytes) {
   } else {
     munmap(block, mappedSize(bytes));
   }
+}
+
+std::size_t memoryLimit() {
+  std::uint64_t limit = SIZE_MAX;
+  struct rlimit address_space;
+  if (getrlimit(RLIMIT_AS, &address_space) == 0 && address_space.rlim_cur != RLIM_INFINITY) {
+    limit = std::min<std::uint64_t>(limit, address_space.rlim_cur);
+  }
+#if defined(__linux__)
+  struct sysinfo system;
+  if (sysinfo(&system) == 0 && system.totalram > 0) {
+    std::uint64_t unit = system.mem_unit == 0 ? 1 : system.mem_unit;
+    std::uint64_t pages = static_cast<std::uint64_t>(system.totalram) + system.totalswap;
+    if (pages <= UINT64_MAX / unit) limit = std::min(limit, pages * unit);
+  }
+#endif
+  return static_cast<std::size_t>(limit);
 }
 
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }

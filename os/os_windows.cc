@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 // The C runtime hands over the arguments as the command line splits them,
@@ -344,6 +345,15 @@ bool largeBlocksMapped() { return false; }
 void* allocateLarge(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 void releaseLarge(void* block, std::size_t) { std::free(block); }
+
+std::size_t memoryLimit() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return SIZE_MAX;
+  std::uint64_t limit = status.ullTotalVirtual < status.ullTotalPageFile ? status.ullTotalVirtual
+                                                                         : status.ullTotalPageFile;
+  return limit > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(limit);
+}
 
 const char* environmentValue(const char* name) { return std::getenv(name); }
 

@@ -1,17 +1,23 @@
 #include "ranking/collection.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "os/os.h"
 #include "support/decimal.h"
 
 namespace ranking {
 namespace {
 
 constexpr char kUserFileName[] = "ID.DAT";
+
+// The entries the ranking table has room for before it first grows, by
+// then to about what the rows so far promise for the whole board.
+constexpr std::size_t kFirstRecords = 1024;
 
 // The progress indicator "\r#%04d" for record numbers counted up from 0
 // one at a time (never negative): back to the start of the line, then the
@@ -82,8 +88,19 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
   user.attach();
   if (!user.attached()) return Collected::kUserFileUnusable;
   std::int32_t n = user.recordCount();
+  // A user file whose records, if every one of them counted, would need
+  // more memory than the program can ever have ends at once, rather than
+  // after hours of reading (a sparse file of a billion empty records,
+  // say). Otherwise each table starts with room for a small board and
+  // grows with the rows it gets, so that a large board of few nonzero
+  // values needs little memory.
+  std::size_t records = static_cast<std::size_t>(n) + 1;
+  if (RankTable::mostBytes(records) > os::memoryLimit() / std::max<std::size_t>(tables.size(), 1)) {
+    return Collected::kOutOfMemory;
+  }
   for (RankTable& table : tables) {
-    if (table.reserve(static_cast<std::size_t>(n) + 1) != 0) return Collected::kOutOfMemory;
+    if (table.reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
+    table.expectEntries(records);
   }
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where

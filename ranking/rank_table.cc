@@ -62,6 +62,38 @@ int RankTable::reserve(std::size_t records) {
   return 0;
 }
 
+std::size_t RankTable::mostBytes(std::size_t records) {
+  constexpr std::size_t kPerRecord = 2 * sizeof(Slot) + kMostTextBytes;
+  if (records > (SIZE_MAX - kTextSlack) / kPerRecord) return SIZE_MAX;
+  return records * kPerRecord + kTextSlack;
+}
+
+std::size_t RankTable::expectedRows() const {
+  std::size_t seen = size();
+  if (expected_entries_ <= seen || rows_ == 0) return 0;
+  std::size_t rest = expected_entries_ - seen;
+  double share = static_cast<double>(rows_) / static_cast<double>(seen) * 1.125;
+  double more = share >= 1 ? static_cast<double>(rest) : share * static_cast<double>(rest);
+  return rows_ + static_cast<std::size_t>(more) + 1;
+}
+
+int RankTable::growRows() {
+  std::size_t doubled = rows_ < 16 ? 16 : rows_ * 2;
+  std::size_t expected = expectedRows();
+  if (expected > doubled && reserveRows(expected) == 0) return 0;
+  return reserveRows(doubled);
+}
+
+int RankTable::growText(std::size_t wanted) {
+  std::size_t doubled = std::max(wanted, text_capacity_ < 256 ? 256 : text_capacity_ * 2);
+  std::size_t expected = expectedRows();
+  if (expected > rows_ && expected - rows_ <= (SIZE_MAX - wanted) / kMostTextBytes) {
+    std::size_t text = wanted + (expected - rows_) * kMostTextBytes;
+    if (text > doubled && reserveText(text) == 0) return 0;
+  }
+  return reserveText(doubled);
+}
+
 void RankTable::findRoom() {
   std::size_t text_room = text_capacity_ < text_bytes_ + kTextSlack ? 0 : text_capacity_ - text_bytes_ - kTextSlack;
   std::size_t positions = std::size_t{UINT32_MAX} * kWord - std::min(text_bytes_, std::size_t{UINT32_MAX} * kWord);
@@ -73,11 +105,9 @@ int RankTable::addRow(std::int32_t record_index, std::int32_t value, std::string
   std::size_t bytes = textBytes(handle.size());
   // Text positions are counted in words of 32 bits.
   if ((text_bytes_ + bytes) / kWord > UINT32_MAX) return -1;
-  if (rows_ == row_capacity_ && reserveRows(rows_ < 16 ? 16 : rows_ * 2) != 0) return -1;
+  if (rows_ == row_capacity_ && growRows() != 0) return -1;
   std::size_t wanted = text_bytes_ + bytes + kTextSlack;
-  if (wanted > text_capacity_ && reserveText(std::max(wanted, text_capacity_ < 256 ? 256 : text_capacity_ * 2)) != 0) {
-    return -1;
-  }
+  if (wanted > text_capacity_ && growText(wanted) != 0) return -1;
   if (!handle.empty()) std::memcpy(texts_ + text_bytes_ + kWord + 1, handle.data(), handle.size());
   placeRow(record_index, value, handle.size(), handle.find('\n') != std::string_view::npos);
   return 0;

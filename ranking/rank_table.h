@@ -47,6 +47,17 @@ class RankTable {
   // length, so that adding them needs no more memory. Returns 0, or -1 when
   // the memory cannot be had (the table is then unchanged).
   int reserve(std::size_t records);
+  // The memory that reserve(records) asks for on an empty table: the most
+  // the entries of records records can take. SIZE_MAX when that does not
+  // fit a size.
+  static std::size_t mostBytes(std::size_t records);
+  // Says how many entries the table is likely to get in all. When its
+  // memory runs short, it then grows to what the rows so far, in their
+  // share of the entries so far, come to over the rest of those entries
+  // (an eighth more, for a board whose later records count more often),
+  // or to twice its rows when that is more or the estimate cannot be had.
+  // Without it (or past that many entries) the table doubles.
+  void expectEntries(std::size_t entries) { expected_entries_ = entries; }
   // Adds the entry of a record read in place: a nonzero value with the
   // record's handle, a zero value only to the count. Returns 0, or -1 when
   // the memory cannot be had (nothing is added). REQUIRES: record_index
@@ -131,6 +142,13 @@ class RankTable {
   void findRoom();
   int reserveRows(std::size_t rows);
   int reserveText(std::size_t bytes);
+  // The rows that expectEntries leads to expect in all; 0 when it says
+  // nothing more.
+  std::size_t expectedRows() const;
+  // Grow the rows, or the texts to hold at least wanted bytes, as
+  // expectEntries says. Return 0, or -1 when the memory cannot be had.
+  int growRows();
+  int growText(std::size_t wanted);
 
   Slot* slots_ = nullptr;
   std::size_t rows_ = 0;
@@ -142,6 +160,7 @@ class RankTable {
   // Rows up to this many can be added, with handles of any length and
   // text positions that fit 32 bits, in the memory held.
   std::size_t rows_with_room_ = 0;
+  std::size_t expected_entries_ = 0;
 };
 
 }  // namespace ranking

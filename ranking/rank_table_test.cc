@@ -147,38 +147,54 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
   }
 }
 
+// Fills a table that has reserved room for reserved records with count
+// rows with the longest handles (19 bytes, no NUL), read in place, and,
+// when expected is not 0, a zero entry before each, with expectEntries
+// told expected; sorts it and checks every row.
+void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expected) {
+  SCOPED_TRACE(testing::Message() << "reserved " << reserved << ", rows " << count << ", entries expected "
+                                  << expected);
+  RankTable table;
+  ASSERT_EQ(table.reserve(reserved), 0);
+  table.expectEntries(expected);
+  auto handleOfRow = [](std::size_t i) {
+    std::string handle = std::string("H").append(std::to_string(i));
+    return handle + std::string(19 - handle.size(), '-');
+  };
+  auto valueOfRow = [count](std::size_t i) { return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1; };
+  for (std::size_t i = 0; i < count; ++i) {
+    UserRecord record;
+    std::string handle = handleOfRow(i);
+    std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
+    record.bytes[userfile::kHandleOffset + 19] = 'X';
+    if (expected != 0) {
+      ASSERT_EQ(table.add(static_cast<std::int32_t>(i), 0, userfile::StoredRecord(record.bytes.data())), 0);
+    }
+    ASSERT_EQ(table.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
+  }
+  ASSERT_EQ(table.size(), expected != 0 ? 2 * count : count);
+  table.sort();
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return valueOfRow(a) > valueOfRow(b); });
+  ASSERT_EQ(table.rowCount(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    RankTable::Row row = table.row(k);
+    ASSERT_EQ(row.record_index, static_cast<std::int32_t>(order[k])) << "row " << k;
+    ASSERT_EQ(row.handle, handleOfRow(order[k])) << "row " << k;
+  }
+}
+
 // Tables filled to the last byte of their room, from small reservations
-// and through growth: rows with the longest handles (19 bytes, no NUL)
-// read in place, then sorted, which takes all of the sort's room. Under
-// AddressSanitizer a write past either is reported.
+// and through growth, doubling or to what the entries expected promise
+// (too few, about right, too many), then sorted, which takes all of the
+// sort's room. Under AddressSanitizer a write past either is reported.
 TEST(RankTableTest, FullTablesStayInTheirMemory) {
   for (std::size_t reserved : {0, 1, 3, 16, 100}) {
     for (std::size_t count : {reserved, reserved + 1, 2 * reserved + 17, std::size_t{20000}}) {
-      SCOPED_TRACE(testing::Message() << "reserved " << reserved << ", rows " << count);
-      RankTable table;
-      ASSERT_EQ(table.reserve(reserved), 0);
-      auto handleOfRow = [](std::size_t i) {
-        std::string handle = std::string("H").append(std::to_string(i));
-        return handle + std::string(19 - handle.size(), '-');
-      };
-      auto valueOfRow = [count](std::size_t i) { return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1; };
-      for (std::size_t i = 0; i < count; ++i) {
-        UserRecord record;
-        std::string handle = handleOfRow(i);
-        std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
-        record.bytes[userfile::kHandleOffset + 19] = 'X';
-        ASSERT_EQ(table.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
-      }
-      table.sort();
-      std::vector<std::size_t> order(count);
-      for (std::size_t i = 0; i < count; ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::size_t a, std::size_t b) { return valueOfRow(a) > valueOfRow(b); });
-      ASSERT_EQ(table.rowCount(), count);
-      for (std::size_t k = 0; k < count; ++k) {
-        RankTable::Row row = table.row(k);
-        ASSERT_EQ(row.record_index, static_cast<std::int32_t>(order[k])) << "row " << k;
-        ASSERT_EQ(row.handle, handleOfRow(order[k])) << "row " << k;
+      for (std::size_t expected : {std::size_t{0}, count, 2 * count, 6 * count + 1}) {
+        expectFullTable(reserved, count, expected);
       }
     }
   }

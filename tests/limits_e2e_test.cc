@@ -1,6 +1,6 @@
 // korven under the resource limits an operator or a service manager may
-// set: a file-size limit on the files its streams go to, and a small
-// stack. Each ends in korven's own way, with its text and status, never
+// set: a file-size limit on the files its streams go to, a small stack
+// and a small address space. Each ends in korven's own way, with its text and status, never
 // in a signal that leaves no word.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -131,6 +131,55 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
                                            StackCase{"Durations", {"t", "-t"}, 0},
                                            StackCase{"Usage", {"x"}, 255}),
                          [](const ::testing::TestParamInfo<StackCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---------------------------------------------------------------------------
+// A large sparse ID.DAT of few nonzero values under a small address space
+// (ulimit -v 40000): the table holds the rows it gets, not room for every
+// record, so the board is ranked where it ended abnormally before. (A
+// board that could not be ranked in all the memory there is, if every
+// record counted, still ends abnormally at once: see the huge sparse
+// files among the user file cases.)
+
+struct SparseCase {
+  const char* name;
+  int counting_users;  // records 1 to this many count, as countingBoard's
+};
+
+void PrintTo(const SparseCase& c, std::ostream* os) { *os << c.name; }
+
+class SparseBoard : public ::testing::TestWithParam<SparseCase> {};
+
+TEST_P(SparseBoard, IsRankedInASmallAddressSpace) {
+  SKIP_WITHOUT_PRLIMIT();
+#ifdef KORVEN_TEST_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  constexpr std::int64_t kRecords = 1000000;
+  const int users = GetParam().counting_users;
+  BoardDir dir;
+  board::Board b = countingBoard(users);
+  dir.writeBoard(b);
+  const std::string path = dir.file("ID.DAT");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kRecords * 2048)), 0);
+
+  // The harness's own run reads ID.DAT whole to compare it, which a file
+  // of 2 GB makes slow; this case runs korven directly.
+  harness::Run run;
+  run.args = kTotals;
+  run.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(40000 * 1024), "--"};
+  harness::Result r =
+      harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
+  EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() < 40 ? 0 : r.err.size() - 40);
+  EXPECT_TRUE(r.out == (users == 0 ? harness::report({}, "0") : countingReport(users)))
+      << r.out.size() << " bytes of the report";
+  EXPECT_TRUE(r.err == harness::progress(kRecords)) << r.err.size() << " bytes on the error stream";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SparseBoard,
+                         ::testing::Values(SparseCase{"AllZero", 0}, SparseCase{"FirstRecordsCount", 20000}),
+                         [](const ::testing::TestParamInfo<SparseCase>& info) {
                            return info.param.name;
                          });
 
