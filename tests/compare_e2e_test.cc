@@ -44,11 +44,10 @@ userfile::CounterBlock counts(std::int32_t first, std::int32_t step) {
 board::Board mixedBoard(std::int64_t now) {
   board::Board b;
   b.system.id_prefix = "KB";
-  bool ok;
   const char* handles[] = {"シスオペ", "たろう", "Hanako", "表示ソフト", "ＫＥＮ", "山田太郎"};
   for (int i = 0; i < 6; ++i) {
     board::User u;
-    u.handle = board::toShiftJis(handles[i], &ok);
+    u.handle = expected::shiftJis(handles[i]);
     u.masked = i % 2 == 0;
     u.counters_stamp = board::monthStamp(now, i % 3, 10 + i);
     u.total = counts(1000 * (i + 1), 37 * i);

@@ -500,12 +500,7 @@ TEST_P(UserIds, FollowTheSystemSettings) {
   EXPECT_EQ(r.status, 0);
 }
 
-std::string shiftJis(std::string_view utf8) {
-  bool ok;
-  std::string bytes = board::toShiftJis(utf8, &ok);
-  EXPECT_TRUE(ok);
-  return bytes;
-}
+using expected::shiftJis;
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, UserIds,

@@ -133,6 +133,26 @@ TEST(SystemFileErrorOutput, UnwritableOutputKeepsTheStatus) {
 // message. The smallest sizes run out inside the library's allocations,
 // before the error stream exists.
 
+// Runs korven w -t in dir's board under an address space of kib KiB.
+harness::Result runUnderMemoryLimit(const BoardDir& dir, int kib) {
+  return harness::runProgram("/bin/sh",
+                             {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},
+                             {"PATH=/usr/bin:/bin"}, dir.path());
+}
+
+// Checks that r is an abnormal end: status 3, no report, and the error
+// stream ending in its text. Returns what came before that text.
+std::string beforeAbnormalEnd(const harness::Result& r) {
+  const std::string abnormal = "Abnormal program termination\r\n";
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.out, "");
+  if (r.err.size() < abnormal.size() || r.err.compare(r.err.size() - abnormal.size(), abnormal.size(), abnormal) != 0) {
+    ADD_FAILURE() << "no abnormal end on the error stream: " << r.err;
+    return "";
+  }
+  return r.err.substr(0, r.err.size() - abnormal.size());
+}
+
 TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
 #ifdef KORVEN_TEST_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
@@ -141,15 +161,12 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   constexpr int kUsers = 2000;
   BoardDir dir;
   dir.writeBoard(countingBoard(kUsers));
-  const std::string abnormal = "Abnormal program termination\r\n";
   int abnormal_ends = 0;
   int reports = 0;
   int quiet_abnormal_ends = 0;  // before any progress was written
   for (int kib = 1000; kib <= 16000; kib += 20) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
-    harness::Result r = harness::runProgram(
-        "/bin/sh", {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},
-        {"PATH=/usr/bin:/bin"}, dir.path());
+    harness::Result r = runUnderMemoryLimit(dir, kib);
     if (r.status == 127) continue;  // too little even to load the program
     if (r.status == 0) {
       ++reports;
@@ -157,11 +174,7 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
       EXPECT_EQ(r.err, harness::progress(kUsers + 1));
       continue;
     }
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.out, "");
-    ASSERT_GE(r.err.size(), abnormal.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - abnormal.size()), abnormal);
-    std::string before = r.err.substr(0, r.err.size() - abnormal.size());
+    std::string before = beforeAbnormalEnd(r);
     EXPECT_EQ(before, harness::progress(kUsers + 1).substr(0, before.size()));
     ++abnormal_ends;
     if (before.empty()) ++quiet_abnormal_ends;
@@ -187,13 +200,8 @@ TEST(OutOfMemory, ProgressSoFarComesFirst) {
   constexpr int kUsers = 11999;
   BoardDir dir;
   dir.writeBoard(countingBoard(kUsers));
-  const std::string abnormal = "Abnormal program termination\r\n";
   const std::string progress = harness::progress(kUsers + 1);
-  auto run = [&](int kib) {
-    return harness::runProgram(
-        "/bin/sh", {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},
-        {"PATH=/usr/bin:/bin"}, dir.path());
-  };
+  auto run = [&dir](int kib) { return runUnderMemoryLimit(dir, kib); };
 
   // The least limit (to 16 KiB) that gives the report.
   int low = 1000, high = 64000;
@@ -212,11 +220,7 @@ TEST(OutOfMemory, ProgressSoFarComesFirst) {
       continue;
     }
     if (r.status == 127) break;  // too little even to load the program
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_EQ(r.out, "");
-    ASSERT_GE(r.err.size(), abnormal.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - abnormal.size()), abnormal);
-    std::string before = r.err.substr(0, r.err.size() - abnormal.size());
+    std::string before = beforeAbnormalEnd(r);
     // Whole progress texts, the first ones.
     EXPECT_TRUE(progress.compare(0, before.size(), before) == 0) << expected::difference(before, progress);
     EXPECT_TRUE(before.size() == progress.size() || progress[before.size()] == '\r') << before.size();

@@ -38,10 +38,9 @@ board::Board largeBoard(int users, std::vector<std::string>* rows, std::int64_t*
   board::Board b;
   b.users.push_back(board::User{});
   *total = 0;
-  bool ok;
   for (int i = 1; i <= users; ++i) {
     board::User u;
-    u.handle = board::toShiftJis("表示ソフト" + std::to_string(i % 10), &ok);
+    u.handle = expected::shiftJis("表示ソフト" + std::to_string(i % 10));
     u.total.counters[0] = 100000 - i;
     b.users.push_back(u);
     char id[16];
