@@ -168,6 +168,51 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsDirectoryNames,
                            return info.param.name;
                          });
 
+// A directory that the ANSI functions cannot name: a path longer than they
+// take (MAX_PATH, 260 characters), or a name with no form in the code page
+// (é, 한). Its data files cannot be opened, which korven.exe reports as the
+// system-file error.
+
+struct UnnamableDirectory {
+  const char* name;
+  std::string path;  // below the temporary folder
+};
+
+void PrintTo(const UnnamableDirectory& c, std::ostream* os) { *os << c.name; }
+
+class WindowsUnnamableDirectories : public ::testing::TestWithParam<UnnamableDirectory> {};
+
+TEST_P(WindowsUnnamableDirectories, GiveTheSystemFileError) {
+  KORVEN_WINDOWS_ONLY();
+  BoardDir dir;
+  std::string board = dir.root();
+  std::string rest = GetParam().path;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    board += "/" + rest.substr(0, slash);
+    ASSERT_EQ(mkdir(board.c_str(), 0755), 0) << board;
+    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+  }
+  std::string error;
+  ASSERT_EQ(board::writeBoard(harness::hanakoBoard(), board, &error), 0) << error;
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (board + "/korven.exe").c_str()), 0);
+  Result r = harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {"PATH=/usr/bin:/bin"},
+                                 dir.root());
+  EXPECT_EQ(r.out, harness::systemFileError());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsUnnamableDirectories,
+                         ::testing::Values(UnnamableDirectory{"LongerThanMaxPath", std::string(100, 'a') + "/" +
+                                                                                       std::string(100, 'b') + "/" +
+                                                                                       std::string(100, 'c')},
+                                           UnnamableDirectory{"Accent", "caf\xC3\xA9"},
+                                           UnnamableDirectory{"Hangul", "\xED\x95\x9C"}),
+                         [](const ::testing::TestParamInfo<UnnamableDirectory>& info) {
+                           return info.param.name;
+                         });
+
 // ---------------------------------------------------------------------------
 // ID.DAT and other programs.
 
