@@ -21,6 +21,9 @@ namespace ranking {
 // bytes, in whole 4-byte words (16 bytes for a handle of 10 bytes, 24 at
 // most). The memory comes as large tables get it (os::allocateLarge);
 // memory that cannot be had is reported, never thrown.
+// Adding a record's entry while the room lasts, and reading a row, are
+// inline: the collection adds one entry per record and the report reads
+// one row per line.
 class RankTable {
  public:
   struct Row {
@@ -31,8 +34,10 @@ class RankTable {
     bool handle_has_line_feed;
   };
 
-  // From the start of each handle this many bytes may be read, so that a
-  // handle can be copied in whole words (the bytes past it are never shown).
+  // The table's contract with the report: from the start of each handle
+  // (Row::handle) this many bytes may be read, so that a handle can be
+  // copied in whole words (the bytes past it are never shown). The texts'
+  // layout below keeps it.
   static constexpr std::size_t kHandleReadable = 24;
 
   // A row's text is laid out in whole words of this many bytes.

@@ -1,5 +1,6 @@
 #include "ranking/report.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -21,11 +22,23 @@ constexpr std::size_t kValueWidth = 10;
 // it are formatted.
 constexpr std::size_t kPrefetchRows = 16;
 
-// The longest line: two blanks, a rank of 20 digits, a duration of 26
-// bytes, an ID of 8 (16 when every byte is an LF, which goes out as CR LF),
-// a handle of 19 (38) with 24 bytes copied, the blanks between and the line
-// end; or the rule line and the total.
-constexpr std::size_t kMostLine = 192;
+// The rank column's width at most: the digits of any rank.
+constexpr std::size_t kRankColumns = 20;
+// The bytes the value helpers below may write: a number's field is filled
+// with 16 blanks first; a number takes at most 20 bytes, a duration less
+// than TimeValue::kTextSize.
+constexpr std::size_t kNumberBlanks = 16;
+constexpr std::size_t kMostValue = std::max({kNumberBlanks, std::size_t{20}, std::size_t{support::TimeValue::kTextSize}});
+
+// The most a row's line writes, past its end too: two blanks, the rank
+// column (copied whole), the value, the ID (as UserIds::write writes it, or
+// with every byte an LF that goes out as CR LF), the handle (its readable
+// bytes copied whole, or every byte an LF), the blanks between and the
+// line end. A block flushed with this much room left never overflows; the
+// total's text fits it too.
+constexpr std::size_t kMostLine = 2 + kRankColumns + 1 + kMostValue + 1 +
+                                  std::max(userfile::UserIds::kWriteRoom, 2 * userfile::kIdWidth) + 1 +
+                                  std::max(RankTable::kHandleReadable, 2 * userfile::kHandleSize) + 2;
 
 // The rows are built in place, in their DOS form (every LF as CR LF), by
 // these helpers, each of which writes at `at` and returns the end of what
@@ -41,13 +54,14 @@ char* putBlanks(char* at, std::size_t count) {
   return at + count;
 }
 
-// A decimal number right-aligned in at least width columns (at most 16).
+// A decimal number right-aligned in at least width columns (at most
+// kNumberBlanks).
 char* putNumber(char* at, std::int64_t value, std::size_t width) {
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::size_t used = support::decimalLength(magnitude) + (value < 0 ? 1 : 0);
   std::size_t field = used > width ? used : width;
-  std::memset(at, ' ', 16);
+  std::memset(at, ' ', kNumberBlanks);
   char* first = support::writeDecimal(at + field, magnitude);
   if (value < 0) first[-1] = '-';
   return at + field;
@@ -66,7 +80,7 @@ inline char* putValue(char* at, std::int64_t value, bool as_duration) {
   if (as_duration) return putDuration(at, value);
   if (value < 0 || value >= 10000000000) return putNumber(at, value, kValueWidth);
   // Digits that fit the column, right-aligned at its end.
-  std::memset(at, ' ', 16);
+  std::memset(at, ' ', kNumberBlanks);
   support::writeDecimal(at + kValueWidth, static_cast<std::uint64_t>(value));
   return at + kValueWidth;
 }
@@ -86,7 +100,7 @@ class RankColumn {
   }
 
  private:
-  static constexpr std::size_t kColumns = 20;
+  static constexpr std::size_t kColumns = kRankColumns;
 
   void set(std::size_t rank) {
     std::memset(digits_, ' ', kColumns);
@@ -144,7 +158,7 @@ void printReport(const RankTable& table, bool as_duration, std::size_t most_rows
     *at++ = ' ';
     at = putValue(at, row.value, as_duration);
     *at++ = ' ';
-    char id[3 * userfile::kIdWidth];
+    char id[userfile::UserIds::kWriteRoom];
     std::size_t id_length = ids.write(ids_hold_line_feed ? id : at, row.record_index);
     at = ids_hold_line_feed ? support::toDosText(std::string_view(id, id_length), at) : at + id_length;
     if (id_length < userfile::kIdWidth) at = putBlanks(at, userfile::kIdWidth - id_length);

@@ -17,7 +17,7 @@ UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* rec
 }
 
 std::size_t UserIds::of(UserId& out, std::int32_t n) const {
-  char text[3 * kIdWidth];
+  char text[kWriteRoom];
   std::size_t length = write(text, n);
   std::memcpy(out, text, length);
   std::memset(out + length, 0, sizeof out - length);

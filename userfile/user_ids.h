@@ -27,9 +27,14 @@ class UserIds {
   // Writes record n's user ID into out and returns its length: 8, or less
   // for record 0 and record -1 when their settings are shorter.
   std::size_t of(UserId& out, std::int32_t n) const;
+  // The bytes write may overwrite at out: the ID and some after it.
+  static constexpr std::size_t kWriteRoom = 24;
+
   // The same ID written at out, without a NUL, where a text is being built
-  // (the bytes after the ID, up to out + 24, may be overwritten too).
-  // REQUIRES: room for 24 bytes at out.
+  // (the bytes after the ID, up to out + kWriteRoom, may be overwritten
+  // too). REQUIRES: room for kWriteRoom bytes at out. Inline: the report
+  // writes one ID a row, and the call showed in the instructions of a run
+  // where every row is printed (callgrind).
   std::size_t write(char* out, std::int32_t n) const {
     if (n == -1 || n == 0 || prefix_length_ > kIdWidth - kWidestNumber) return writeOther(out, n);
     // The prefix, then the number as "%0*d" writes it with a width of
