@@ -101,7 +101,8 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 // Writes all size bytes, waiting while a non-blocking file is not ready
 // to take more. Returns 0 on success, else the system's error number.
 // Windows: a console is written in UTF-16, converted from code page 932,
-// a double-byte character kept whole across writes; a missing standard
+// a double-byte character kept whole across writes and a byte that forms
+// no character shown as '?'; a missing standard
 // output handle is an error, a missing standard error handle takes
 // everything and shows nothing.
 int writeAll(FileHandle file, const void* data, std::size_t size);
@@ -113,6 +114,24 @@ int writeUtf8(FileHandle file, const void* data, std::size_t size);
 
 // True when file is a terminal (Windows: a console).
 bool isTerminal(FileHandle file);
+
+// Writes all size bytes of code page 932 text to file, a terminal, shown
+// in the terminal's own character set, as writeAll writes them. Returns 0
+// on success, else the system's error number. Each byte that forms no
+// character of code page 932 shows as '?'.
+// POSIX: the character set is the one of the locale that the environment
+// names for character types (LC_ALL, LC_CTYPE, LANG), looked up once:
+//   - UTF-8, and the ASCII of the C or POSIX locale (or of a locale that
+//     the system lacks), whose terminals are UTF-8 in practice: converted
+//     to UTF-8;
+//   - Shift-JIS itself (SHIFT_JIS, CP932, WINDOWS-31J, ...): the bytes as
+//     they are;
+//   - any other that the C library converts to: converted, a character that
+//     set lacks shown as one '?' for each of its bytes, so that it takes the
+//     columns it takes in code page 932;
+//   - one the C library cannot convert to: the bytes as they are.
+// Windows: writeAll, which shows code page 932 on a console in UTF-16.
+int writeToTerminal(FileHandle file, const void* data, std::size_t size);
 
 // A one-line description of a system error number.
 std::string errorText(int error);

@@ -1,6 +1,8 @@
 // The operating-system seam on POSIX systems.
 #include "os/os.h"
 
+#include "os/code_page.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -9,6 +11,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <string_view>
 #include <sys/mman.h>
@@ -218,6 +223,132 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
 int writeUtf8(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
 
 bool isTerminal(FileHandle file) { return isatty(file) == 1; }
+
+namespace {
+
+// What a terminal gets: the text's bytes, or the text converted by to.
+struct TerminalCharset {
+  bool converted = false;
+  iconv_t to = reinterpret_cast<iconv_t>(-1);
+  // Whether the set writes ASCII as ASCII, so that a text of ASCII alone
+  // (the progress indicator) goes out as it is.
+  bool keeps_ascii = false;
+};
+
+// The character set of the locale the environment names for character
+// types, without making it the program's locale; "" when the system has
+// no such locale.
+std::string localeCharset() {
+  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return "";
+  std::string charset = nl_langinfo_l(CODESET, named);
+  freelocale(named);
+  return charset;
+}
+
+// The name's letters and digits, in capitals: "Shift_JIS" and "SHIFT-JIS"
+// both give "SHIFTJIS".
+std::string plainName(std::string_view name) {
+  std::string plain;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') plain += static_cast<char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) plain += c;
+  }
+  return plain;
+}
+
+bool isShiftJis(const std::string& plain) {
+  for (const char* name : {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI", "CSSHIFTJIS", "CSWINDOWS31J"}) {
+    if (plain == name) return true;
+  }
+  return false;
+}
+
+bool isAscii(const std::string& plain) {
+  return plain.empty() || plain == "ANSIX341968" || plain == "ASCII" || plain == "USASCII";
+}
+
+// Whether the text holds ASCII bytes alone.
+bool isAsciiText(const unsigned char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+TerminalCharset findTerminalCharset() {
+  TerminalCharset charset;
+  std::string name = localeCharset();
+  std::string plain = plainName(name);
+  if (isShiftJis(plain)) return charset;
+  // The text is converted from code page 932 as Windows has it, not from
+  // the C library's SHIFT_JIS, which takes 5C for the yen sign, 7E for the
+  // overline and 81 60 for a wave dash other than the full-width tilde.
+  charset.to = iconv_open(isAscii(plain) || plain == "UTF8" ? "UTF-8" : name.c_str(), "CP932");
+  if (charset.to == reinterpret_cast<iconv_t>(-1)) return charset;
+  charset.converted = true;
+  char probe[] = "?#09AZaz\\~\r\n";
+  char* in = probe;
+  std::size_t in_left = sizeof probe - 1;
+  char converted[64];
+  char* out = converted;
+  std::size_t out_left = sizeof converted;
+  charset.keeps_ascii = iconv(charset.to, &in, &in_left, &out, &out_left) == 0 &&
+                        static_cast<std::size_t>(out - converted) == sizeof probe - 1 &&
+                        std::memcmp(converted, probe, sizeof probe - 1) == 0;
+  iconv(charset.to, nullptr, nullptr, nullptr, nullptr);
+  return charset;
+}
+
+const TerminalCharset& terminalCharset() {
+  static const TerminalCharset charset = findTerminalCharset();
+  return charset;
+}
+
+// Writes size bytes of code page 932 text converted by to. A character
+// that cannot be converted, or is none, shows as one '?' for each of its
+// bytes.
+int writeConverted(int file, iconv_t to, const char* bytes, std::size_t size) {
+  char block[4096];
+  char* in = const_cast<char*>(bytes);
+  std::size_t in_left = size;
+  iconv(to, nullptr, nullptr, nullptr, nullptr);
+  bool ended = false;
+  while (!ended) {
+    char* out = block;
+    std::size_t out_left = sizeof block;
+    while (out_left >= 8) {
+      if (in_left == 0) {
+        // The end: back to the set's initial state, where it has shifts.
+        if (iconv(to, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1)) ended = true;
+        break;
+      }
+      if (iconv(to, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) break;
+      // EILSEQ, EINVAL: no character of code page 932, or one the set lacks.
+      std::size_t length = characterLength(in, in_left);
+      if (out_left < length) break;
+      std::memset(out, '?', length);
+      out += length;
+      out_left -= length;
+      in += length;
+      in_left -= length;
+    }
+    if (int error = writeAll(file, block, static_cast<std::size_t>(out - block)); error != 0) return error;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int writeToTerminal(FileHandle file, const void* data, std::size_t size) {
+  const TerminalCharset& charset = terminalCharset();
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (!charset.converted || (charset.keeps_ascii && isAsciiText(bytes, size))) {
+    return writeAll(file, data, size);
+  }
+  return writeConverted(file, charset.to, static_cast<const char*>(data), size);
+}
 
 std::string errorText(int error) { return std::strerror(error); }
 

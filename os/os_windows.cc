@@ -3,6 +3,8 @@
 // of the DOS code page.
 #include "os/os.h"
 
+#include "os/code_page.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -103,11 +105,6 @@ DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) 
   return 0;
 }
 
-bool isTrailByte(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
-}
-
 // Appends the UTF-16 form of size bytes of code page 932 to *wide.
 DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
   if (size == 0) return 0;
@@ -122,8 +119,9 @@ DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
 
 // Shows bytes of code page 932 on a console, whatever its own code page.
 // A lead byte at the end waits for the next write to bring its second
-// byte; a lead byte followed by no second byte is shown on its own, so that
-// the byte after it (a line end, say) is not taken into it.
+// byte. A byte that forms no character (a lead byte followed by no second
+// byte, or an unused byte) shows as '?', so that the byte after it (a line
+// end, say) is not taken into it, and the line keeps its columns.
 DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size_t size) {
   ConsoleState& state = consoleState(file);
   std::string text;
@@ -136,20 +134,18 @@ DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size
   std::size_t run = 0;  // the first byte not yet converted
   std::size_t i = 0;
   while (i < text.size()) {
-    if (IsDBCSLeadByteEx(kTextCodePage, static_cast<BYTE>(text[i])) == 0) {
-      ++i;
-      continue;
-    }
-    if (i + 1 == text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (isLeadByte(byte) && i + 1 == text.size()) {
       state.pending = true;
       state.lead = text[i];
       break;
     }
-    if (isTrailByte(text[i + 1])) {
-      i += 2;
+    if (formsCharacter(text.data() + i, text.size() - i)) {
+      i += characterLength(text.data() + i, text.size() - i);
       continue;
     }
-    if (DWORD error = appendWide(&wide, text.data() + run, i + 1 - run); error != 0) return error;
+    if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
+    wide.push_back(L'?');
     run = ++i;
   }
   if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
@@ -305,6 +301,8 @@ int writeUtf8(FileHandle file, const void* data, std::size_t size) {
 }
 
 bool isTerminal(FileHandle file) { return isConsole(toHandle(file)); }
+
+int writeToTerminal(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
 
 std::string errorText(int error) {
   char* text = nullptr;

@@ -32,8 +32,12 @@ support::TextStream* error_stream = nullptr;
 int main(int argc, char** argv) {
   std::set_new_handler(abnormalEnd);
   os::prepareStandardStreams();
-  support::TextStream out(os::kStandardOutput, false);
-  support::TextStream err(os::kStandardError, os::isTerminal(os::kStandardError));
+  // Each stream is decided on its own: a terminal is shown the texts, and
+  // anything else gets their bytes.
+  bool out_on_terminal = os::isTerminal(os::kStandardOutput);
+  bool err_on_terminal = os::isTerminal(os::kStandardError);
+  support::TextStream out(os::kStandardOutput, false, out_on_terminal);
+  support::TextStream err(os::kStandardError, err_on_terminal, err_on_terminal);
   error_stream = &err;
   ranking::ExitStatus status =
       ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);

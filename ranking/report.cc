@@ -126,6 +126,8 @@ class RankColumn {
 
 void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
                  const sysfile::SystemRecord& system, support::TextStream& out) {
+  // A terminal shows handles without their control bytes.
+  bool on_terminal = out.onTerminal();
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
   // Whether any user ID can hold an LF: the ID settings are what IDs are
   // made of, besides digits and the minus sign.
@@ -163,8 +165,8 @@ void printReport(const RankTable& table, bool as_duration, std::size_t most_rows
     at = ids_hold_line_feed ? support::toDosText(std::string_view(id, id_length), at) : at + id_length;
     if (id_length < userfile::kIdWidth) at = putBlanks(at, userfile::kIdWidth - id_length);
     *at++ = ' ';
-    if (row.handle_has_line_feed) {
-      at = support::toDosText(row.handle, at);
+    if (row.handle_has_line_feed || on_terminal) {
+      at = out.placeOutsideText(row.handle, at);
     } else {
       std::memcpy(at, row.handle.data(), RankTable::kHandleReadable);  // whole words
       at += row.handle.size();

@@ -2,20 +2,42 @@
 
 #include <cstring>
 
+#include "os/code_page.h"
+
 namespace support {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 
+bool isControlByte(unsigned char byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
+
 }  // namespace
 
-TextStream::TextStream(os::FileHandle file, bool immediate)
-    : file_(file), capture_(nullptr), immediate_(immediate), error_(0) {
+char* toScreenText(std::string_view text, char* out) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char* at = text.data() + i;
+    std::size_t left = text.size() - i;
+    std::size_t length = os::characterLength(at, left);
+    if (length == 2) {
+      *out++ = at[0];
+      *out++ = at[1];
+    } else {
+      auto byte = static_cast<unsigned char>(at[0]);
+      *out++ = isControlByte(byte) || !os::formsCharacter(at, left) ? '?' : at[0];
+    }
+    i += length;
+  }
+  return out;
+}
+
+TextStream::TextStream(os::FileHandle file, bool immediate, bool on_terminal)
+    : file_(file), capture_(nullptr), immediate_(immediate), on_terminal_(on_terminal), error_(0) {
   buffer_.reserve(kBufferSize + 2);
 }
 
-TextStream::TextStream(std::string* capture)
-    : file_(os::kNoFile), capture_(capture), immediate_(false), error_(0) {}
+TextStream::TextStream(std::string* capture, bool on_terminal)
+    : file_(os::kNoFile), capture_(capture), immediate_(false), on_terminal_(on_terminal), error_(0) {}
 
 TextStream::~TextStream() { flush(); }
 
@@ -24,6 +46,10 @@ void TextStream::endText() {
 }
 
 TextStream& TextStream::put(std::string_view text) {
+  if (on_terminal_) {
+    putShown(text, false);
+    return *this;
+  }
   while (!text.empty()) {
     std::size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
@@ -41,6 +67,10 @@ TextStream& TextStream::put(std::string_view text) {
 TextStream& TextStream::put(char c) { return put(std::string_view(&c, 1)); }
 
 TextStream& TextStream::putDosText(std::string_view text) {
+  if (on_terminal_) {
+    putShown(text, true);
+    return *this;
+  }
   if (buffer_.size() + text.size() > kBufferSize) flush();
   if (buffer_.empty() && text.size() >= kBufferSize / 2) {
     writeOut(text.data(), text.size());  // large enough to go out without a copy
@@ -62,6 +92,28 @@ TextStream& TextStream::putBytes(std::string_view bytes) {
   return *this;
 }
 
+void TextStream::putShown(std::string_view text, bool dos_text) {
+  // The buffer is handed on between characters only, so that each write
+  // holds whole characters.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char* at = text.data() + i;
+    std::size_t left = text.size() - i;
+    std::size_t length = os::characterLength(at, left);
+    if (length == 2) {
+      buffer_.append(at, 2);
+    } else if (!os::formsCharacter(at, left)) {
+      buffer_.push_back('?');
+    } else {
+      if (*at == '\n' && !dos_text) buffer_.push_back('\r');
+      buffer_.push_back(*at);
+    }
+    i += length;
+    if (buffer_.size() >= kBufferSize) flush();
+  }
+  endText();
+}
+
 int TextStream::flush() {
   if (!buffer_.empty()) {
     writeOut(buffer_.data(), buffer_.size());
@@ -76,7 +128,7 @@ void TextStream::writeOut(const char* data, std::size_t size) {
     return;
   }
   if (error_ != 0) return;
-  error_ = os::writeAll(file_, data, size);
+  error_ = on_terminal_ ? os::writeToTerminal(file_, data, size) : os::writeAll(file_, data, size);
 }
 
 }  // namespace support

@@ -2,6 +2,12 @@
 // byte written leaves as CR LF; every other byte, CR included, passes as it
 // is. Output is gathered in a buffer, or written at once in immediate mode
 // (for an error stream on a terminal).
+//
+// A stream onto a terminal shows its texts to a person instead: they go out
+// in the terminal's own character set (os::writeToTerminal), each byte that
+// forms no character of code page 932 as '?', and a text from outside the
+// tool (a handle) with its control bytes as '?' too, so that no stored text
+// can drive the terminal. Anything else gets the bytes as they are.
 #ifndef KORVEN_SUPPORT_TEXT_STREAM_H_
 #define KORVEN_SUPPORT_TEXT_STREAM_H_
 
@@ -24,25 +30,45 @@ inline char* toDosText(std::string_view text, char* out) {
   return out;
 }
 
+// Copies text to out as a terminal is to show it, and returns the end of
+// what was written: each control byte (01 to 1F, 7F) and each byte that
+// forms no character of code page 932 (a lead byte without its second
+// byte, an unused byte) becomes '?', so that every byte keeps its column.
+// REQUIRES: room for text's size at out.
+char* toScreenText(std::string_view text, char* out);
+
 class TextStream {
  public:
-  // A stream onto an open file.
-  TextStream(os::FileHandle file, bool immediate);
-  // A stream that gathers its bytes in *capture (for tests and in-process runs).
-  explicit TextStream(std::string* capture);
+  // A stream onto an open file; on_terminal when the file is a terminal
+  // (os::isTerminal).
+  TextStream(os::FileHandle file, bool immediate, bool on_terminal = false);
+  // A stream that gathers its bytes in *capture (for tests and in-process
+  // runs), as they would go to a file or, with on_terminal, as they would
+  // go to a terminal before its character set is applied.
+  explicit TextStream(std::string* capture, bool on_terminal = false);
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
   ~TextStream();
 
+  // A text of the tool's own. On a terminal, each text is taken as whole
+  // characters: a lead byte at its end shows as '?'.
   TextStream& put(std::string_view text);
   TextStream& put(char c);
   // Text whose line ends are CR LF already (as toDosText writes them),
-  // handed on as it is.
+  // handed on as it is; on a terminal, as put.
   TextStream& putDosText(std::string_view text);
   // UTF-8 text (a JSON document), after what is buffered, its bytes handed
   // on as they are, unbuffered: every LF stays an LF, and a Windows console
   // shows its characters (os::writeUtf8). REQUIRES: whole UTF-8 characters.
   TextStream& putBytes(std::string_view bytes);
+
+  // Writes text from outside the tool (a handle, say) at out as this
+  // stream shows it, for a text that putDosText is to hand on: on a
+  // terminal as toScreenText writes it, else as toDosText. Returns the end
+  // of what was written. REQUIRES: room for twice text's size at out.
+  char* placeOutsideText(std::string_view text, char* out) const {
+    return on_terminal_ ? toScreenText(text, out) : toDosText(text, out);
+  }
 
   // Hands everything buffered to the file. Returns 0, or the first error
   // number met by any write of this stream.
@@ -52,14 +78,19 @@ class TextStream {
   int error() const { return error_; }
   // Whether every text is handed to the file at once.
   bool immediate() const { return immediate_; }
+  // Whether the stream shows its texts on a terminal.
+  bool onTerminal() const { return on_terminal_; }
 
  private:
   void writeOut(const char* data, std::size_t size);
   void endText();
+  // Buffers text for a terminal, every LF as CR LF unless dos_text.
+  void putShown(std::string_view text, bool dos_text);
 
   os::FileHandle file_;
   std::string* capture_;
   bool immediate_;
+  bool on_terminal_;
   int error_;
   std::string buffer_;
 };

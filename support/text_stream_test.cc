@@ -107,6 +107,72 @@ TEST(TextStreamTest, BytesPassUnchanged) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// On a terminal.
+
+struct ScreenCase {
+  const char* name;
+  std::string text;
+  std::string own;      // put on a terminal: each byte of no character as '?'
+  std::string outside;  // toScreenText: control bytes too
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class TextStreamScreenTest : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(TextStreamScreenTest, OwnTextKeepsItsLineEnds) {
+  const ScreenCase& c = GetParam();
+  std::string out;
+  {
+    TextStream stream(&out, true);
+    EXPECT_TRUE(stream.onTerminal());
+    stream.put(c.text);
+  }
+  EXPECT_EQ(out, c.own);
+}
+
+TEST_P(TextStreamScreenTest, OutsideTextShowsNoControlByte) {
+  const ScreenCase& c = GetParam();
+  std::string screen(c.text.size(), '\0');
+  screen.resize(static_cast<std::size_t>(toScreenText(c.text, screen.data()) - screen.data()));
+  EXPECT_EQ(screen, c.outside);
+  // Placed by a terminal's stream, the same; by any other's, as stored.
+  for (bool on_terminal : {true, false}) {
+    std::string placed(2 * c.text.size(), '\0');
+    std::string ignored;
+    TextStream stream(&ignored, on_terminal);
+    placed.resize(static_cast<std::size_t>(stream.placeOutsideText(c.text, placed.data()) - placed.data()));
+    std::string dos(2 * c.text.size(), '\0');
+    dos.resize(static_cast<std::size_t>(toDosText(c.text, dos.data()) - dos.data()));
+    EXPECT_EQ(placed, on_terminal ? c.outside : dos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextStreamScreenTest,
+    testing::Values(
+        ScreenCase{"Empty", "", "", ""},
+        ScreenCase{"Ascii", "Hanako 42", "Hanako 42", "Hanako 42"},
+        // 表示 ソ, half-width katakana, an IBM extension: whole characters.
+        ScreenCase{"DoubleByte", "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40", "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40",
+                   "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40"},
+        ScreenCase{"LineEnds", "a\nb\r\n", "a\r\nb\r\r\n", "a?b??"},
+        ScreenCase{"Escape", "\x1B]0;t\x07\x1B[2J", "\x1B]0;t\x07\x1B[2J", "?]0;t??[2J"},
+        ScreenCase{"EveryControlByte", std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"),
+                   std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"), "???????"},
+        // A lead byte at the end, before a control byte, before a byte that
+        // cannot be its second; the byte after it keeps its meaning.
+        ScreenCase{"LeadAtTheEnd", "ab\x82", "ab?", "ab?"},
+        ScreenCase{"LeadBeforeLineEnd", "\x82\n", "?\r\n", "??"},
+        ScreenCase{"LeadBeforeBlank", "\x95 x\xE0", "? x?", "? x?"},
+        // Bytes that begin no character; a lead byte takes a second byte
+        // of 40 to 7E and 80 to FC only.
+        ScreenCase{"UnusedBytes", "\x80\xA0\xFD\xFE\xFFz", "?????z", "?????z"},
+        ScreenCase{"SecondByteRange", "\x81\x3F\x81\x40\x81\x7F\x81\xFC\x81\xFD",
+                   "?\x3F\x81\x40?\x7F\x81\xFC??", "?\x3F\x81\x40??\x81\xFC??"}),
+    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
 TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
   std::string out = "before|";
   {

@@ -28,9 +28,8 @@ std::string shiftJis(std::string_view utf8) {
 
 std::string sjis(std::string_view utf8) { return crlf(shiftJis(utf8)); }
 
-std::string usageText() {
-  return sjis(
-      "KT utility  KORVEN ver1.05\n"
+std::string usageUtf8() {
+  return "KT utility  KORVEN ver1.05\n"
       "---------------------------------------------------\n"
       "korven [wludrsatc] [-mlat]\n"
       "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
@@ -42,8 +41,10 @@ std::string usageText() {
       "    -m ･･･ 今月\n"
       "    -l ･･･*先月\n"
       "    -a ･･･ 先月までの合計\n"
-      "    -t ･･･ 合計\n");
+      "    -t ･･･ 合計\n";
 }
+
+std::string usageText() { return sjis(usageUtf8()); }
 
 std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }
 
@@ -76,14 +77,31 @@ std::string row(std::int64_t rank, std::string_view value, std::string_view id,
          padRight(id, 8) + " " + std::string(handle);
 }
 
-std::string report(const std::vector<std::string>& rows, std::string_view total) {
+namespace {
+
+// A report around rows with LF line ends, its own texts made by own from
+// UTF-8.
+std::string reportLines(const std::vector<std::string>& rows, std::string_view total,
+                        std::string (*own)(std::string_view)) {
   const std::string rule = "  ---- ---------- -------- ------------------\n";
   std::string text = "\n";
-  text += shiftJis("  順位            ＩＤ     ハンドル          \n");
+  text += own("  順位            ＩＤ     ハンドル          \n");
   text += rule;
   for (const std::string& r : rows) text += r + "\n";
-  text += rule + shiftJis("  合計 ") + padLeft(total, 10) + "\n";
-  return crlf(text);
+  text += rule + own("  合計 ") + padLeft(total, 10) + "\n";
+  return text;
+}
+
+std::string asIs(std::string_view utf8) { return std::string(utf8); }
+
+}  // namespace
+
+std::string report(const std::vector<std::string>& rows, std::string_view total) {
+  return crlf(reportLines(rows, total, shiftJis));
+}
+
+std::string reportUtf8(const std::vector<std::string>& rows, std::string_view total) {
+  return reportLines(rows, total, asIs);
 }
 
 std::string emptyReport() { return report({}, "0"); }

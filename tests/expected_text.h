@@ -34,6 +34,8 @@ std::string sjis(std::string_view utf8);
 std::string usageText();
 std::string systemFileError();
 std::string userFileError();
+// The usage text in UTF-8, each line ended by an LF.
+std::string usageUtf8();
 
 // Progress bytes "\r#0000" ... "\r#NNNN" for reads 0 to last, counted in
 // full past 9999.
@@ -48,6 +50,9 @@ std::string row(std::int64_t rank, std::string_view value, std::string_view id,
 // rule, the rows, rule and the total figure (already formatted), every LF
 // sent as CR LF.
 std::string report(const std::vector<std::string>& rows, std::string_view total);
+// The same report in UTF-8 around rows given in UTF-8, each line ended by
+// an LF.
+std::string reportUtf8(const std::vector<std::string>& rows, std::string_view total);
 
 // The report of a board with no nonzero value: no rows, total 0.
 std::string emptyReport();

@@ -318,21 +318,30 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     openTerminal(&master, &slave);
     EXPECT_GE(slave, 0) << "no pseudo-terminal";
   }
+  int out_master = -1;
+  int out_slave = -1;
+  bool out_on_terminal = streams.out_on_terminal && streams.stdout_path.empty() && !to_pipe;
+  if (out_on_terminal) {
+    openTerminal(&out_master, &out_slave);
+    EXPECT_GE(out_slave, 0) << "no pseudo-terminal";
+  }
 
-  pid_t child = startChild(program, args, envp, cwd, {to_pipe ? pipe_ends[1] : -1, out_path},
+  int out_fd = to_pipe ? pipe_ends[1] : out_slave;
+  pid_t child = startChild(program, args, envp, cwd, {out_fd, out_path},
                            {streams.err_on_terminal ? slave : -1, err_path}, streams.err_with_out);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (slave >= 0) close(slave);
+  if (out_slave >= 0) close(out_slave);
   if (streams.pipe_read_delay_ms > 0) {
     timespec delay{streams.pipe_read_delay_ms / 1000, (streams.pipe_read_delay_ms % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
   }
-  drain({pipe_ends[0], master}, {&result.out, &result.err});
+  drain({to_pipe ? pipe_ends[0] : out_master, master}, {&result.out, &result.err});
 
   int wait_status = 0;
   // A run under wine that writes to files (no pipe or terminal, which the
   // drain above reads to their end) is held to a time limit.
-  bool limited = target().windows && !to_pipe && master < 0;
+  bool limited = target().windows && !to_pipe && master < 0 && out_master < 0;
   if (child < 0) {
     ADD_FAILURE() << "cannot run " << program;
   } else if (waitForChild(child, &wait_status, limited ? kWineRunLimitMs : 0)) {
@@ -341,7 +350,7 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     result.hung = limited;
     if (!limited) ADD_FAILURE() << "cannot run " << program;
   }
-  if (streams.stdout_path.empty() && !to_pipe) result.out = readWhole(out_path, nullptr);
+  if (streams.stdout_path.empty() && !to_pipe && !out_on_terminal) result.out = readWhole(out_path, nullptr);
   if (!streams.err_with_out && !streams.err_on_terminal) result.err = readWhole(err_path, nullptr);
   removeTree(io);
   return result;
@@ -596,6 +605,90 @@ std::string report(const std::vector<std::string>& rows, std::string_view total)
   std::vector<std::string> converted;
   for (const std::string& r : rows) converted.push_back(expected::shiftJis(r));
   return expected::report(converted, total);
+}
+
+namespace {
+
+// text in single quotes for the shell.
+std::string shellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+std::string shellCommand(const BoardDir& dir, const Run& run) {
+  std::vector<std::string> argv = dir.arguments(run);
+  std::vector<std::string> env = dir.environment(run);
+  std::string start = targetCommand(dir.program(run), &argv, &env);
+  // Only the run's own environment, and the terminal's type.
+  std::string command = "cd " + shellQuote(run.cwd.empty() ? dir.path() : run.cwd) + " && env -i TERM=\"$TERM\"";
+  for (const std::string& e : env) command += " " + shellQuote(e);
+  command += " " + shellQuote(start);
+  for (std::size_t i = 1; i < argv.size(); ++i) command += " " + shellQuote(argv[i]);
+  return command;
+}
+
+std::vector<std::string> screenLines(const std::string& utf8) {
+  std::vector<std::string> lines;
+  std::stringstream in(utf8);
+  std::string l;
+  while (std::getline(in, l)) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TmuxPane::TmuxPane(const std::string& command)
+    : name_("korven-" + std::to_string(getpid())), tmux_("tmux -u -L " + name_ + " ") {
+  std::string start = tmux_ + "-f /dev/null start-server \\; set-option -g history-limit 20000 \\; " +
+                      "new-session -d -x 200 -y 50 -s " + name_ + " " +
+                      shellQuote(command + "; echo; echo status=$?; sleep 600");
+  started_ = std::system(start.c_str()) == 0;
+}
+
+TmuxPane::~TmuxPane() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+
+bool TmuxPane::available() { return std::system("command -v tmux >/dev/null") == 0; }
+
+std::vector<std::string> TmuxPane::waitForLines(bool attributes) {
+  for (int i = 0; i < 600; ++i) {
+    std::vector<std::string> lines = capture(false);
+    for (const std::string& l : lines) {
+      if (l.rfind("status=", 0) == 0) return attributes ? capture(true) : lines;
+    }
+    timespec pause{0, 100 * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  return capture(attributes);
+}
+
+std::string TmuxPane::title() {
+  std::string title;
+  FILE* pane = popen((tmux_ + "display-message -p -t " + name_ + " '#{pane_title}'").c_str(), "r");
+  if (pane == nullptr) return title;
+  char text[4096];
+  while (std::fgets(text, sizeof text, pane) != nullptr) title += text;
+  pclose(pane);
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+std::vector<std::string> TmuxPane::capture(bool attributes) {
+  std::vector<std::string> lines;
+  std::string command = tmux_ + "capture-pane -p -J " + (attributes ? "-e " : "") + "-S - -t " + name_;
+  FILE* pane = popen(command.c_str(), "r");
+  if (pane == nullptr) return lines;
+  char text[4096];
+  while (std::fgets(text, sizeof text, pane) != nullptr) {
+    std::string l(text);
+    while (!l.empty() && (l.back() == '\n' || l.back() == ' ')) l.pop_back();
+    lines.push_back(l);
+  }
+  pclose(pane);
+  return lines;
 }
 
 void removeTree(const std::string& path) {

@@ -71,6 +71,8 @@ struct Streams {
   int pipe_read_delay_ms = 0;     // the harness starts reading the pipe this long after the start
   bool err_with_out = false;      // the error stream on standard output's descriptor (2>&1)
   bool err_on_terminal = false;   // the error stream on a pseudo-terminal; Result::err is what it showed
+  bool out_on_terminal = false;   // standard output on a pseudo-terminal of its own; Result::out is
+                                  // what it showed (both in raw mode: the bytes korven wrote)
 };
 
 // Options of one run.
@@ -232,12 +234,15 @@ using expected::progress;
 using expected::sjis;
 using expected::systemFileError;
 using expected::usageText;
+using expected::usageUtf8;
 using expected::userFileError;
 
 // A report as the tool must write it around rows given as UTF-8 (each as
 // row() makes it, without the line end), in Shift-JIS: blank line, header,
 // rule, rows, rule and the total figure (already formatted).
 std::string report(const std::vector<std::string>& rows, std::string_view total);
+// The same report in UTF-8, each line ended by an LF.
+using expected::reportUtf8;
 
 // One report row, "  %4d %10s %-8s %s": rank, value text, user ID and
 // handle (for report(): as UTF-8).
@@ -245,6 +250,44 @@ using expected::row;
 
 // Removes path and everything below it.
 void removeTree(const std::string& path);
+
+// A shell command line that runs korven as dir.run(run) would (its
+// environment, arguments and directory; not its streams), for a terminal
+// emulator to start.
+std::string shellCommand(const BoardDir& dir, const Run& run);
+
+// The lines of a UTF-8 text as a screen shows them: split at line ends,
+// trailing blanks gone.
+std::vector<std::string> screenLines(const std::string& utf8);
+
+// A tmux server of its own with one detached pane of 200 x 50 that runs a
+// shell command line, then prints "status=" and the command's exit status,
+// and waits. The server is ended with the object.
+class TmuxPane {
+ public:
+  explicit TmuxPane(const std::string& command);
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Whether tmux is installed (Debian package tmux).
+  static bool available();
+  bool started() const { return started_; }
+
+  // The pane's lines, its history first, once "status=" has shown; trailing
+  // blanks removed. With attributes, each line carries the escape sequences
+  // of its colours and other attributes, as tmux would draw them.
+  std::vector<std::string> waitForLines(bool attributes = false);
+  // The pane's title, as the programs in it have set it.
+  std::string title();
+
+ private:
+  std::vector<std::string> capture(bool attributes);
+
+  std::string name_;
+  std::string tmux_;
+  bool started_ = false;
+};
 
 }  // namespace harness
 

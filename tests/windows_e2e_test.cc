@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,96 +375,18 @@ TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
 // A console shows the Japanese texts, whatever its code page: korven.exe
 // runs in a tmux pane, whose screen is read back as UTF-8.
 
-class TmuxPane {
- public:
-  explicit TmuxPane(const std::string& command) : name_("korven-" + std::to_string(getpid())) {
-    std::string tmux = "tmux -L " + name_ + " ";
-    tmux_ = tmux;
-    std::string start = tmux + "-f /dev/null start-server \\; set-option -g history-limit 20000 \\; " +
-                        "new-session -d -x 200 -y 50 -s " + name_ + " " +
-                        quote(command + "; echo; echo status=$?; sleep 600");
-    started_ = std::system(start.c_str()) == 0;
-  }
-  ~TmuxPane() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  bool started() const { return started_; }
-
-  // The pane's lines, its history first, once "status=" has shown.
-  std::vector<std::string> waitForLines() {
-    for (int i = 0; i < 600; ++i) {
-      std::vector<std::string> lines = capture();
-      for (const std::string& l : lines) {
-        if (l.rfind("status=", 0) == 0) return lines;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return capture();
-  }
-
- private:
-  static std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-  }
-
-  std::vector<std::string> capture() {
-    std::vector<std::string> lines;
-    FILE* pane = popen((tmux_ + "capture-pane -p -J -S - -t " + name_).c_str(), "r");
-    if (pane == nullptr) return lines;
-    char text[4096];
-    while (std::fgets(text, sizeof text, pane) != nullptr) {
-      std::string l(text);
-      while (!l.empty() && (l.back() == '\n' || l.back() == ' ')) l.pop_back();
-      lines.push_back(l);
-    }
-    pclose(pane);
-    return lines;
-  }
-
-  std::string name_;
-  std::string tmux_;
-  bool started_ = false;
-};
-
-// The lines of a UTF-8 text as a screen shows them: split at line ends,
-// trailing blanks gone.
-std::vector<std::string> screenLines(const std::string& utf8) {
-  std::vector<std::string> lines;
-  std::stringstream in(utf8);
-  std::string l;
-  while (std::getline(in, l)) {
-    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
-
-// The shell command that runs korven.exe w -t in dir's board, as the
-// harness would start it.
-std::string consoleCommand(const BoardDir& dir) {
-  std::vector<std::string> argv = {dir.file("korven"), "w", "-t"};
-  std::vector<std::string> env;
-  std::string start = harness::targetCommand(dir.file("korven"), &argv, &env);
-  std::string command = "cd '" + dir.path() + "' && env";
-  for (const std::string& e : env) command += " '" + e + "'";
-  command += " '" + start + "'";
-  for (std::size_t i = 1; i < argv.size(); ++i) command += " '" + argv[i] + "'";
-  return command;
-}
-
 TEST(WindowsConsole, ShowsTheReportInJapanese) {
   KORVEN_WINDOWS_ONLY();
-  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
+  if (!harness::TmuxPane::available()) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
   BoardDir dir;
   std::vector<std::string> rows;
   std::int64_t total;
   // More than one output buffer of report, so that writes end inside
   // double-byte characters.
   dir.writeBoard(largeBoard(2000, &rows, &total));
-  TmuxPane pane(consoleCommand(dir));
+  harness::Run run;
+  run.args = kTotals;
+  harness::TmuxPane pane(harness::shellCommand(dir, run));
   ASSERT_TRUE(pane.started());
   std::vector<std::string> screen = pane.waitForLines();
 
@@ -474,7 +395,7 @@ TEST(WindowsConsole, ShowsTheReportInJapanese) {
   for (const std::string& row : rows) text += row + "\n";
   std::string sum = std::to_string(total);
   text += "  ---- ---------- -------- ------------------\n  合計 " + std::string(10 - sum.size(), ' ') + sum + "\n";
-  std::vector<std::string> want = screenLines(text);
+  std::vector<std::string> want = harness::screenLines(text);
   // The progress stays on its own line, "#2001" last; the report follows.
   std::size_t at = 0;
   while (at < screen.size() && screen[at].find("#2001") == std::string::npos) ++at;
@@ -489,11 +410,10 @@ TEST(WindowsConsole, ShowsTheReportInJapanese) {
 }
 
 // A handle that ends in the first byte of a double-byte character: that
-// byte shows as one character of its own, and the row's line end after it
-// still ends the row.
+// byte shows as '?', and the row's line end after it still ends the row.
 TEST(WindowsConsole, HandleEndingInALeadByteKeepsItsLineEnd) {
   KORVEN_WINDOWS_ONLY();
-  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
+  if (!harness::TmuxPane::available()) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
   BoardDir dir;
   board::Board b;
   b.users.resize(4);
@@ -503,7 +423,9 @@ TEST(WindowsConsole, HandleEndingInALeadByteKeepsItsLineEnd) {
     b.users[static_cast<std::size_t>(i)].total.counters[0] = 4 - i;
   }
   dir.writeBoard(b);
-  TmuxPane pane(consoleCommand(dir));
+  harness::Run run;
+  run.args = kTotals;
+  harness::TmuxPane pane(harness::shellCommand(dir, run));
   ASSERT_TRUE(pane.started());
   std::vector<std::string> screen = pane.waitForLines();
   std::size_t at = 0;
@@ -511,17 +433,7 @@ TEST(WindowsConsole, HandleEndingInALeadByteKeepsItsLineEnd) {
   ASSERT_LT(at + 8, screen.size()) << "no report on the screen";
   const std::string rule = "  ---- ---------- -------- ------------------";
   EXPECT_EQ(screen[at + 2], rule);
-  // "ab" and one character, in UTF-8 one to three bytes, none a blank.
-  const std::string first = "     1          3 KT000001 ab";
-  ASSERT_EQ(screen[at + 3].compare(0, first.size(), first), 0) << screen[at + 3];
-  std::string shown = screen[at + 3].substr(first.size());
-  EXPECT_TRUE(!shown.empty() && shown.size() <= 3 && shown.find(' ') == std::string::npos) << screen[at + 3];
-  if (!shown.empty() && static_cast<unsigned char>(shown[0]) >= 0x80) {
-    std::size_t length = (static_cast<unsigned char>(shown[0]) & 0xE0) == 0xC0 ? 2 : 3;
-    EXPECT_EQ(shown.size(), length) << screen[at + 3];
-  } else {
-    EXPECT_EQ(shown.size(), 1u) << screen[at + 3];
-  }
+  EXPECT_EQ(screen[at + 3], "     1          3 KT000001 ab?");
   EXPECT_EQ(screen[at + 4], "     2          2 KT000002 表示");
   EXPECT_EQ(screen[at + 5], "     3          1 KT000003 cd");
   EXPECT_EQ(screen[at + 6], rule);
