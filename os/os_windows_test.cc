@@ -1,7 +1,8 @@
 // The Windows seam where it differs from POSIX: a console shows code page
 // 932 whatever its own code page, a double-byte character split between
-// two writes arrives whole, and a lead byte without its second byte does
-// not swallow the line end after it.
+// two writes arrives whole, and a byte that forms no character (a lead
+// byte without its second byte) shows as '?' and does not swallow the line
+// end after it.
 #include "os/os.h"
 
 #include <windows.h>
@@ -66,9 +67,7 @@ TEST_F(ConsoleTest, KeepsACharacterSplitBetweenWritesWhole) {
 
 TEST_F(ConsoleTest, LeadByteWithoutItsSecondByteKeepsTheLineEnd) {
   ASSERT_EQ(writeAll(file(), "ab\x95\r\ncd\r\n", 8), 0);
-  std::wstring first = line(0);
-  ASSERT_EQ(first.size(), 3u);
-  EXPECT_EQ(first.substr(0, 2), L"ab");
+  EXPECT_EQ(line(0), L"ab?");
   EXPECT_EQ(line(1), L"cd");
 }
 
@@ -162,7 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                   byteByByte("\x8F\x87\x88\xCA \x95\x5C\x8E\xA6\r\n"),
                   {L"\u9806", L"\u4F4D", L" ", L"\u8868", L"\u793A", L"\r", L"\n"}},
         SplitCase{"LoneLeadByteBeforeTheLineEnd", {"ab\x95\r\ncd\r\n"}, {std::wstring(L"ab") + kAnyCharacter + L"\r\ncd\r\n"}},
-        SplitCase{"HeldLeadByteThenTheLineEnd", {"ab\x95", "\r\ncd\r\n"}, {L"ab", kAnyCharacter + std::wstring(L"\r\ncd\r\n")}}),
+        SplitCase{"HeldLeadByteThenTheLineEnd", {"ab\x95", "\r\ncd\r\n"}, {L"ab", kAnyCharacter + std::wstring(L"\r\ncd\r\n")}},
+        // Each byte of no character as one '?', keeping the columns: unused
+        // bytes, a lead byte before a blank, a pair that code page 932
+        // leaves unassigned (85 40) before 表.
+        SplitCase{"BytesOfNoCharacter",
+                  {"\x80\xA0\xFD\xFE\xFFx\x95 y\x85\x40\x95\x5C\r\n"},
+                  {L"?????x? y??\u8868\r\n"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // File names are read in the system's code page, whichever it is: on

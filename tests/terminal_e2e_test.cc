@@ -78,7 +78,7 @@ std::string reportShowing(Shown shown) {
   int total = 0;
   for (std::size_t i = 0; i < std::size(kHandles); ++i) {
     int value = 99 - static_cast<int>(i);
-    char id[16];
+    char id[32];
     std::snprintf(id, sizeof id, "KT%06zu", i + 1);
     rows.push_back(harness::row(static_cast<int>(i) + 1, std::to_string(value), id, shown(kHandles[i])));
     total += value;
