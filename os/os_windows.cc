@@ -105,23 +105,38 @@ DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) 
   return 0;
 }
 
-// Appends the UTF-16 form of size bytes of code page 932 to *wide.
-DWORD appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
-  if (size == 0) return 0;
+// Appends the UTF-16 form of size bytes of code page 932 to *wide; false
+// when some character of them is none of code page 932 (a pair of bytes
+// that it leaves unassigned), and *wide is as it was.
+bool appendValidWide(std::wstring* wide, const char* bytes, std::size_t size) {
   int in = static_cast<int>(size);
-  int needed = MultiByteToWideChar(kTextCodePage, 0, bytes, in, nullptr, 0);
-  if (needed <= 0) return GetLastError();
+  int needed = MultiByteToWideChar(kTextCodePage, MB_ERR_INVALID_CHARS, bytes, in, nullptr, 0);
+  if (needed <= 0) return false;
   std::size_t at = wide->size();
   wide->resize(at + static_cast<std::size_t>(needed));
-  MultiByteToWideChar(kTextCodePage, 0, bytes, in, wide->data() + at, needed);
-  return 0;
+  MultiByteToWideChar(kTextCodePage, MB_ERR_INVALID_CHARS, bytes, in, wide->data() + at, needed);
+  return true;
+}
+
+// Appends the UTF-16 form of size bytes of whole characters of code page
+// 932 to *wide, a character that the code page leaves unassigned as one
+// '?' for each of its bytes, as on POSIX terminals.
+void appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
+  if (size == 0 || appendValidWide(wide, bytes, size)) return;
+  while (size > 0) {
+    std::size_t length = characterLength(bytes, size);
+    if (!appendValidWide(wide, bytes, length)) wide->append(length, L'?');
+    bytes += length;
+    size -= length;
+  }
 }
 
 // Shows bytes of code page 932 on a console, whatever its own code page.
 // A lead byte at the end waits for the next write to bring its second
 // byte. A byte that forms no character (a lead byte followed by no second
-// byte, or an unused byte) shows as '?', so that the byte after it (a line
-// end, say) is not taken into it, and the line keeps its columns.
+// byte, or an unused byte; each byte of a pair that the code page leaves
+// unassigned) shows as '?', so that the byte after it (a line end, say) is
+// not taken into it, and the line keeps its columns.
 DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size_t size) {
   ConsoleState& state = consoleState(file);
   std::string text;
@@ -144,11 +159,11 @@ DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size
       i += characterLength(text.data() + i, text.size() - i);
       continue;
     }
-    if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
+    appendWide(&wide, text.data() + run, i - run);
     wide.push_back(L'?');
     run = ++i;
   }
-  if (DWORD error = appendWide(&wide, text.data() + run, i - run); error != 0) return error;
+  appendWide(&wide, text.data() + run, i - run);
   return writeConsoleText(console, wide.data(), wide.size());
 }
 
