@@ -74,7 +74,7 @@ TEST_F(ConsoleTest, LeadByteWithoutItsSecondByteKeepsTheLineEnd) {
 // writeAll onto a console that the test stands in for, whatever console
 // the system has (under wine, none): what the console is given, write by
 // write. A double-byte character split between writes arrives whole with
-// the later write; a lead byte that no second byte follows shows on its own
+// the later write; a lead byte that no second byte follows shows as '?'
 // and leaves the byte after it alone.
 struct SplitCase {
   const char* name;
