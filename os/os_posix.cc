@@ -84,6 +84,9 @@ int openRegularFileWaiting(const std::string& path) {
     do {
       opened = open(same_file.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     } while (opened < 0 && errno == EINTR);
+    // Without /proc the file found cannot be opened again: it is there,
+    // but cannot be waited for.
+    if (opened < 0 && errno == ENOENT) errno = EWOULDBLOCK;
   } else {
     errno = EINVAL;
   }
