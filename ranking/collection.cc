@@ -79,13 +79,37 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
                          userfile::UserFile& user, support::TextStream& err, RankTable* table) {
   userfile::MonthRoll months;
   return collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user,
-                         err, months, std::span<RankTable>(table, 1));
+                         err, months, std::span<RankTable>(table, 1), nullptr);
 }
+
+namespace {
+
+// Adds a record's entries to tables of several counters, which share the
+// texts of text_table: the record's handle goes there once, as a row, when
+// any of its values is nonzero. Returns 0, or -1 when memory runs out.
+int addToShared(std::span<const userfile::Counter> counters, Period period, std::int32_t index,
+                const userfile::StoredRecord& record, userfile::MonthRoll& months,
+                std::span<RankTable> tables, RankTable* text_table) {
+  std::int32_t values[userfile::kCounterCount];
+  bool any = false;
+  userfile::Roll roll = period == Period::kTotal ? userfile::Roll::kKeep : months.of(record.countersStamp());
+  for (std::size_t c = 0; c < counters.size(); ++c) {
+    values[c] = storedValue(record, counters[c], period, roll);
+    any = any || values[c] != 0;
+  }
+  if (any && text_table->add(index, 1, record) != 0) return -1;
+  for (std::size_t c = 0; c < counters.size(); ++c) {
+    if (tables[c].addSharing(values[c], *text_table) != 0) return -1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
                           support::TextStream& err, userfile::MonthRoll& months,
-                          std::span<RankTable> tables) {
+                          std::span<RankTable> tables, RankTable* text_table) {
   std::string path = system.systemFilePath(kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
@@ -104,8 +128,15 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
   if (RankTable::mostBytes(records) > os::memoryLimit() / std::max<std::size_t>(tables.size(), 1)) {
     return Collected::kOutOfMemory;
   }
+  bool shared = counters.size() > 1;
+  if (shared) {
+    if (text_table->reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
+    text_table->expectEntries(records);
+  }
   for (RankTable& table : tables) {
-    if (table.reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
+    if ((shared ? table.reserveSharing(records) : table.reserve(std::min(records, kFirstRecords))) != 0) {
+      return Collected::kOutOfMemory;
+    }
     table.expectEntries(records);
   }
   Progress progress(err);
@@ -126,11 +157,9 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      for (std::size_t c = 0; c < counters.size(); ++c) {
-        if (tables[c].add(i, storedValue(record, counters[c], period, months), record) != 0) {
-          return Collected::kOutOfMemory;
-        }
-      }
+      int added = shared ? addToShared(counters, period, i, record, months, tables, text_table)
+                         : tables[0].add(i, storedValue(record, counters[0], period, months), record);
+      if (added != 0) return Collected::kOutOfMemory;
       if (i == INT32_MAX) {
         more = false;
         break;

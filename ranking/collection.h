@@ -26,12 +26,23 @@ namespace ranking {
 // collection asks it of every record, and out of line it was a call each
 // that showed in the instructions of a run (callgrind).
 inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                                Period period, userfile::Roll roll);
+
+inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
                                 Period period, userfile::MonthRoll& months) {
+  // The total needs no roll-over.
+  userfile::Roll roll = period == Period::kTotal ? userfile::Roll::kKeep : months.of(record.countersStamp());
+  return storedValue(record, counter, period, roll);
+}
+
+// The same with the roll-over of the record's months given, for the values
+// of several counters of one record.
+inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
+                                Period period, userfile::Roll roll) {
   auto counterAt = [&](std::size_t block) {
     return static_cast<std::uint32_t>(record.counter(block, counter));
   };
   if (period == Period::kTotal) return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
-  userfile::Roll roll = months.of(record.countersStamp());
   std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
   switch (period) {
     case Period::kThisMonth:
@@ -76,11 +87,14 @@ Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& syst
 // record, which gives its value in every counter: tables[k] ranks
 // counters[k], the progress counts each record once, and months (made
 // before the collection) gives the current month and the clock reading
-// of the run. REQUIRES: as many tables as counters, each empty.
+// of the run. With more than one counter the tables share the texts of
+// *text_table, which keeps one handle for each record of a nonzero value
+// in any counter, so that no handle is kept twice; it must outlive them.
+// REQUIRES: as many tables as counters, each empty, and text_table empty.
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
                           support::TextStream& err, userfile::MonthRoll& months,
-                          std::span<RankTable> tables);
+                          std::span<RankTable> tables, RankTable* text_table);
 
 }  // namespace ranking
 

@@ -1,5 +1,6 @@
 #include "ranking/json_report.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -61,7 +62,11 @@ void appendHex(std::string_view bytes, std::string* out) {
   out->push_back('"');
 }
 
-void appendNumber(std::int64_t value, std::string* out) { *out += std::to_string(value); }
+void appendNumber(std::int64_t value, std::string* out) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out->append(digits, end.ptr);
+}
 
 void appendDuration(std::int64_t seconds, std::string* out) {
   support::TimeValue duration(seconds);

@@ -87,10 +87,11 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
     out.put(kSystemFileError);
     return ExitStatus::kFailure;
   }
+  RankTable text_table;  // the handles, for the tables of --all
   RankTable tables[userfile::kCounterCount];
   std::span<RankTable> used(tables, counters.size());
   userfile::MonthRoll months;
-  switch (collectRankings(counters, choice.period, system, user, err, months, used)) {
+  switch (collectRankings(counters, choice.period, system, user, err, months, used, &text_table)) {
     case Collected::kAll:
       break;
     case Collected::kUserFileUnusable:

@@ -120,6 +120,11 @@ int RankTable::addStoredRow(std::int32_t record_index, std::int32_t value,
   return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
 }
 
+int RankTable::reserveSharing(std::size_t records) {
+  if (records > SIZE_MAX - rows_) return -1;
+  return reserveRows(rows_ + records);
+}
+
 namespace {
 
 // The ranking order of rows in file order (as the collection adds them) is

@@ -80,6 +80,28 @@ class RankTable {
     placeRow(record_index, value, found.length, found.line_feed);
     return 0;
   }
+  // A table whose rows show the texts of another table, the text table,
+  // which keeps the handle of every record that any table sharing it
+  // ranks (the rankings of several counters from one read): room for the
+  // entries of records records, rows only. Returns 0, or -1 when the
+  // memory cannot be had.
+  int reserveSharing(std::size_t records);
+  // Adds the entry of the record whose row text_table added last, from
+  // the same read: a nonzero value as a row that shows that row's text,
+  // a zero value only to the count. Returns 0, or -1 when the memory
+  // cannot be had (nothing is added). REQUIRES: every row of this table
+  // comes from text_table, which outlives it and takes no more rows once
+  // this table is read.
+  int addSharing(std::int32_t value, const RankTable& text_table) {
+    if (value == 0) {
+      ++zeros_;
+      return 0;
+    }
+    if (rows_ == row_capacity_ && reserveRows(rows_ < 16 ? 16 : rows_ * 2) != 0) return -1;
+    texts_in_use_ = &text_table.texts_;
+    slots_[rows_++] = {text_table.slots_[text_table.rows_ - 1].text, value};
+    return 0;
+  }
   // Puts the rows into ranking order: the larger value first; between
   // equal values, the record nearer the start of the file first.
   void sort();
@@ -92,7 +114,7 @@ class RankTable {
   // rank; before that in the order added.
   Row row(std::size_t k) const {
     const Slot& slot = slots_[k];
-    const unsigned char* text = texts_ + std::size_t{slot.text} * kTextWord;
+    const unsigned char* text = *texts_in_use_ + std::size_t{slot.text} * kTextWord;
     unsigned char length = text[kTextWord];
     std::string_view handle(reinterpret_cast<const char*>(text + kTextWord + 1), length & ~kLineFeedFlag);
     std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
@@ -100,7 +122,7 @@ class RankTable {
   }
   // Starts fetching row k's text into the cache, for a row() soon after.
   void prefetchRow(std::size_t k) const {
-    const unsigned char* text = texts_ + std::size_t{slots_[k].text} * kTextWord;
+    const unsigned char* text = *texts_in_use_ + std::size_t{slots_[k].text} * kTextWord;
     __builtin_prefetch(text);
     __builtin_prefetch(text + kTextWord + 1 + kHandleReadable - 1);  // the handle may reach the next line
   }
@@ -159,6 +181,8 @@ class RankTable {
   std::size_t rows_ = 0;
   std::size_t row_capacity_ = 0;
   unsigned char* texts_ = nullptr;
+  // The texts the rows show: this table's own, or its text table's.
+  unsigned char* const* texts_in_use_ = &texts_;
   std::size_t text_bytes_ = 0;  // in use, a multiple of 4
   std::size_t text_capacity_ = 0;
   std::size_t zeros_ = 0;

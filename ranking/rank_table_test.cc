@@ -275,5 +275,48 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
   }
 }
 
+// Tables that share a text table show its handles: each row the record
+// that gave its value, with the ranks of its own zeros, also after the text
+// table outgrows the room reserved and its texts move (as when the file
+// grows during the run), and sorted into their own order.
+TEST(RankTableTest, SharingTablesShowTheTextTablesHandles) {
+  for (std::size_t reserved : {std::size_t{0}, std::size_t{3}, std::size_t{5000}}) {
+    SCOPED_TRACE(testing::Message() << reserved << " reserved");
+    RankTable texts;
+    RankTable first;
+    RankTable second;
+    ASSERT_EQ(texts.reserve(reserved), 0);
+    ASSERT_EQ(first.reserveSharing(reserved), 0);
+    ASSERT_EQ(second.reserveSharing(reserved), 0);
+    std::vector<ShownRow> want_first;
+    std::vector<ShownRow> want_second;
+    const std::int32_t kRecords = 3000;
+    for (std::int32_t i = 0; i < kRecords; ++i) {
+      std::int32_t a = i % 4 == 0 ? 0 : i % 7;         // zeros, ties
+      std::int32_t b = i % 5 == 0 ? 0 : 1000 - i % 11;  // its own zeros
+      if (a == 0 && b == 0) {
+        ASSERT_EQ(first.addSharing(0, texts), 0);
+        ASSERT_EQ(second.addSharing(0, texts), 0);
+        continue;
+      }
+      ASSERT_EQ(addEntry(texts, i, 1, handleOf(i)), 0);
+      ASSERT_EQ(first.addSharing(a, texts), 0);
+      ASSERT_EQ(second.addSharing(b, texts), 0);
+      if (a != 0) want_first.push_back({0, i, a, handleOf(i)});
+      if (b != 0) want_second.push_back({0, i, b, handleOf(i)});
+    }
+    EXPECT_EQ(first.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(second.size(), static_cast<std::size_t>(kRecords));
+    for (auto* want : {&want_first, &want_second}) {
+      std::stable_sort(want->begin(), want->end(), [](const ShownRow& x, const ShownRow& y) { return x.value > y.value; });
+      for (std::size_t k = 0; k < want->size(); ++k) (*want)[k].rank = k + 1;
+    }
+    first.sort();
+    second.sort();
+    EXPECT_EQ(shownRows(first), want_first);
+    EXPECT_EQ(shownRows(second), want_second);
+  }
+}
+
 }  // namespace
 }  // namespace ranking

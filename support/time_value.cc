@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "support/decimal.h"
 
 namespace support {
 namespace {
@@ -145,17 +148,23 @@ std::int16_t StampMonths::lookUp(std::int64_t stamp) {
 TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}
 
 const char* TimeValue::formatDuration() {
-  const char* sign = "";
+  // Written from the right, without formatted printing, which would cost
+  // more than the rest of a report's row.
   // The magnitude of the most negative count has no positive int64.
   std::uint64_t v = static_cast<std::uint64_t>(count_);
-  if (count_ < 0) {
-    v = 0 - v;
-    sign = "-";
-  }
+  if (count_ < 0) v = 0 - v;
   std::uint64_t hours = v / 3600;
-  unsigned rest = static_cast<unsigned>(v % 3600);
-  std::snprintf(text_, sizeof text_, "%s%02llu:%02u:%02u", sign,
-                static_cast<unsigned long long>(hours), rest / 60, rest % 60);
+  auto rest = static_cast<unsigned>(v % 3600);
+  char* end = text_ + kTextSize - 1;
+  *end = '\0';
+  writeDecimalPair(end - 2, rest % 60);
+  end[-3] = ':';
+  writeDecimalPair(end - 5, rest / 60);
+  end[-6] = ':';
+  char* first = writeDecimal(end - 6, hours);
+  if (hours < 10) *--first = '0';
+  if (count_ < 0) *--first = '-';
+  std::memmove(text_, first, static_cast<std::size_t>(end - first) + 1);
   return text_;
 }
 
