@@ -130,14 +130,17 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
   }
   bool shared = counters.size() > 1;
   if (shared) {
-    if (text_table->reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
-    text_table->expectEntries(records);
-  }
-  for (RankTable& table : tables) {
-    if ((shared ? table.reserveSharing(records) : table.reserve(std::min(records, kFirstRecords))) != 0) {
+    // The tables of several counters keep their rows in one block, with
+    // room for every record: 8 bytes a record each, and 8 more for their
+    // sorts, far less than the limit above lets each table have.
+    if (text_table->reserve(std::min(records, kFirstRecords)) != 0 ||
+        RankTable::reserveSharing(tables, records, *text_table) != 0) {
       return Collected::kOutOfMemory;
     }
-    table.expectEntries(records);
+    text_table->expectEntries(records);
+  } else {
+    if (tables[0].reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
+    tables[0].expectEntries(records);
   }
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where

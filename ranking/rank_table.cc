@@ -35,11 +35,26 @@ int grow(T** block, std::size_t* capacity, std::size_t kept, std::size_t wanted,
 }  // namespace
 
 RankTable::~RankTable() {
-  os::releaseLarge(slots_, row_capacity_ * 2 * sizeof(Slot));
+  if (owns_slots_) os::releaseLarge(slots_, row_capacity_ * 2 * sizeof(Slot));
   os::releaseLarge(texts_, text_capacity_);
+  os::releaseLarge(shared_rows_, shared_rows_size_ * sizeof(Slot));
 }
 
 int RankTable::reserveRows(std::size_t rows) {
+  if (!owns_slots_) {
+    // Out of the shared block, into a block of its own.
+    if (rows <= row_capacity_) return 0;
+    Slot* own = nullptr;
+    std::size_t capacity = 0;
+    if (grow(&own, &capacity, 0, rows, 2) != 0) return -1;
+    if (rows_ > 0) std::memcpy(own, slots_, rows_ * sizeof(Slot));
+    slots_ = own;
+    row_capacity_ = capacity;
+    owns_slots_ = true;
+    sort_room_ = nullptr;
+    findRoom();
+    return 0;
+  }
   // Each row has a second slot, after all the rows, for the sort.
   if (grow(&slots_, &row_capacity_, rows_, rows, 2) != 0) return -1;
   findRoom();
@@ -120,9 +135,25 @@ int RankTable::addStoredRow(std::int32_t record_index, std::int32_t value,
   return addRow(record_index, value, std::string_view(reinterpret_cast<const char*>(handle), found.length));
 }
 
-int RankTable::reserveSharing(std::size_t records) {
-  if (records > SIZE_MAX - rows_) return -1;
-  return reserveRows(rows_ + records);
+int RankTable::reserveSharing(std::span<RankTable> tables, std::size_t records, RankTable& text_table) {
+  // Each table's rows, then the room for sorting any one of them.
+  std::size_t parts = tables.size() + 1;
+  if (records == 0 || records > SIZE_MAX / sizeof(Slot) / parts) return -1;
+  std::size_t size = parts * records;
+  auto* block = static_cast<Slot*>(os::allocateLarge(size * sizeof(Slot)));
+  if (block == nullptr) return -1;
+  os::releaseLarge(text_table.shared_rows_, text_table.shared_rows_size_ * sizeof(Slot));
+  text_table.shared_rows_ = block;
+  text_table.shared_rows_size_ = size;
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    RankTable& table = tables[k];
+    table.slots_ = block + k * records;
+    table.row_capacity_ = records;
+    table.owns_slots_ = false;
+    table.sort_room_ = block + tables.size() * records;
+    table.findRoom();
+  }
+  return 0;
 }
 
 namespace {
@@ -169,7 +200,7 @@ void radixSortByValue(Slot* slots, std::size_t size, Slot* scratch) {
 
 void RankTable::sort() {
   if (rows_ < 2) return;
-  radixSortByValue(slots_, rows_, slots_ + row_capacity_);
+  radixSortByValue(slots_, rows_, owns_slots_ ? slots_ + row_capacity_ : sort_room_);
 }
 
 }  // namespace ranking

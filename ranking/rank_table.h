@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "userfile/user_record.h"
@@ -80,12 +81,16 @@ class RankTable {
     placeRow(record_index, value, found.length, found.line_feed);
     return 0;
   }
-  // A table whose rows show the texts of another table, the text table,
+  // Tables whose rows show the texts of another table, the text table,
   // which keeps the handle of every record that any table sharing it
   // ranks (the rankings of several counters from one read): room for the
-  // entries of records records, rows only. Returns 0, or -1 when the
-  // memory cannot be had.
-  int reserveSharing(std::size_t records);
+  // entries of records records in each, their rows in one block that
+  // text_table holds, with one room for their sorts, which come one after
+  // another; a table that outgrows it moves its rows to memory of its own.
+  // Returns 0, or -1 when the memory cannot be had (nothing changes).
+  // REQUIRES: tables empty, with no memory reserved, and text_table
+  // outlives them.
+  static int reserveSharing(std::span<RankTable> tables, std::size_t records, RankTable& text_table);
   // Adds the entry of the record whose row text_table added last, from
   // the same read: a nonzero value as a row that shows that row's text,
   // a zero value only to the count. Returns 0, or -1 when the memory
@@ -178,6 +183,14 @@ class RankTable {
   int growText(std::size_t wanted);
 
   Slot* slots_ = nullptr;
+  // Whether slots_ is this table's own block (with room for the sort after
+  // the rows), or a part of its text table's block of shared rows, whose
+  // room for sorting is sort_room_.
+  bool owns_slots_ = true;
+  Slot* sort_room_ = nullptr;
+  // Held for the tables that share this table's texts: their rows.
+  Slot* shared_rows_ = nullptr;
+  std::size_t shared_rows_size_ = 0;  // in slots
   std::size_t rows_ = 0;
   std::size_t row_capacity_ = 0;
   unsigned char* texts_ = nullptr;

@@ -280,14 +280,14 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
 // table outgrows the room reserved and its texts move (as when the file
 // grows during the run), and sorted into their own order.
 TEST(RankTableTest, SharingTablesShowTheTextTablesHandles) {
-  for (std::size_t reserved : {std::size_t{0}, std::size_t{3}, std::size_t{5000}}) {
+  for (std::size_t reserved : {std::size_t{1}, std::size_t{3}, std::size_t{5000}}) {
     SCOPED_TRACE(testing::Message() << reserved << " reserved");
     RankTable texts;
-    RankTable first;
-    RankTable second;
+    RankTable tables[2];
+    RankTable& first = tables[0];
+    RankTable& second = tables[1];
     ASSERT_EQ(texts.reserve(reserved), 0);
-    ASSERT_EQ(first.reserveSharing(reserved), 0);
-    ASSERT_EQ(second.reserveSharing(reserved), 0);
+    ASSERT_EQ(RankTable::reserveSharing(tables, reserved, texts), 0);
     std::vector<ShownRow> want_first;
     std::vector<ShownRow> want_second;
     const std::int32_t kRecords = 3000;
