@@ -20,6 +20,7 @@
 #include "tests/expected_text.h"
 #include "tests/harness.h"
 #include "tests/report_model.h"
+#include "os/tooling.h"
 #include "tools/board.h"
 
 namespace {
@@ -157,6 +158,26 @@ TEST(AllCategories, FailAsOneCategoryFails) {
     expectResult(dir.run({"--all", "-m"}), one.out, one.err, one.status);
     expectResult(dir.run({"--top=3", "--all"}), one.out, one.err, one.status);
   }
+}
+
+// On a terminal the titles are shown as the reports are, in the
+// terminal's character set: here the whole text in UTF-8.
+TEST(AllCategories, ShowTheirTitlesOnATerminal) {
+  KORVEN_SKIP_ON_WINDOWS("a pseudo-terminal is POSIX's");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  harness::Run run;
+  run.args = {"--all", "--top=2", "-m"};
+  run.fake_time = fixtures::kPinnedTime;
+  run.env = {"LANG=C.UTF-8"};
+  harness::Result file = dir.run(run);
+  ASSERT_EQ(file.status, 0);
+  bool ok = false;
+  std::string utf8 = os::fromCodePage932(file.out, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(utf8.find("\r\n  【メッセージ書込】今月\r\n"), std::string::npos);
+  run.streams.out_on_terminal = true;
+  expectResult(dir.run(run), utf8, file.err, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -358,4 +358,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"BadPeriodAll", {"--json", "--all", "-q"}, {"w", "-q"}, 2}),
     unit::NamedBy<&ErrorCase::name>());
 
+// JSON is UTF-8 wherever it goes: on a terminal it is not converted as
+// the board's Shift-JIS texts are, so it is the same bytes as in a file.
+TEST(JsonDocument, IsTheSameBytesOnATerminal) {
+  KORVEN_SKIP_ON_WINDOWS("a pseudo-terminal is POSIX's");
+  BoardDir dir;
+  dir.writeBoard(handleBoard());
+  harness::Run run;
+  run.args = {"--json", "--all", "-t"};
+  run.fake_time = fixtures::kPinnedTime;
+  run.env = {"LANG=C.UTF-8"};
+  harness::Result file = dir.run(run);
+  run.streams.out_on_terminal = true;
+  harness::Result terminal = dir.run(run);
+  ASSERT_EQ(file.status, 0);
+  EXPECT_NE(file.out.find("\"category_name\": \"\xE3\x83\xA1"), std::string::npos);  // メ, in UTF-8
+  expectResult(terminal, file.out, file.err, 0);
+}
+
 }  // namespace
