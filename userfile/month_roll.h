@@ -27,7 +27,7 @@ inline Roll rollOf(int stamped, std::int16_t current_month) {
 
 // The roll-over for the records of one run, against one current month: TZ
 // is read and the current month worked out once, when it is made, from the
-// clock that reads take the current time from.
+// module's clock (clock.h).
 class MonthRoll {
  public:
   MonthRoll();

@@ -10,7 +10,6 @@
 #define KORVEN_USERFILE_USER_FILE_H_
 
 #include <cstdint>
-#include <cstring>
 
 #include "userfile/user_ids.h"
 #include "userfile/user_record.h"
