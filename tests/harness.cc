@@ -121,37 +121,66 @@ int changeDirectory(const std::string& path) {
 }
 
 // What a child started by startChild gets as a standard stream: an open
-// descriptor, or else a file that it opens for writing itself (created or
-// emptied) after the fork, so that a FIFO's open waits in the child.
+// descriptor, or else a file that it opens itself (for writing: created
+// or emptied) after the fork, so that a FIFO's open waits in the child;
+// or, placed otherwise, no stream or a pipe whose other end is closed.
 struct ChildStream {
   int fd = -1;
   std::string path;
+  Placement placement = Placement::kHarness;
 };
 
+// The descriptor that becomes the child's standard stream target (0, 1 or
+// 2) as stream says, opened close-on-exec; -1 for a stream to close, and
+// -2 when it cannot be had. Only for the child after fork.
+int openChildStream(const ChildStream& stream, int target) {
+  if (stream.placement == Placement::kClosed) return -1;
+  if (stream.placement == Placement::kBrokenPipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -2;
+    // Standard input keeps the read end of a pipe with no writer; the
+    // output streams keep the write end of one with no reader.
+    close(ends[target == 0 ? 1 : 0]);
+    return ends[target == 0 ? 0 : 1];
+  }
+  if (stream.fd >= 0) return stream.fd;
+  int flags = target == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  int fd = open(stream.path.c_str(), flags | O_CLOEXEC, 0644);
+  return fd >= 0 ? fd : -2;
+}
+
 // Starts program with args and envp from cwd (which may be longer than the
-// path limit), with standard input from /dev/null, out as standard output
-// and err as the error stream (or the same as out when err_with_out), and
-// SIGPIPE at its default, in a process group of its own, so that whatever
-// it starts in turn (wine's processes) can be ended with it. Returns the
-// child's pid, or -1 when there is no child; a child that cannot set up
-// its streams ends with 126, one that cannot start the program with 127.
+// path limit), with in as standard input (/dev/null unless placed
+// otherwise), out as standard output and err as the error stream (or the
+// same as out when err_with_out), and SIGPIPE at its default, in a process
+// group of its own, so that whatever it starts in turn (wine's processes)
+// can be ended with it. The child keeps no descriptor beyond its three
+// streams, so that a closed one is the lowest free. Returns the child's
+// pid, or -1 when there is no child; a child that cannot set up its
+// streams ends with 126, one that cannot start the program with 127.
 pid_t startChild(const std::string& program, const std::vector<char*>& args, const std::vector<char*>& envp,
-                 const std::string& cwd, const ChildStream& out, const ChildStream& err, bool err_with_out) {
+                 const std::string& cwd, const ChildStream& in, const ChildStream& out, const ChildStream& err,
+                 bool err_with_out) {
   pid_t child = fork();
   if (child > 0) setpgid(child, child);  // also here, so that the group is there when fork returns
   if (child != 0) return child;
   setpgid(0, 0);
   signal(SIGPIPE, SIG_DFL);
-  auto open_stream = [](const ChildStream& stream) {
-    return stream.fd >= 0 ? stream.fd : open(stream.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  };
-  int in = open("/dev/null", O_RDONLY);
-  int out_fd = open_stream(out);
-  int err_fd = err_with_out ? out_fd : open_stream(err);
-  if (in < 0 || out_fd < 0 || err_fd < 0 || dup2(in, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-      changeDirectory(cwd) != 0) {
-    _exit(126);
+  ChildStream input = in;
+  if (input.placement == Placement::kHarness && input.fd < 0) input.path = "/dev/null";
+  int fds[3] = {openChildStream(input, 0), openChildStream(out, 1), -1};
+  fds[2] = err_with_out ? fds[1] : openChildStream(err, 2);
+  for (int target = 0; target < 3; ++target) {
+    if (fds[target] == -2) _exit(126);
+    if (fds[target] == -1) {
+      close(target);
+    } else if (fds[target] == target) {
+      fcntl(target, F_SETFD, 0);  // dup2 onto itself would keep it close-on-exec
+    } else if (dup2(fds[target], target) < 0) {
+      _exit(126);
+    }
   }
+  if (changeDirectory(cwd) != 0) _exit(126);
   execve(program.c_str(), args.data(), envp.data());
   _exit(127);
 }
@@ -285,7 +314,8 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   std::string start = targetCommand(program, &full_argv, &full_env);
   Result result = runOnce(start, full_argv, full_env, cwd, streams);
   bool silent = result.out.empty() && result.err.empty() &&
-                (streams.stdout_path.empty() || readWhole(streams.stdout_path, nullptr).empty());
+                (streams.out != Placement::kHarness || streams.stdout_path.empty() ||
+                 readWhole(streams.stdout_path, nullptr).empty());
   if (target().windows && (result.hung || (result.status == 1 && silent))) {
     result = runOnce(start, full_argv, full_env, cwd, streams);
   }
@@ -297,8 +327,17 @@ namespace {
 
 Result runOnce(const std::string& program, const std::vector<std::string>& argv,
                const std::vector<std::string>& env, const std::string& cwd,
-               const Streams& streams) {
+               const Streams& placed) {
   Result result;
+  // A stream placed elsewhere takes none of the harness's ways of catching it.
+  Streams streams = placed;
+  if (streams.out != Placement::kHarness) {
+    streams.stdout_path.clear();
+    streams.out_to_pipe = streams.out_on_terminal = false;
+  }
+  if (streams.err != Placement::kHarness) streams.err_with_out = streams.err_on_terminal = false;
+  bool out_caught = streams.out == Placement::kHarness;
+  bool err_caught = streams.err == Placement::kHarness && !streams.err_with_out && !streams.err_on_terminal;
   std::string io = makeTempDir();
   std::string out_path = streams.stdout_path.empty() ? io + "/stdout" : streams.stdout_path;
   std::string err_path = io + "/stderr";
@@ -327,8 +366,8 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
   }
 
   int out_fd = to_pipe ? pipe_ends[1] : out_slave;
-  pid_t child = startChild(program, args, envp, cwd, {out_fd, out_path},
-                           {streams.err_on_terminal ? slave : -1, err_path}, streams.err_with_out);
+  pid_t child = startChild(program, args, envp, cwd, {-1, "", streams.in}, {out_fd, out_path, streams.out},
+                           {streams.err_on_terminal ? slave : -1, err_path, streams.err}, streams.err_with_out);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (slave >= 0) close(slave);
   if (out_slave >= 0) close(out_slave);
@@ -350,8 +389,10 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     result.hung = limited;
     if (!limited) ADD_FAILURE() << "cannot run " << program;
   }
-  if (streams.stdout_path.empty() && !to_pipe && !out_on_terminal) result.out = readWhole(out_path, nullptr);
-  if (!streams.err_with_out && !streams.err_on_terminal) result.err = readWhole(err_path, nullptr);
+  if (out_caught && streams.stdout_path.empty() && !to_pipe && !out_on_terminal) {
+    result.out = readWhole(out_path, nullptr);
+  }
+  if (err_caught) result.err = readWhole(err_path, nullptr);
   removeTree(io);
   return result;
 }
@@ -538,23 +579,30 @@ bool readWaiting(int fd, std::string* bytes) {
 
 }  // namespace
 
-HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) {
-  std::vector<std::string> argv = dir.arguments(run);
-  std::vector<std::string> env = dir.environment(run);
-  std::string program = targetCommand(dir.program(run), &argv, &env);
-  std::string cwd = run.cwd.empty() ? dir.path() : run.cwd;
+HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size)
+    : argv_(dir.arguments(run)),
+      env_(dir.environment(run)),
+      cwd_(run.cwd.empty() ? dir.path() : run.cwd),
+      requested_pipe_size_(pipe_size) {
+  program_ = targetCommand(dir.program(run), &argv_, &env_);
+  start();
+}
+
+void HeldRun::start() {
   int out_ends[2], err_ends[2];
   if (pipe2(out_ends, O_CLOEXEC) != 0 || pipe2(err_ends, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return;
   }
   for (int fd : {out_ends[1], err_ends[1]}) {
-    if (fcntl(fd, F_SETPIPE_SZ, pipe_size) < 0) ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+    if (fcntl(fd, F_SETPIPE_SZ, requested_pipe_size_) < 0) {
+      ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+    }
   }
   pipe_size_ = fcntl(err_ends[1], F_GETPIPE_SZ);
-  std::vector<char*> args = harness::execList(argv);
-  std::vector<char*> envp = harness::execList(env);
-  child_ = startChild(program, args, envp, cwd, {out_ends[1], ""}, {err_ends[1], ""}, false);
+  std::vector<char*> args = harness::execList(argv_);
+  std::vector<char*> envp = harness::execList(env_);
+  child_ = startChild(program_, args, envp, cwd_, {}, {out_ends[1], ""}, {err_ends[1], ""}, false);
   close(out_ends[1]);
   close(err_ends[1]);
   out_ = out_ends[0];
@@ -563,23 +611,58 @@ HeldRun::HeldRun(const BoardDir& dir, const Run& run, int pipe_size) {
   if (child_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
 }
 
-HeldRun::~HeldRun() {
+HeldRun::~HeldRun() { stop(); }
+
+void HeldRun::stop() {
   if (child_ > 0) {
     kill(-child_, SIGKILL);
     waitpid(child_, nullptr, 0);
   }
+  child_ = -1;
   if (out_ >= 0) close(out_);
   if (err_ >= 0) close(err_);
+  out_ = err_ = -1;
+}
+
+bool HeldRun::silent() const {
+  return result_.out.empty() && result_.err.empty() && (out_ < 0 || bytesWaiting(out_) <= 0) &&
+         (err_ < 0 || bytesWaiting(err_) <= 0);
+}
+
+bool HeldRun::restart() {
+  if (!target().windows || restarted_) return false;
+  restarted_ = true;
+  stop();
+  result_ = Result();
+  start();
+  return true;
+}
+
+void HeldRun::collect() {
+  drain({out_, err_}, {&result_.out, &result_.err});  // to their ends; closes both
+  out_ = err_ = -1;
+  int wait_status = 0;
+  if (child_ > 0 && waitpid(child_, &wait_status, 0) == child_) result_.status = exitStatus(wait_status);
+  child_ = -1;
 }
 
 bool HeldRun::waitUntilErrorStreamFull(int timeout_ms) {
   for (int waited = 0; waited < timeout_ms; ++waited) {
     if (bytesWaiting(err_) >= pipe_size_) return true;
     pollfd closed{err_, POLLHUP, 0};
-    if (poll(&closed, 1, 0) > 0 && (closed.revents & POLLHUP) != 0) return false;
+    if (poll(&closed, 1, 0) > 0 && (closed.revents & POLLHUP) != 0) {
+      if (!target().windows || restarted_ || !silent()) return false;
+      // Ended at once: korven's status 1 always comes with a message, so
+      // without one it was wine that failed.
+      collect();
+      if (result_.status != 1 || !silent() || !restart()) return false;
+      waited = 0;
+      continue;
+    }
     usleep(1000);
   }
-  return false;
+  // Not a byte in all that time: one of wine's hangs at its start.
+  return silent() && restart() && waitUntilErrorStreamFull(timeout_ms);
 }
 
 bool HeldRun::readErrorStreamUntilOutput(int timeout_ms) {
@@ -593,11 +676,8 @@ bool HeldRun::readErrorStreamUntilOutput(int timeout_ms) {
 }
 
 Result HeldRun::finish() {
-  drain({out_, err_}, {&result_.out, &result_.err});  // to their ends; closes both
-  out_ = err_ = -1;
-  int wait_status = 0;
-  if (child_ > 0 && waitpid(child_, &wait_status, 0) == child_) result_.status = exitStatus(wait_status);
-  child_ = -1;
+  collect();
+  if (result_.status == 1 && silent() && restart()) collect();
   return result_;
 }
 

@@ -62,10 +62,20 @@ struct Result {
   bool hung = false;  // under wine: killed at the harness's time limit
 };
 
-// Where a run's standard output and error stream go, beyond the plain
-// case of one file each that the harness reads back.
+// A standard stream that korven gets in place of the harness's own:
+// closed, as a careless parent leaves it, or a pipe whose other end has
+// gone (a reader that quit; for standard input, a writer that did).
+enum class Placement { kHarness, kClosed, kBrokenPipe };
+
+// Where a run's standard streams go, beyond the plain case of standard
+// input from /dev/null and one file each for standard output and the error
+// stream that the harness reads back. A stream placed elsewhere comes back
+// empty in the Result.
 struct Streams {
-  std::string stdout_path;        // "" to capture; else standard output goes there
+  Placement in = Placement::kHarness;
+  Placement out = Placement::kHarness;  // kHarness: as the fields below say
+  Placement err = Placement::kHarness;
+  std::string stdout_path;        // "" to capture; else standard output goes there (a file, a FIFO)
   bool out_to_pipe = false;       // standard output into a pipe the harness reads to its end
   bool pipe_nonblocking = false;  // that pipe's write end non-blocking, as a shell may leave it
   int pipe_read_delay_ms = 0;     // the harness starts reading the pipe this long after the start
@@ -93,7 +103,8 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 
 // Runs program with argv (argv[0] first) under the given environment from
 // cwd (which may be longer than the path limit), with standard input from
-// /dev/null and the streams as given. Returns what it wrote. For a Windows
+// /dev/null and the streams as given; argv[0] is the test's own choice, or
+// none when argv is empty. Returns what it wrote. For a Windows
 // target the program is started through the target's prefix, with wine's
 // own settings added to env, and started once more after one of wine's
 // rare failures to start: status 1 with nothing written, or no end within
@@ -202,7 +213,9 @@ std::string countingReport(int users);
 // stream are pipes of pipe_size bytes (at least a page) that the test reads
 // only when it says so: korven waits whenever it writes to a full one, so
 // the test can act while korven stands at a known point. KT.BIN and ID.DAT
-// are not compared before and after.
+// are not compared before and after. Under wine, a start that writes
+// nothing and ends with status 1, or writes nothing within the time a
+// wait is given, is made once more, as runProgram does.
 class HeldRun {
  public:
   HeldRun(const BoardDir& dir, const Run& run, int pipe_size);
@@ -221,6 +234,24 @@ class HeldRun {
   Result finish();
 
  private:
+  void start();
+  // Ends korven's process group and closes the read ends.
+  void stop();
+  // Starts the run again after one of wine's failures to start it; false
+  // when the target is no Windows program or the run was started again
+  // before.
+  bool restart();
+  // Whether nothing has come on either stream yet.
+  bool silent() const;
+  // Reads both streams to their ends and waits for korven to end.
+  void collect();
+
+  std::string program_;
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  std::string cwd_;
+  int requested_pipe_size_ = 0;
+  bool restarted_ = false;
   pid_t child_ = -1;
   int out_ = -1;  // read ends
   int err_ = -1;

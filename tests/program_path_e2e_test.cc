@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,7 +98,6 @@ class Place {
   Place& operator=(const Place&) = delete;
 
   int fd() const { return fd_; }
-  int rootFd() const { return root_fd_; }
   const std::string& path() const { return path_; }          // may exceed the path limit
   const std::string& relative() const { return relative_; }  // from root, ending in "/"
 
@@ -139,38 +136,6 @@ class Place {
   std::string relative_;
 };
 
-// Runs argv (argv[0] the program, as a path from the directory cwd_fd or
-// absolute) with env from the directory cwd_fd.
-Result spawnIn(int cwd_fd, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  Result result;
-  const char* base = std::getenv("TMPDIR");
-  std::string out_path = std::string(base && *base ? base : "/tmp") + "/korven-robust-XXXXXX";
-  std::string err_path = out_path;
-  int out = mkstemp(out_path.data());
-  int err = mkstemp(err_path.data());
-  EXPECT_TRUE(out >= 0 && err >= 0);
-  std::vector<char*> args = harness::execList(argv);
-  std::vector<char*> envp = harness::execList(env);
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || fchdir(cwd_fd) != 0) _exit(126);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child) {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  result.out = readAll(out);
-  result.err = readAll(err);
-  close(out);
-  close(err);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
-  return result;
-}
-
 std::vector<std::string> pinnedEnvironment() {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
   for (std::string& e : harness::fakeTimeEnvironment(kPinnedTime)) env.push_back(std::move(e));
@@ -201,18 +166,21 @@ TEST_P(ProgramPath, FindsTheBoardBesideTheProgram) {
   place.write("KT.BIN", kt);
   place.write("ID.DAT", id_dat);
 
-  Result r;
+  // The program as argv[0] names it, and the directory it is started from.
+  std::string program = place.path() + "/korven";
+  std::string cwd = dir.root();
   switch (c.start) {
     case StartedBy::kAbsolutePath:
-      r = spawnIn(place.rootFd(), {place.path() + "/korven"}, pinnedEnvironment());
       break;
     case StartedBy::kPathFromRoot:
-      r = spawnIn(place.rootFd(), {place.relative() + "korven"}, pinnedEnvironment());
+      program = place.relative() + "korven";
       break;
     case StartedBy::kDotSlash:
-      r = spawnIn(place.fd(), {"./korven"}, pinnedEnvironment());
+      program = "./korven";
+      cwd = place.path();
       break;
   }
+  Result r = harness::runProgram(program, {program}, pinnedEnvironment(), cwd);
   expectResult(r, smallReport("wl"), harness::progress(3), 0);
   EXPECT_TRUE(place.read("KT.BIN") == kt);
   EXPECT_TRUE(place.read("ID.DAT") == id_dat);

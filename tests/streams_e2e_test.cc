@@ -4,12 +4,9 @@
 // reads (no data file takes a stream's place); and the abnormal end when
 // memory runs out anywhere, not only at the ranking table.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -334,74 +331,38 @@ INSTANTIATE_TEST_SUITE_P(
 // Standard streams that are closed, or a pipe nobody reads: no data file
 // takes a stream's place, and a report that cannot go out is a failure.
 
-enum class Stream { kFile, kClosed, kBrokenPipe };
+// kHarness: standard input from /dev/null, the output streams to files
+// the harness reads back.
+using harness::Placement;
+using enum harness::Placement;
 
 struct StreamCase {
   const char* name;
-  Stream in, out, err;
+  Placement in, out, err;
   std::size_t zero_users;  // beyond the small board, to make the texts long
   std::size_t extra_rows;  // nonzero users beyond the small board
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
-// Runs korven in dir with the streams set up as c says; a stream that is a
-// file comes back in the result.
+// Runs korven w -t in dir with the streams placed as c says; a stream the
+// harness catches comes back in the result. The totals are ranked, which
+// the month does not change, so the clock needs no pinning (a preloaded
+// clock would take a closed stream itself).
 Result runWithStreams(const BoardDir& dir, const StreamCase& c) {
-  std::string out_path = dir.root() + "/stdout";
-  std::string err_path = dir.root() + "/stderr";
-  std::string program = dir.file("korven");
-  // The totals are ranked, which the month does not change, so the clock
-  // needs no pinning (a preloaded clock would take a closed stream itself).
-  std::vector<std::string> args = {program, "w", "-t"};
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
-  std::string start = harness::targetCommand(program, &args, &env);
-  std::vector<char*> argv = harness::execList(args);
-  std::vector<char*> envp = harness::execList(env);
-
-  pid_t child = fork();
-  if (child == 0) {
-    auto place = [](Stream how, int fd, const std::string& path, int flags) {
-      if (how == Stream::kClosed) {
-        close(fd);
-      } else if (how == Stream::kBrokenPipe) {
-        int ends[2];
-        if (pipe(ends) != 0) _exit(126);
-        close(ends[0]);
-        dup2(ends[1], fd);
-        close(ends[1]);
-      } else {
-        int opened = open(path.c_str(), flags, 0644);
-        if (opened < 0) _exit(126);
-        dup2(opened, fd);
-        close(opened);
-      }
-    };
-    signal(SIGPIPE, SIG_DFL);
-    place(c.in, 0, "/dev/null", O_RDONLY);
-    place(c.out, 1, out_path, O_WRONLY | O_CREAT | O_TRUNC);
-    place(c.err, 2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execve(start.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  Result r;
-  int wait_status = 0;
-  if (child < 0 || waitpid(child, &wait_status, 0) != child) {
-    ADD_FAILURE() << "cannot run korven";
-    return r;
-  }
-  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  r.out = harness::readFile(out_path);
-  r.err = harness::readFile(err_path);
-  return r;
+  harness::Run run;
+  run.args = kTotals;
+  run.streams.in = c.in;
+  run.streams.out = c.out;
+  run.streams.err = c.err;
+  return dir.run(run);
 }
 
 class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StandardStreams, NeverReachTheDataFiles) {
   const StreamCase& c = GetParam();
-  if (c.in == Stream::kClosed && c.out == Stream::kClosed && c.err == Stream::kClosed) {
+  if (c.in == Placement::kClosed && c.out == Placement::kClosed && c.err == Placement::kClosed) {
     KORVEN_SKIP_ON_WINDOWS("wine itself hangs when started with all three standard descriptors closed");
   }
   BoardDir dir;
@@ -429,17 +390,17 @@ TEST_P(StandardStreams, NeverReachTheDataFiles) {
   EXPECT_EQ(dir.names(), names_before);
   std::string report = expected::report(rows, std::to_string(82 + c.extra_rows));
   std::string progress = harness::progress(static_cast<int>(b.users.size()));
-  if (c.out != Stream::kFile) {
+  if (c.out != Placement::kHarness) {
     EXPECT_EQ(r.status, 1);
-    if (c.err == Stream::kFile) {
-      EXPECT_TRUE(harness::isOutputError(r.err, progress, c.out == Stream::kClosed ? EBADF : EPIPE))
+    if (c.err == Placement::kHarness) {
+      EXPECT_TRUE(harness::isOutputError(r.err, progress, c.out == Placement::kClosed ? EBADF : EPIPE))
           << r.err;
     }
     return;
   }
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == report) << expected::difference(r.out, report);
-  if (c.err == Stream::kFile) {
+  if (c.err == Placement::kHarness) {
     EXPECT_TRUE(r.err == progress) << expected::difference(r.err, progress);
   }
 }
@@ -448,14 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
     Robustness, StandardStreams,
     ::testing::Values(
         // Progress beyond one output buffer, with the error stream closed.
-        StreamCase{"ErrorStreamClosed", Stream::kFile, Stream::kFile, Stream::kClosed, 20000, 0},
-        StreamCase{"ErrorStreamBrokenPipe", Stream::kFile, Stream::kFile, Stream::kBrokenPipe, 20000, 0},
-        StreamCase{"InputClosed", Stream::kClosed, Stream::kFile, Stream::kFile, 0, 0},
+        StreamCase{"ErrorStreamClosed", kHarness, kHarness, kClosed, 20000, 0},
+        StreamCase{"ErrorStreamBrokenPipe", kHarness, kHarness, kBrokenPipe, 20000, 0},
+        StreamCase{"InputClosed", kClosed, kHarness, kHarness, 0, 0},
         // A report beyond one output buffer, with standard output closed.
-        StreamCase{"OutputClosed", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 3000},
-        StreamCase{"OutputClosedSmall", Stream::kFile, Stream::kClosed, Stream::kFile, 0, 0},
-        StreamCase{"OutputBrokenPipe", Stream::kFile, Stream::kBrokenPipe, Stream::kFile, 0, 3000},
-        StreamCase{"AllClosed", Stream::kClosed, Stream::kClosed, Stream::kClosed, 20000, 3000}),
+        StreamCase{"OutputClosed", kHarness, kClosed, kHarness, 0, 3000},
+        StreamCase{"OutputClosedSmall", kHarness, kClosed, kHarness, 0, 0},
+        StreamCase{"OutputBrokenPipe", kHarness, kBrokenPipe, kHarness, 0, 3000},
+        StreamCase{"AllClosed", kClosed, kClosed, kClosed, 20000, 3000}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 }  // namespace
