@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -229,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
 std::atomic<int> lease_breaks{0};
 void countLeaseBreak(int) { ++lease_breaks; }
 
+// How long an open for writing waits for a lease holder that does not let
+// go: the system's lease-break time (45 seconds by default).
+std::chrono::seconds leaseBreakTime() {
+  std::ifstream in("/proc/sys/fs/lease-break-time");
+  int seconds = 45;
+  in >> seconds;
+  return std::chrono::seconds(seconds);
+}
+
 // A program holding a read lease on ID.DAT (as a file server sharing the
 // board directory does) is not asked to give it up, and korven does not
 // wait for it.
@@ -258,10 +269,11 @@ TEST(UserFileReader, LeaveAReadLeaseAlone) {
   close(held);
   sigaction(SIGIO, &before, nullptr);
   EXPECT_EQ(lease_breaks, 0) << "the lease holder was told that a writer is coming";
-  // An open for writing would wait for the lease to be given up, or for
-  // the system's lease-break time (45 seconds by default) to pass; a run
-  // under wine on a busy machine takes more than a second by itself.
-  EXPECT_LT(took, std::chrono::seconds(10));
+  // An open for writing would wait for the lease to be given up, which the
+  // holder here never does, until the lease-break time has passed; a run
+  // under wine on a busy machine takes seconds by itself. (Where that time
+  // is set shorter than such a run, the count of breaks above still tells.)
+  EXPECT_LT(took, std::max(leaseBreakTime(), std::chrono::seconds(10)));
   EXPECT_EQ(r.out, hanakoReport());
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);

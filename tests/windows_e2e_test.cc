@@ -30,6 +30,10 @@ using harness::Result;
 
 const std::vector<std::string> kTotals = {"w", "-t"};
 
+// How long a case waits for korven.exe's first bytes: wine starts it within
+// a second on an idle machine, but far later on a loaded one.
+constexpr std::chrono::seconds kStartLimit(120);
+
 
 // A board of many users, each with a handle in Japanese, so that the
 // report is longer than a pipe holds and than one output buffer.
@@ -292,10 +296,12 @@ TEST(WindowsSharing, HostWritesExtendsAndRenamesWhileKorvenRuns) {
   if (HasFatalFailure()) return;
   int reader = korven.reader;
 
-  // Wait until the pipe is full and korven waits on it, ID.DAT open.
+  // Wait until the pipe is full and korven waits on it, ID.DAT open. wine
+  // may take long to start korven on a busy machine.
   std::string report;
   char chunk[65536];
-  for (int i = 0; i < 200 && report.empty(); ++i) {
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (report.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ssize_t got = read(reader, chunk, 1);
     if (got == 1) report.assign(chunk, 1);
@@ -360,12 +366,14 @@ TEST(WindowsOutput, PipeClosedEarlyIsAWriteError) {
   // The reader takes the first bytes and goes.
   std::string head;
   char chunk[100];
-  for (int i = 0; i < 200 && head.size() < sizeof chunk; ++i) {
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (head.size() < sizeof chunk && std::chrono::steady_clock::now() < deadline) {
     ssize_t got = read(reader, chunk, sizeof chunk - head.size());
     if (got > 0) head.append(chunk, static_cast<std::size_t>(got));
     if (head.size() < sizeof chunk) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   korven.finish();
+  EXPECT_EQ(head.size(), sizeof chunk) << "korven wrote too little before the reader went";
   EXPECT_EQ(head, korven.report().substr(0, head.size()));
   EXPECT_EQ(korven.result.status, 1);
   EXPECT_TRUE(harness::isOutputError(korven.result.err, harness::progress(3001), EPIPE)) << korven.result.err;
