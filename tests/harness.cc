@@ -154,13 +154,13 @@ int openChildStream(const ChildStream& stream, int target) {
 // otherwise), out as standard output and err as the error stream (or the
 // same as out when err_with_out), and SIGPIPE at its default, in a process
 // group of its own, so that whatever it starts in turn (wine's processes)
-// can be ended with it. The child keeps no descriptor beyond its three
-// streams, so that a closed one is the lowest free. Returns the child's
+// can be ended with it. Of what is opened for it here, the child keeps
+// only its three streams, so that a closed one is the lowest free. Returns the child's
 // pid, or -1 when there is no child; a child that cannot set up its
 // streams ends with 126, one that cannot start the program with 127.
 pid_t startChild(const std::string& program, const std::vector<char*>& args, const std::vector<char*>& envp,
-                 const std::string& cwd, const ChildStream& in, const ChildStream& out, const ChildStream& err,
-                 bool err_with_out) {
+                 const std::string& cwd, const ChildStream& in, const ChildStream& out,
+                 const ChildStream& err, bool err_with_out) {
   pid_t child = fork();
   if (child > 0) setpgid(child, child);  // also here, so that the group is there when fork returns
   if (child != 0) return child;
@@ -366,8 +366,10 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
   }
 
   int out_fd = to_pipe ? pipe_ends[1] : out_slave;
-  pid_t child = startChild(program, args, envp, cwd, {-1, "", streams.in}, {out_fd, out_path, streams.out},
-                           {streams.err_on_terminal ? slave : -1, err_path, streams.err}, streams.err_with_out);
+  ChildStream in{-1, "", streams.in};
+  ChildStream out{out_fd, out_path, streams.out};
+  ChildStream err{streams.err_on_terminal ? slave : -1, err_path, streams.err};
+  pid_t child = startChild(program, args, envp, cwd, in, out, err, streams.err_with_out);
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (slave >= 0) close(slave);
   if (out_slave >= 0) close(out_slave);
@@ -652,7 +654,7 @@ bool HeldRun::waitUntilErrorStreamFull(int timeout_ms) {
     pollfd closed{err_, POLLHUP, 0};
     if (poll(&closed, 1, 0) > 0 && (closed.revents & POLLHUP) != 0) {
       if (!target().windows || restarted_ || !silent()) return false;
-      // Ended at once: korven's status 1 always comes with a message, so
+      // Ended with nothing written: korven's status 1 always comes with a message, so
       // without one it was wine that failed.
       collect();
       if (result_.status != 1 || !silent() || !restart()) return false;
