@@ -11,23 +11,31 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 bool isControlByte(unsigned char byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
 
-}  // namespace
-
-char* toScreenText(std::string_view text, char* out) {
-  std::size_t i = 0;
-  while (i < text.size()) {
+// Calls visit(at, length, forms) for each character of text, in code page
+// 932, in turn: its bytes at `at`, 1 or 2 of them, and whether they form a
+// character (not a lead byte without its second byte, nor an unused byte).
+template <typename Visit>
+void forEachCharacter(std::string_view text, Visit visit) {
+  for (std::size_t i = 0; i < text.size();) {
     const char* at = text.data() + i;
     std::size_t left = text.size() - i;
     std::size_t length = os::characterLength(at, left);
-    if (length == 2) {
-      *out++ = at[0];
-      *out++ = at[1];
-    } else {
-      auto byte = static_cast<unsigned char>(at[0]);
-      *out++ = isControlByte(byte) || !os::formsCharacter(at, left) ? '?' : at[0];
-    }
+    visit(at, length, os::formsCharacter(at, left));
     i += length;
   }
+}
+
+}  // namespace
+
+char* toScreenText(std::string_view text, char* out) {
+  forEachCharacter(text, [&out](const char* at, std::size_t length, bool forms) {
+    if (!forms || (length == 1 && isControlByte(static_cast<unsigned char>(*at)))) {
+      *out++ = '?';
+    } else {
+      std::memcpy(out, at, length);
+      out += length;
+    }
+  });
   return out;
 }
 
@@ -95,22 +103,15 @@ TextStream& TextStream::putBytes(std::string_view bytes) {
 void TextStream::putShown(std::string_view text, bool dos_text) {
   // The buffer is handed on between characters only, so that each write
   // holds whole characters.
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char* at = text.data() + i;
-    std::size_t left = text.size() - i;
-    std::size_t length = os::characterLength(at, left);
-    if (length == 2) {
-      buffer_.append(at, 2);
-    } else if (!os::formsCharacter(at, left)) {
+  forEachCharacter(text, [&](const char* at, std::size_t length, bool forms) {
+    if (!forms) {
       buffer_.push_back('?');
     } else {
       if (*at == '\n' && !dos_text) buffer_.push_back('\r');
-      buffer_.push_back(*at);
+      buffer_.append(at, length);
     }
-    i += length;
     if (buffer_.size() >= kBufferSize) flush();
-  }
+  });
   endText();
 }
 

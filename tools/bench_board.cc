@@ -1,10 +1,12 @@
 // korven-bench-board: writes a large board for timing korven: KT.BIN and an
 // ID.DAT of COUNT masked records stamped now, so that the roll-over keeps
 // every record's this_month counters.
-//   korven-bench-board DIRECTORY COUNT all|tenth
+//   korven-bench-board DIRECTORY COUNT all|tenth [japanese]
 // With "all" every counter of every block is nonzero, so every row of any
 // ranking is printed; with "tenth" only every tenth record (indexes 0, 10,
-// 20, ...) has nonzero counters and the others are all zero.
+// 20, ...) has nonzero counters and the others are all zero. Handles are
+// "user" and the record index, or with "japanese" 表示ソフト (in Shift-JIS)
+// and the index, as a Japanese board's are.
 // One record is encoded once; each index then patches its record number,
 // handle and counters into a copy, and the records are streamed out in
 // large blocks.
@@ -38,10 +40,11 @@ std::int32_t counterValue(std::uint32_t index, int counter) {
   return static_cast<std::int32_t>(h % 100000u) + 1;
 }
 
-void patchRecord(unsigned char* record, std::uint32_t index, bool nonzero, unsigned char mask) {
+void patchRecord(unsigned char* record, std::uint32_t index, bool nonzero, bool japanese, unsigned char mask) {
   patchInt32(record, userfile::kRecordNumberOffset, static_cast<std::int32_t>(index), mask);
   char handle[userfile::kHandleSize] = {};
-  std::snprintf(handle, sizeof handle, "user%u", index);
+  // 表示ソフト: 95 5C 8E A6 83 5C 83 74 83 67.
+  std::snprintf(handle, sizeof handle, japanese ? "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67%u" : "user%u", index);
   for (std::size_t i = 0; i < userfile::kHandleSize; ++i) {
     record[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]) ^ mask;
   }
@@ -71,10 +74,11 @@ bool parseCount(const char* text, std::uint32_t* count) {
 
 int main(int argc, char** argv) {
   std::uint32_t count = 0;
-  bool all = argc == 4 && std::strcmp(argv[3], "all") == 0;
-  bool tenth = argc == 4 && std::strcmp(argv[3], "tenth") == 0;
-  if (argc != 4 || !parseCount(argv[2], &count) || (!all && !tenth)) {
-    std::fprintf(stderr, "usage: korven-bench-board DIRECTORY COUNT all|tenth\n");
+  bool all = argc >= 4 && std::strcmp(argv[3], "all") == 0;
+  bool tenth = argc >= 4 && std::strcmp(argv[3], "tenth") == 0;
+  bool japanese = argc == 5 && std::strcmp(argv[4], "japanese") == 0;
+  if (argc < 4 || argc > 5 || (argc == 5 && !japanese) || !parseCount(argv[2], &count) || (!all && !tenth)) {
+    std::fprintf(stderr, "usage: korven-bench-board DIRECTORY COUNT all|tenth [japanese]\n");
     return 2;
   }
   std::string directory = argv[1];
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
     std::uint32_t records = count - first < kRecordsPerWrite ? count - first : kRecordsPerWrite;
     for (std::uint32_t k = 0; k < records; ++k) {
       std::uint32_t index = first + k;
-      patchRecord(bytes + k * userfile::kRecordSize, index, all || index % 10 == 0, mask);
+      patchRecord(bytes + k * userfile::kRecordSize, index, all || index % 10 == 0, japanese, mask);
     }
     error = os::writeAll(file, bytes, records * userfile::kRecordSize);
   }
