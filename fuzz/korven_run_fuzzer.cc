@@ -3,7 +3,8 @@
 // any TZ and any current time. The run must end with one of its statuses,
 // leave both files as they were, and print exactly the usage text, the
 // system-file error, the user-file error or the report that the data calls
-// for.
+// for; after the options --all, the nine reports with their titles, and
+// after --help, --version, --top and --json what they begin with.
 //
 // After a report, the same ranking is collected once more and ID.DAT is
 // changed before the report is printed: every row comes from the one read
@@ -73,6 +74,60 @@ bool validCommandLine(const std::vector<std::string>& args, char* category, char
     if (*period == '\0' || std::strchr("mlat", *period) == nullptr) return false;
   }
   return true;
+}
+
+// The options before the original arguments, as the manual page gives
+// them: each argument that begins with "--", up to the first that does
+// not, or past "--" alone.
+struct LeadingOptions {
+  bool bad = false;  // an unknown option or a bad value: the usage text
+  bool help = false;
+  bool version = false;
+  bool all = false;
+  bool json = false;
+  bool top = false;
+  std::size_t rest = 0;  // the index of the first argument after them
+};
+
+LeadingOptions readOptions(const std::vector<std::string>& args) {
+  LeadingOptions o;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    std::string arg = args[i].c_str();  // as the program sees it: up to a NUL
+    if (arg.compare(0, 2, "--") != 0) break;
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--all") {
+      o.all = true;
+    } else if (arg == "--json") {
+      o.json = true;
+    } else if (arg.compare(0, 6, "--top=") == 0) {
+      std::string digits = arg.substr(6);
+      bool decimal = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+      std::string significant = decimal ? digits.substr(std::min(digits.find_first_not_of('0'), digits.size())) : "";
+      if (!decimal || significant.empty() || significant.size() > 5 || std::stoi(significant) > 32767) o.bad = true;
+      o.top = true;
+    } else {
+      o.bad = true;
+    }
+  }
+  o.rest = i;
+  return o;
+}
+
+// The period alone, as --all reads it.
+bool validPeriodAlone(const std::vector<std::string>& args, char* period) {
+  *period = 'l';
+  if (args.empty()) return true;
+  if (args[0].c_str()[0] != '-') return false;
+  *period = fold(args[0].c_str()[1]);
+  return *period != '\0' && std::strchr("mlat", *period) != nullptr;
 }
 
 // The counter a category letter selects (its position in a block) and the
@@ -200,7 +255,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char category, period;
   bool system_file = kt_kind == Kind::kFile && kt_bin.size() >= 2048;
-  if (!validCommandLine(args, &category, &period)) {
+  LeadingOptions options = readOptions(args);
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(options.rest), args.end());
+  bool plain = options.rest == 0;  // the original command line, reported in full below
+  bool valid = !options.bad && (options.all ? validPeriodAlone(rest, &period)
+                                            : validCommandLine(rest, &category, &period));
+  if (!options.bad && (options.help || options.version)) {
+    FUZZ_CHECK(status == 0);
+    FUZZ_CHECK(err_bytes.empty());
+    std::string usage = expected::usageText();
+    FUZZ_CHECK(options.help ? out_bytes.size() > usage.size() && out_bytes.compare(0, usage.size(), usage) == 0
+                            : out_bytes == "korven " KORVEN_VERSION "\r\n");
+  } else if (!valid) {
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes.empty());
     FUZZ_CHECK(err_bytes == expected::usageText());
@@ -222,10 +288,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // month index of the zone (support::monthIndex, which the time-zone
     // target checks against the C library).
     support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
-    std::string expected =
-        model::report(kt_bin, records, records.size() / userfile::kRecordSize, clock_now, category, period,
-                      [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); });
-    FUZZ_CHECK(out_bytes == expected);
+    auto reportOf = [&](char c) {
+      return model::report(kt_bin, records, records.size() / userfile::kRecordSize, clock_now, c, period,
+                           [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); });
+    };
+    if (options.json) {
+      // A JSON document, in UTF-8 with LF line ends.
+      FUZZ_CHECK(out_bytes.compare(0, 2, "{\n") == 0);
+      FUZZ_CHECK(out_bytes.size() >= 4 && out_bytes.compare(out_bytes.size() - 2, 2, "}\n") == 0);
+      FUZZ_CHECK(out_bytes.find('\r') == std::string::npos);
+    } else if (options.top) {
+      // The first rows of each report, and a total: some lines.
+      FUZZ_CHECK(!out_bytes.empty());
+    } else if (options.all) {
+      // The nine reports, each after a blank line and its title.
+      const char* names[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
+                             "メール送信", "アクセス回数", "アクセス時間", "チャット時間"};
+      const char* periods[] = {"今月", "先月", "先月までの合計", "合計"};
+      std::string all;
+      for (int c = 0; c < 9; ++c) {
+        std::string title = std::string("\n  【") + names[c] + "】" + periods[std::strchr("mlat", period) - "mlat"] + "\n";
+        all += expected::crlf(expected::shiftJis(title));
+        all += reportOf("wludrsatc"[c]);
+      }
+      FUZZ_CHECK(out_bytes == all);
+    } else {
+      FUZZ_CHECK(out_bytes == reportOf(category));
+    }
   }
 
   checkUnchanged(kt_path, kt_kind, kt_bin);
@@ -241,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(entries == (kt_kind == Kind::kMissing ? 0u : 1u) +
                             (id_kind == Kind::kMissing && status != 0 ? 0u : 1u));
 
-  if (status == 0 && id_kind == Kind::kFile) {
+  if (status == 0 && id_kind == Kind::kFile && plain) {
     FUZZ_CHECK(reportOfChangedFile(program, category, period, flags >> 5, id_dat) == out_bytes);
   }
   return 0;

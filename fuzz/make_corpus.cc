@@ -163,6 +163,11 @@ void korvenRunInputs() {
       {"short-system-file", 0, "", {"c", "-t"}, kt.substr(0, 100), id},
       {"missing-user-file", 4, "JST-9", {"a"}, kt, ""},
       {"user-file-directory", 8, "JST-9", {"s", "-l"}, kt, ""},
+      {"all-categories", 0, "JST-9", {"--all", "-t"}, kt, id},
+      {"json-top", 0, "EST5EDT", {"--json", "--top=2", "c", "-m"}, kt, id},
+      {"end-of-options", 0, "", {"--", "w", "-m"}, kt, id},
+      {"help", 0, "", {"--help", "x"}, kt, id},
+      {"bad-option", 0, "", {"--top=0", "w"}, kt, id},
   };
   for (const Case& c : cases) {
     CorpusInput input;

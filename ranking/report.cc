@@ -69,10 +69,10 @@ char* putNumber(char* at, std::int64_t value, std::size_t width) {
 
 // A duration, right-aligned in the value column.
 char* putDuration(char* at, std::int64_t value) {
-  support::TimeValue duration(value);
-  std::string_view text = duration.formatDuration();
-  if (text.size() < kValueWidth) at = putBlanks(at, kValueWidth - text.size());
-  return putText(at, text);
+  char text[support::TimeValue::kTextSize];
+  std::size_t length = support::TimeValue::writeDuration(value, text);
+  if (length < kValueWidth) at = putBlanks(at, kValueWidth - length);
+  return putText(at, std::string_view(text, length));
 }
 
 // A value, as a number or as a duration.

@@ -148,24 +148,29 @@ std::int16_t StampMonths::lookUp(std::int64_t stamp) {
 TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}
 
 const char* TimeValue::formatDuration() {
-  // Written from the right, without formatted printing, which would cost
-  // more than the rest of a report's row.
+  text_[writeDuration(count_, text_)] = '\0';
+  return text_;
+}
+
+std::size_t TimeValue::writeDuration(std::int64_t count, char* out) {
+  // Written straight into place, without formatted printing, which would
+  // cost more than the rest of a report's row.
   // The magnitude of the most negative count has no positive int64.
-  std::uint64_t v = static_cast<std::uint64_t>(count_);
-  if (count_ < 0) v = 0 - v;
+  std::uint64_t v = static_cast<std::uint64_t>(count);
+  if (count < 0) v = 0 - v;
   std::uint64_t hours = v / 3600;
   auto rest = static_cast<unsigned>(v % 3600);
-  char* end = text_ + kTextSize - 1;
-  *end = '\0';
-  writeDecimalPair(end - 2, rest % 60);
-  end[-3] = ':';
-  writeDecimalPair(end - 5, rest / 60);
-  end[-6] = ':';
-  char* first = writeDecimal(end - 6, hours);
-  if (hours < 10) *--first = '0';
-  if (count_ < 0) *--first = '-';
-  std::memmove(text_, first, static_cast<std::size_t>(end - first) + 1);
-  return text_;
+  std::size_t hour_digits = hours < 10 ? 2 : decimalLength(hours);
+  char* at = out;
+  if (count < 0) *at++ = '-';
+  if (hours < 10) *at = '0';
+  writeDecimal(at + hour_digits, hours);
+  at += hour_digits;
+  at[0] = ':';
+  writeDecimalPair(at + 1, rest / 60);
+  at[3] = ':';
+  writeDecimalPair(at + 4, rest % 60);
+  return static_cast<std::size_t>(at + 6 - out);
 }
 
 }  // namespace support

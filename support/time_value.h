@@ -4,6 +4,7 @@
 #ifndef KORVEN_SUPPORT_TIME_VALUE_H_
 #define KORVEN_SUPPORT_TIME_VALUE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -99,6 +100,11 @@ class TimeValue {
   // digits, stores it as the text and returns it: 754 gives "00:12:34",
   // -61 gives "-00:01:01", 360000 gives "100:00:00".
   const char* formatDuration();
+
+  // Writes the duration text of count seconds, as formatDuration renders
+  // it, at out, without a NUL, and returns its length. REQUIRES: room for
+  // kTextSize - 1 bytes at out.
+  static std::size_t writeDuration(std::int64_t count, char* out);
 
  private:
   std::int64_t count_;
