@@ -62,9 +62,9 @@ struct Result {
   bool hung = false;  // under wine: killed at the harness's time limit
 };
 
-// A standard stream that korven gets in place of the harness's own:
-// closed, as a careless parent leaves it, or a pipe whose other end has
-// gone (a reader that quit; for standard input, a writer that did).
+// How one standard stream of a run is placed: as the harness sets it up
+// (kHarness), closed, as a careless parent leaves it, or a pipe whose other
+// end has gone (a reader that quit; for standard input, a writer that did).
 enum class Placement { kHarness, kClosed, kBrokenPipe };
 
 // Where a run's standard streams go, beyond the plain case of standard
