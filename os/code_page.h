@@ -1,7 +1,8 @@
 // Code page 932, Shift-JIS as Windows has it and the code page of every
 // text korven writes: which bytes begin a double-byte character, which can
-// be its second byte, and which form no character at all. The terminal
-// seams convert from it.
+// be its second byte, and which form no character at all. The one place
+// these ranges are written: the terminal seams convert from them, and the
+// paths, the screen form of handles and their UTF-8 decoding use them.
 #ifndef KORVEN_OS_CODE_PAGE_H_
 #define KORVEN_OS_CODE_PAGE_H_
 

@@ -1,22 +1,15 @@
 #include "support/code_page_932.h"
 
+#include "os/code_page.h"
+
 namespace support {
 namespace {
 
-// The position of a lead byte in the table, or -1 for a byte that begins
-// no pair.
-int leadPosition(unsigned char b) {
-  if (b >= 0x81 && b <= 0x9F) return b - 0x81;
-  if (b >= 0xE0 && b <= 0xFC) return b - 0xE0 + 0x1F;
-  return -1;
-}
+// The position of a lead byte in the table. REQUIRES: os::isLeadByte(b).
+int leadPosition(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
 
-// The position of a trail byte, or -1 for a byte that ends no pair.
-int trailPosition(unsigned char b) {
-  if (b >= 0x40 && b <= 0x7E) return b - 0x40;
-  if (b >= 0x80 && b <= 0xFC) return b - 0x80 + 0x3F;
-  return -1;
-}
+// The position of a trail byte. REQUIRES: os::isTrailByte(b).
+int trailPosition(unsigned char b) { return b <= 0x7E ? b - 0x40 : b - 0x80 + 0x3F; }
 
 }  // namespace
 
@@ -24,11 +17,8 @@ Decoded decodeCodePage932(std::string_view text) {
   auto first = static_cast<unsigned char>(text[0]);
   if (first < 0x80) return {first, 1};
   if (first >= 0xA1 && first <= 0xDF) return {char32_t{0xFF61} + (first - 0xA1), 1};
-  int lead = leadPosition(first);
-  if (lead < 0 || text.size() < 2) return {kReplacementCharacter, 1};
-  int trail = trailPosition(static_cast<unsigned char>(text[1]));
-  if (trail < 0) return {kReplacementCharacter, 1};
-  char32_t c = kCodePage932Pairs[lead][trail];
+  if (os::characterLength(text.data(), text.size()) != 2) return {kReplacementCharacter, 1};
+  char32_t c = kCodePage932Pairs[leadPosition(first)][trailPosition(static_cast<unsigned char>(text[1]))];
   if (c == 0) return {kReplacementCharacter, 1};
   return {c, 2};
 }

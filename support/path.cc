@@ -1,5 +1,6 @@
 #include "support/path.h"
 
+#include "os/code_page.h"
 #include "os/os.h"
 
 namespace support {
@@ -78,16 +79,12 @@ std::string posixProgramDirectory(std::string_view path) {
 LeadByteTable makeShiftJisTable() {
   LeadByteTable table{};
   for (unsigned byte = 0; byte < table.size(); ++byte) {
-    table[byte] = isShiftJisLeadByte(static_cast<unsigned char>(byte));
+    table[byte] = os::isLeadByte(static_cast<unsigned char>(byte));
   }
   return table;
 }
 
 }  // namespace
-
-bool isShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 const LeadByteTable& shiftJisLeadBytes() {
   static const LeadByteTable table = makeShiftJisTable();

@@ -26,11 +26,7 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::kPosix;
 // Which bytes begin a double-byte character, by byte value.
 using LeadByteTable = std::array<bool, 256>;
 
-// True for the first byte of a Shift-JIS double-byte character
-// (0x81 to 0x9F and 0xE0 to 0xFC).
-bool isShiftJisLeadByte(unsigned char byte);
-
-// The Shift-JIS lead bytes (code page 932) as a table.
+// The Shift-JIS lead bytes (code page 932, os::isLeadByte) as a table.
 const LeadByteTable& shiftJisLeadBytes();
 
 // The lead bytes of the system's code page for file names, read once.

@@ -246,13 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
     unit::IndexedBy<&PosixDirectoryCase::program_path>());
 
 TEST(ShiftJisTest, LeadBytesAreTheTwoDoubleByteRanges) {
+  const LeadByteTable& lead_bytes = shiftJisLeadBytes();
   for (unsigned char byte : {0x81, 0x82, 0x95, 0x9F, 0xE0, 0xEA, 0xFC}) {
-    EXPECT_TRUE(isShiftJisLeadByte(byte)) << static_cast<int>(byte);
+    EXPECT_TRUE(lead_bytes[byte]) << static_cast<int>(byte);
   }
   // ASCII, the backslash, half-width katakana (0xA1 to 0xDF) and the bytes
   // around the ranges.
   for (unsigned char byte : {0x00, 0x5C, 0x7F, 0x80, 0xA0, 0xA1, 0xB1, 0xDF, 0xFD, 0xFF}) {
-    EXPECT_FALSE(isShiftJisLeadByte(byte)) << static_cast<int>(byte);
+    EXPECT_FALSE(lead_bytes[byte]) << static_cast<int>(byte);
   }
 }
 
