@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os/tooling.h"
+#include "tests/expected_text.h"
 
 namespace ranking {
 namespace {
@@ -20,40 +21,19 @@ std::string decodeShiftJis(const std::string& bytes, bool* ok) {
 struct Text {
   const char* name;
   const char* bytes;
-  const char* unicode;
+  std::string unicode;
 };
 
 TEST(Texts, DecodeToTheirUnicodeForm) {
   const Text texts[] = {
-      {"usage", kUsageText,
-      "KT utility  KORVEN ver1.05\n"
-      "---------------------------------------------------\n"
-      "korven [wludrsatc] [-mlat]\n"
-      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
-      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
-      "     r ･･･ メール受信       s ･･･ メール送信\n"
-      "     a ･･･ アクセス回数\n"
-      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
-      "\n"
-      "    -m ･･･ 今月\n"
-      "    -l ･･･*先月\n"
-      "    -a ･･･ 先月までの合計\n"
-      "    -t ･･･ 合計\n"},
+      {"usage", kUsageText, expected::usageUtf8()},
       {"system file error", kSystemFileError, "KT.BIN がオープンできません"},
       {"user file error", kUserFileError, "ID.DAT がオープンできません"},
       {"report header", kReportHeader, "  順位            ＩＤ     ハンドル          \n"},
       {"report rule", kReportRule, "  ---- ---------- -------- ------------------\n"},
       {"total label", kTotalLabel, "  合計 "},
       {"abnormal end", kAbnormalEnd, "Abnormal program termination\n"},
-      {"options", kOptionsText,
-       "\n"
-       "korven [--top=N] [--json] [wludrsatc] [-mlat]\n"
-       "korven --all [--top=N] [--json] [-mlat]\n"
-       "    --all     ･･･ 全 9 項目を一度に\n"
-       "    --top=N   ･･･ 上位 N 件まで (N = 1-32767)\n"
-       "    --json    ･･･ JSON (UTF-8) で出力\n"
-       "    --help    ･･･ この説明\n"
-       "    --version ･･･ バージョン\n"},
+      {"options", kOptionsText, expected::optionsUtf8()},
       {"title open", kTitleOpen, "  【"},
       {"title close", kTitleClose, "】"},
       {"w", categoryName(userfile::kMessagesWritten), "メッセージ書込"},

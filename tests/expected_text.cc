@@ -44,6 +44,17 @@ std::string usageUtf8() {
       "    -t ･･･ 合計\n";
 }
 
+std::string optionsUtf8() {
+  return "\n"
+         "korven [--top=N] [--json] [wludrsatc] [-mlat]\n"
+         "korven --all [--top=N] [--json] [-mlat]\n"
+         "    --all     ･･･ 全 9 項目を一度に\n"
+         "    --top=N   ･･･ 上位 N 件まで (N = 1-32767)\n"
+         "    --json    ･･･ JSON (UTF-8) で出力\n"
+         "    --help    ･･･ この説明\n"
+         "    --version ･･･ バージョン\n";
+}
+
 std::string usageText() { return sjis(usageUtf8()); }
 
 std::string systemFileError() { return sjis("KT.BIN がオープンできません"); }

@@ -36,6 +36,8 @@ std::string systemFileError();
 std::string userFileError();
 // The usage text in UTF-8, each line ended by an LF.
 std::string usageUtf8();
+// The lines that --help writes after the usage text, in UTF-8.
+std::string optionsUtf8();
 
 // Progress bytes "\r#0000" ... "\r#NNNN" for reads 0 to last, counted in
 // full past 9999.

@@ -20,15 +20,7 @@ using harness::expectResult;
 
 // The usage text, then the options' lines, as --help writes them.
 std::string helpText() {
-  return harness::usageText() +
-         harness::sjis("\n"
-                       "korven [--top=N] [--json] [wludrsatc] [-mlat]\n"
-                       "korven --all [--top=N] [--json] [-mlat]\n"
-                       "    --all     ･･･ 全 9 項目を一度に\n"
-                       "    --top=N   ･･･ 上位 N 件まで (N = 1-32767)\n"
-                       "    --json    ･･･ JSON (UTF-8) で出力\n"
-                       "    --help    ･･･ この説明\n"
-                       "    --version ･･･ バージョン\n");
+  return harness::usageText() + harness::sjis(expected::optionsUtf8());
 }
 
 struct LineCase {
