@@ -78,8 +78,10 @@ class Progress {
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table) {
   userfile::MonthRoll months;
-  return collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user,
-                         err, months, std::span<RankTable>(table, 1), nullptr);
+  Collected collected = collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
+                                        system, user, err, months, std::span<RankTable>(table, 1), nullptr);
+  if (collected == Collected::kAll) table->sort();
+  return collected;
 }
 
 namespace {
@@ -170,7 +172,6 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
       ++i;
     }
   }
-  for (RankTable& table : tables) table.sort();
   return Collected::kAll;
 }
 

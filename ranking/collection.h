@@ -83,8 +83,9 @@ enum class Collected {
 Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
                          userfile::UserFile& user, support::TextStream& err, RankTable* table);
 
-// The same for several counters over one period from one read of each
-// record, which gives its value in every counter: tables[k] ranks
+// The same, but with the tables left unsorted (for the caller to sort, as
+// RankTable::sort does), for several counters over one period from one
+// read of each record, which gives its value in every counter: tables[k] ranks
 // counters[k], the progress counts each record once, and months (made
 // before the collection) gives the current month and the clock reading
 // of the run. With more than one counter the tables share the texts of

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "ranking/report.h"
+#include "ranking/reports_ahead.h"
+#include "ranking/table_sorter.h"
+#include "ranking/texts.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
 #include "userfile/clock.h"
@@ -420,6 +423,93 @@ TEST_F(RankingRun, IdsFromTheSystemFile) {
                       "     2          1 ABCDEF01 x\r\n" +
                       "     3          1 ABCDEF02 y\r\n" +
                       reportTail("         3"));
+}
+
+// The nine rankings of one read, their reports made ahead on other
+// threads into memory: each has the bytes printReport writes to a file
+// for its table, in the usage text's order, whole or cut by a top N, with
+// handles that hold an LF, negative values, durations and tables of no
+// row. A report text reserved for fewer rows than it gets never passes
+// for a whole report.
+TEST_F(RankingRun, ReportsMadeAheadAreThoseOfPrintReport) {
+  board::Board b;
+  for (int i = 0; i < 40; ++i) {
+    b.users.push_back(boardUser(i % 7 == 3 ? "line\nfeed" + std::to_string(i) : "user" + std::to_string(i)));
+    for (std::size_t c = 0; c < userfile::kCounterCount; ++c) {
+      // Counter c is nonzero for every (c + 1)-th user, and the last one
+      // never: its tables have no row.
+      if (c + 1 < userfile::kCounterCount && i % (c + 1) == 0) {
+        b.users.back().total.counters[c] = static_cast<std::int32_t>(1000 + 37 * i * (c + 3) % 500);
+        b.users.back().this_month.counters[c] = static_cast<std::int32_t>(3700 * (i % 3));
+      }
+    }
+  }
+  writeBoard(b);
+  sysfile::SystemRecord system(dir_ + "/korven");
+  ASSERT_EQ(system.loadSystemRecord(), 0);
+  std::span<const userfile::Counter> counters = kUsageOrder;
+  for (Period period : kPeriods) {
+    for (std::size_t most_rows : {SIZE_MAX, std::size_t{2}}) {
+      SCOPED_TRACE(testing::Message() << "period " << static_cast<int>(period) << ", rows " << most_rows);
+      userfile::resetModule();
+      userfile::UserFile user;
+      userfile::MonthRoll months;
+      RankTable text_table;
+      RankTable tables[userfile::kCounterCount];
+      std::span<RankTable> used(tables, counters.size());
+      {
+        support::TextStream err_stream(&err_);
+        ASSERT_EQ(collectRankings(counters, period, system, user, err_stream, months, used, &text_table),
+                  Collected::kAll);
+      }
+      TableSorter sorter(used);
+      std::string ahead_bytes;
+      {
+        ReportsAhead ahead(used, counters, most_rows, system, sorter);
+        ASSERT_TRUE(ahead.running());
+        for (std::size_t k = 0; k < counters.size(); ++k) {
+          const ReportText* text = ahead.take(k);
+          ASSERT_NE(text, nullptr);
+          ahead_bytes.append(text->bytes()).append("|");
+        }
+      }
+      std::string printed;
+      {
+        support::TextStream out_stream(&printed);
+        for (std::size_t k = 0; k < counters.size(); ++k) {
+          printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out_stream);
+          out_stream.flush();
+          printed.append("|");
+        }
+      }
+      EXPECT_EQ(ahead_bytes, printed);
+      if (period == Period::kThisMonth && most_rows == SIZE_MAX) {
+        EXPECT_NE(printed.find("line\r\nfeed"), std::string::npos);
+      }
+    }
+  }
+  // Room for one row, a report of several.
+  userfile::resetModule();
+  userfile::UserFile user;
+  userfile::MonthRoll months;
+  RankTable text_table;
+  RankTable tables[2];
+  const userfile::Counter two[] = {userfile::kMessagesWritten, userfile::kAccessSeconds};
+  {
+    support::TextStream err_stream(&err_);
+    ASSERT_EQ(collectRankings(two, Period::kTotal, system, user, err_stream, months, tables, &text_table),
+              Collected::kAll);
+  }
+  tables[0].sort();
+  ASSERT_EQ(tables[0].rowCount(), 40u);
+  ReportText text;
+  ASSERT_EQ(text.reserve(1), 0);
+  printReport(tables[0], false, SIZE_MAX, system, text);
+  EXPECT_TRUE(text.overflowed());
+  ASSERT_EQ(text.reserve(tables[0].rowCount()), 0);
+  EXPECT_EQ(text.bytes(), "");
+  printReport(tables[0], false, SIZE_MAX, system, text);
+  EXPECT_FALSE(text.overflowed());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "ranking/options.h"
 #include "ranking/rank_table.h"
 #include "ranking/report.h"
+#include "ranking/reports_ahead.h"
+#include "ranking/table_sorter.h"
 #include "ranking/texts.h"
 #include "sysfile/system_record.h"
 #include "userfile/month_roll.h"
@@ -108,15 +110,38 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   // reached a shared screen.
   err.flush();
   std::size_t most_rows = mostRows(options);
+  // The later tables are sorted while the reports of the first ones are
+  // printed.
+  TableSorter sorter(used);
   if (options.json) {
+    sorter.waitFor(counters.size() - 1);
     JsonRanking rankings[userfile::kCounterCount];
     for (std::size_t k = 0; k < counters.size(); ++k) rankings[k] = {&tables[k], counters[k], choice.period};
     printJson(std::span<const JsonRanking>(rankings, counters.size()), most_rows, months.time(), months.zone(),
               system, out);
     return ExitStatus::kReported;
   }
+  // For a stream that takes the bytes as they are, the reports after the
+  // first are made in memory while the ones before them go out; the same
+  // bytes come out, in the same order.
+  if (counters.size() > 1 && !out.onTerminal()) {
+    ReportsAhead ahead(used, counters, most_rows, system, sorter);
+    if (ahead.running()) {
+      for (std::size_t k = 0; k < counters.size(); ++k) {
+        printTitle(counters[k], choice.period, out);
+        const ReportText* text = ahead.take(k);
+        if (text != nullptr) {
+          out.putDosText(text->bytes());
+        } else {
+          printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out);
+        }
+      }
+      return ExitStatus::kReported;
+    }
+  }
   for (std::size_t k = 0; k < counters.size(); ++k) {
     if (options.all) printTitle(counters[k], choice.period, out);
+    sorter.waitFor(k);
     printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out);
   }
   return ExitStatus::kReported;

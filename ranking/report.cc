@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "os/os.h"
 #include "ranking/texts.h"
 #include "support/decimal.h"
 #include "support/time_value.h"
@@ -122,10 +123,11 @@ class RankColumn {
   std::size_t rank_ = 0;  // 0: none set yet
 };
 
-}  // namespace
-
-void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
-                 const sysfile::SystemRecord& system, support::TextStream& out) {
+// The report, to a stream or to a report text: Out has TextStream's
+// onTerminal, put, putDosText and placeOutsideText.
+template <typename Out>
+void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+                 const sysfile::SystemRecord& system, Out& out) {
   // A terminal shows handles without their control bytes.
   bool on_terminal = out.onTerminal();
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
@@ -178,6 +180,61 @@ void printReport(const RankTable& table, bool as_duration, std::size_t most_rows
   char total_text[kMostLine];
   char* end = putValue(total_text, total, as_duration);
   out.put(std::string_view(total_text, static_cast<std::size_t>(end - total_text))).put('\n');
+}
+
+}  // namespace
+
+void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+                 const sysfile::SystemRecord& system, support::TextStream& out) {
+  writeReport(table, as_duration, most_rows, system, out);
+}
+
+ReportText::~ReportText() { os::releaseLarge(block_, capacity_); }
+
+std::size_t ReportText::mostBytes(std::size_t rows) {
+  // Every text of the tool's own with each LF as CR LF, and the rows.
+  std::size_t fixed = 2 * (1 + std::strlen(kReportHeader) + 2 * std::strlen(kReportRule) +
+                           std::strlen(kTotalLabel) + kMostLine + 1);
+  if (rows > (SIZE_MAX - fixed) / kMostLine) return SIZE_MAX;
+  return fixed + rows * kMostLine;
+}
+
+int ReportText::reserve(std::size_t rows) {
+  std::size_t bytes = mostBytes(rows);
+  size_ = 0;
+  overflowed_ = false;
+  if (bytes <= capacity_) return 0;
+  if (bytes == SIZE_MAX) return -1;
+  auto* block = static_cast<char*>(os::allocateLarge(bytes));
+  if (block == nullptr) return -1;
+  os::releaseLarge(block_, capacity_);
+  block_ = block;
+  capacity_ = bytes;
+  return 0;
+}
+
+ReportText& ReportText::put(std::string_view text) {
+  if (2 * text.size() > capacity_ - size_) {
+    overflowed_ = true;
+    return *this;
+  }
+  size_ = static_cast<std::size_t>(support::toDosText(text, block_ + size_) - block_);
+  return *this;
+}
+
+ReportText& ReportText::putDosText(std::string_view text) {
+  if (text.size() > capacity_ - size_) {
+    overflowed_ = true;
+    return *this;
+  }
+  if (!text.empty()) std::memcpy(block_ + size_, text.data(), text.size());
+  size_ += text.size();
+  return *this;
+}
+
+void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+                 const sysfile::SystemRecord& system, ReportText& out) {
+  writeReport(table, as_duration, most_rows, system, out);
 }
 
 }  // namespace ranking

@@ -4,6 +4,7 @@
 #define KORVEN_RANKING_REPORT_H_
 
 #include <cstddef>
+#include <string_view>
 
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
@@ -19,6 +20,45 @@ namespace ranking {
 // total is theirs.
 void printReport(const RankTable& table, bool durations, std::size_t most_rows,
                  const sysfile::SystemRecord& system, support::TextStream& out);
+
+// The bytes of a report as a file gets them from printReport, gathered in
+// memory for large tables (os::allocateLarge), for a report that is made
+// before it can go out. reserve makes room for a report of up to rows rows
+// and empties the text; a report that would not fit (never, when reserved
+// for its rows) leaves overflowed() true.
+class ReportText {
+ public:
+  ReportText() = default;
+  ~ReportText();
+  ReportText(const ReportText&) = delete;
+  ReportText& operator=(const ReportText&) = delete;
+
+  // The most bytes a report of rows rows takes; SIZE_MAX when that does
+  // not fit a size.
+  static std::size_t mostBytes(std::size_t rows);
+  // Returns 0, or -1 when the memory cannot be had (the text is then
+  // empty, with the room it had).
+  int reserve(std::size_t rows);
+  std::string_view bytes() const { return std::string_view(block_, size_); }
+  bool overflowed() const { return overflowed_; }
+
+  // As support::TextStream has them for a file.
+  bool onTerminal() const { return false; }
+  ReportText& put(std::string_view text);  // every LF as CR LF
+  ReportText& put(char c) { return put(std::string_view(&c, 1)); }
+  ReportText& putDosText(std::string_view text);
+  char* placeOutsideText(std::string_view text, char* out) const { return support::toDosText(text, out); }
+
+ private:
+  char* block_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  bool overflowed_ = false;
+};
+
+// The report into text, as printReport writes it to a file.
+void printReport(const RankTable& table, bool durations, std::size_t most_rows,
+                 const sysfile::SystemRecord& system, ReportText& text);
 
 }  // namespace ranking
 
