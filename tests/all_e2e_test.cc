@@ -57,10 +57,10 @@ board::Board mixedBoard() {
     u.counters_stamp = board::monthStamp(now, i % 4 == 3 ? 3 : i % 4 == 2 ? 1 : 0, 3 + i % 10);
     for (int c = 0; c < userfile::kCounterCount; ++c) {
       auto at = static_cast<std::size_t>(c);
-      std::int32_t seed = (i * 37 + c * 11) % 23;
-      u.this_month.counters[at] = seed % 4 == 0 ? 0 : seed * (c + 1);
-      u.last_month.counters[at] = (seed * 7) % 5 == 0 ? 0 : (seed % 6) * 100 + c;
-      u.total.counters[at] = u.this_month.counters[at] + u.last_month.counters[at] + (i % 7 == 0 ? -50 : seed % 3 * 999);
+      std::int32_t mix = (i * 37 + c * 11) % 23;
+      u.this_month.counters[at] = mix % 4 == 0 ? 0 : mix * (c + 1);
+      u.last_month.counters[at] = (mix * 7) % 5 == 0 ? 0 : (mix % 6) * 100 + c;
+      u.total.counters[at] = u.this_month.counters[at] + u.last_month.counters[at] + (i % 7 == 0 ? -50 : mix % 3 * 999);
     }
     b.users.push_back(u);
   }
