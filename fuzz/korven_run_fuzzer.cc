@@ -209,7 +209,11 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     support::TextStream out(&report);
     support::TextStream err(&progress);
     ranking::Choice choice{counterOf(category), periodOf(period)};
-    FUZZ_CHECK(ranking::collectRanking(choice, system, user, err, &table) == ranking::Collected::kAll);
+    userfile::MonthRoll months;
+    FUZZ_CHECK(ranking::collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
+                                        system, user, err, months, std::span<ranking::RankTable>(&table, 1),
+                                        nullptr) == ranking::Collected::kAll);
+    table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     ranking::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
   }

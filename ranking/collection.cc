@@ -75,15 +75,6 @@ class Progress {
 
 }  // namespace
 
-Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
-                         userfile::UserFile& user, support::TextStream& err, RankTable* table) {
-  userfile::MonthRoll months;
-  Collected collected = collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
-                                        system, user, err, months, std::span<RankTable>(table, 1), nullptr);
-  if (collected == Collected::kAll) table->sort();
-  return collected;
-}
-
 namespace {
 
 // Adds a record's entries to tables of several counters, which share the

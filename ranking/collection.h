@@ -72,23 +72,16 @@ enum class Collected {
 // Configures the user file module with ID.DAT in the home directory and
 // the system record's ID settings, then reads the records from index 0 up
 // to the first read that finds no whole record, writing the progress
-// indicator to err before every read, and puts one entry per record into
-// *table, sorted: each value with the handle of the same read, so that no
-// record is read twice. TZ and the current month are looked up once, at
-// the start. Returns Collected::kAll when that read met the end of the
-// file; kReadFailed when the system failed it (the table is then
-// incomplete and unsorted); kUserFileUnusable, with nothing written to
+// indicator to err before every read (once per record), and puts one
+// entry per record into each of tables, unsorted (for the caller to sort,
+// as RankTable::sort does): tables[k] ranks counters[k] over period, each
+// value with the handle of the same read, so that no record is read
+// twice. months (made before the collection) gives the current month and
+// the clock reading of the run. Returns Collected::kAll when that read
+// met the end of the file; kReadFailed when the system failed it (the
+// tables are then incomplete); kUserFileUnusable, with nothing written to
 // err, when the user file cannot be opened or created; kOutOfMemory when
-// the table cannot be had.
-Collected collectRanking(const Choice& choice, const sysfile::SystemRecord& system,
-                         userfile::UserFile& user, support::TextStream& err, RankTable* table);
-
-// The same, but with the tables left unsorted (for the caller to sort, as
-// RankTable::sort does), for several counters over one period from one
-// read of each record, which gives its value in every counter: tables[k] ranks
-// counters[k], the progress counts each record once, and months (made
-// before the collection) gives the current month and the clock reading
-// of the run. With more than one counter the tables share the texts of
+// a table cannot be had. With more than one counter the tables share the texts of
 // *text_table, which keeps one handle for each record of a nonzero value
 // in any counter, so that no handle is kept twice; it must outlive them.
 // REQUIRES: as many tables as counters, each empty, and text_table empty.

@@ -196,7 +196,7 @@ board::User boardUser(const std::string& handle_utf8, bool masked = true) {
   return u;
 }
 
-// A board in a temporary directory, read by collectRanking and printed by
+// A board in a temporary directory, read by collectRankings for one counter and printed by
 // printReport as one run of the tool does it.
 class RankingRun : public ::testing::Test {
  protected:
@@ -230,8 +230,12 @@ class RankingRun : public ::testing::Test {
     RankTable table;
     {
       support::TextStream err_stream(&err_);
-      ASSERT_EQ(collectRanking(choice, system, user, err_stream, &table), Collected::kAll);
+      userfile::MonthRoll months;
+      ASSERT_EQ(collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system,
+                                user, err_stream, months, std::span<RankTable>(&table, 1), nullptr),
+                Collected::kAll);
     }
+    table.sort();
     entries_ = table.size();
     if (between) between();
     support::TextStream out_stream(&out_);
