@@ -128,7 +128,8 @@ class RankColumn {
 template <typename Out>
 void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows,
                  const sysfile::SystemRecord& system, Out& out) {
-  // A terminal shows handles without their control bytes.
+  // A terminal shows handles and user IDs, texts from the data files,
+  // without their control bytes.
   bool on_terminal = out.onTerminal();
   userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
   // Whether any user ID can hold an LF: the ID settings are what IDs are
@@ -139,6 +140,9 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
     ids.of(id, n);
     if (std::strchr(id, '\n') != nullptr) ids_hold_line_feed = true;
   }
+  // Whether each ID is written apart first and placed as the stream shows
+  // an outside text, rather than written in place as it is.
+  bool ids_placed = ids_hold_line_feed || on_terminal;
   std::int64_t total = 0;
   out.put("\n").put(kReportHeader).put(kReportRule);
 
@@ -163,8 +167,8 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
     at = putValue(at, row.value, as_duration);
     *at++ = ' ';
     char id[userfile::UserIds::kWriteRoom];
-    std::size_t id_length = ids.write(ids_hold_line_feed ? id : at, row.record_index);
-    at = ids_hold_line_feed ? support::toDosText(std::string_view(id, id_length), at) : at + id_length;
+    std::size_t id_length = ids.write(ids_placed ? id : at, row.record_index);
+    at = ids_placed ? out.placeOutsideText(std::string_view(id, id_length), at) : at + id_length;
     if (id_length < userfile::kIdWidth) at = putBlanks(at, userfile::kIdWidth - id_length);
     *at++ = ' ';
     if (row.handle_has_line_feed || on_terminal) {

@@ -6,7 +6,7 @@
 // A stream onto a terminal shows its texts to a person instead: they go out
 // in the terminal's own character set (os::writeToTerminal), each byte that
 // forms no character of code page 932 as '?', and a text from outside the
-// tool (a handle) with its control bytes as '?' too, so that no stored text
+// tool (a handle, a user ID) with its control bytes as '?' too, so that no stored text
 // can drive the terminal. Anything else gets the bytes as they are.
 #ifndef KORVEN_SUPPORT_TEXT_STREAM_H_
 #define KORVEN_SUPPORT_TEXT_STREAM_H_

@@ -28,22 +28,12 @@ namespace {
 using harness::BoardDir;
 using harness::expectResult;
 
-constexpr char kCategories[] = "wludrsatc";
+using expected::kCategories;
 // The counter each category ranks: its position in a counter block.
 constexpr int kCounterOfReport[] = {0, 1, 2, 3, 8, 7, 4, 5, 6};
 
 // The title line before a category's report, without its line end.
-std::string title(char category, char period) {
-  const char* names[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
-                         "メール送信", "アクセス回数", "アクセス時間", "チャット時間"};
-  const std::string periods = "mlat";
-  const char* period_names[] = {"今月", "先月", "先月までの合計", "合計"};
-  std::string text = "  【";
-  text += names[std::string(kCategories).find(category)];
-  text += "】";
-  text += period_names[periods.find(period)];
-  return harness::sjis(text);
-}
+std::string title(char category, char period) { return harness::sjis(expected::titleUtf8(category, period)); }
 
 // Users stamped this month, last month and long ago, masked and plain,
 // with values of every sign, zeros and ties in each counter.

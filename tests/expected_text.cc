@@ -117,6 +117,15 @@ std::string reportUtf8(const std::vector<std::string>& rows, std::string_view to
 
 std::string emptyReport() { return report({}, "0"); }
 
+std::string titleUtf8(char category, char period) {
+  const char* categories[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
+                              "メール送信",     "アクセス回数",   "アクセス時間",   "チャット時間"};
+  const char* periods[] = {"今月", "先月", "先月までの合計", "合計"};
+  std::string_view all_categories(kCategories);
+  std::string_view all_periods(kPeriods);
+  return std::string("  【") + categories[all_categories.find(category)] + "】" + periods[all_periods.find(period)];
+}
+
 std::string duration(std::int64_t seconds) {
   std::uint64_t v = static_cast<std::uint64_t>(seconds);
   if (seconds < 0) v = 0 - v;

@@ -59,6 +59,14 @@ std::string reportUtf8(const std::vector<std::string>& rows, std::string_view to
 // The report of a board with no nonzero value: no rows, total 0.
 std::string emptyReport();
 
+// The categories of --all in the order of its reports, and the periods.
+inline constexpr char kCategories[] = "wludrsatc";
+inline constexpr char kPeriods[] = "mlat";
+
+// The title line before a report of --all, in UTF-8 without its line end:
+// "  【メッセージ書込】先月" for category 'w' and period 'l'.
+std::string titleUtf8(char category, char period);
+
 // seconds as [-]HH:MM:SS with at least two hour digits.
 std::string duration(std::int64_t seconds);
 

@@ -1,7 +1,8 @@
 // korven on a terminal: the texts shown in the terminal's own character
-// set (the locale's on POSIX), handles without the control bytes that
-// would drive the terminal, and every other kind of output untouched: a
-// file, a pipe and the null device get the bytes a bulletin is made of.
+// set (the locale's on POSIX), handles and user IDs without the control
+// bytes that would drive the terminal, and every other kind of output
+// untouched: a file, a pipe and the null device get the bytes a bulletin
+// is made of.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -57,11 +58,25 @@ const Handle kHandles[] = {
     {"\x80\xA0\xFD\x85\x40", "???\x85\x40", "?????", "?????"},
 };
 
-// Record 0 (the sysop) ranks nothing; record i has a handle of kHandles and
-// 100 - i message writes in all.
+// The ID settings of KT.BIN, which are shown by the rule of handles:
+// record 0's ID would set the window's title, the prefix of the other IDs
+// would clear the screen.
+struct IdSettings {
+  std::string record0;
+  std::string prefix;
+};
+const IdSettings kStoredIds{"\x1B]0;ID\x07", "\x1B[2J"};
+const IdSettings kShownIds{"?]0;ID?", "?[2J"};
+
+// Record 0 (the sysop) ranks first with 100 message writes in all; record
+// i has a handle of kHandles and 100 - i.
 board::Board terminalBoard() {
   board::Board b;
+  b.system.record0_id = kStoredIds.record0;
+  b.system.id_prefix = kStoredIds.prefix;
   b.users.emplace_back();
+  b.users.back().handle = "sysop";
+  b.users.back().total.counters[0] = 100;
   for (std::size_t i = 0; i < std::size(kHandles); ++i) {
     board::User u;
     u.handle = kHandles[i].stored;
@@ -71,16 +86,18 @@ board::Board terminalBoard() {
   return b;
 }
 
-// The report of terminalBoard for "w -t" with each handle as shown(handle).
+// The report of terminalBoard for "w -t" with each handle as shown(handle)
+// and the user IDs made of ids.
 template <typename Shown>
-std::string reportShowing(Shown shown) {
-  std::vector<std::string> rows;
-  int total = 0;
+std::string reportShowing(Shown shown, const IdSettings& ids) {
+  std::vector<std::string> rows = {harness::row(1, "100", ids.record0, "sysop")};
+  int total = 100;
   for (std::size_t i = 0; i < std::size(kHandles); ++i) {
     int value = 99 - static_cast<int>(i);
-    char id[32];
-    std::snprintf(id, sizeof id, "KT%06zu", i + 1);
-    rows.push_back(harness::row(static_cast<int>(i) + 1, std::to_string(value), id, shown(kHandles[i])));
+    char number[32];
+    std::snprintf(number, sizeof number, "%04zu", i + 1);
+    rows.push_back(harness::row(static_cast<int>(i) + 2, std::to_string(value), ids.prefix + number,
+                                shown(kHandles[i])));
     total += value;
   }
   return harness::reportUtf8(rows, std::to_string(total));
@@ -125,13 +142,14 @@ std::string onTerminal(const std::string& utf8, Charset charset) {
   return "";
 }
 
-// The report in Shift-JIS with each handle's bytes as bytes(handle): the
-// own texts converted, the handles' bytes put in as they are.
+// The report in Shift-JIS with each handle's bytes as bytes(handle) and
+// the user IDs made of ids: the own texts converted, the handles' bytes
+// put in as they are.
 template <typename Bytes>
-std::string reportWithBytes(Bytes bytes) {
+std::string reportWithBytes(Bytes bytes, const IdSettings& ids) {
   std::string out = harness::sjis(reportShowing([](const Handle& h) {
     return "<" + std::to_string(&h - kHandles) + ">";
-  }));
+  }, ids));
   for (const Handle& h : kHandles) {
     std::string mark = "<" + std::to_string(&h - kHandles) + ">";
     out.replace(out.find(mark), mark.size(), bytes(h));
@@ -142,16 +160,33 @@ std::string reportWithBytes(Bytes bytes) {
 // The report as a terminal of charset gets it.
 std::string reportOnTerminal(Charset charset) {
   switch (charset) {
-    case Charset::kUtf8: return withCrLf(reportShowing([](const Handle& h) { return std::string(h.utf8); }));
-    case Charset::kEucJp: return withCrLf(eucJp(reportShowing([](const Handle& h) { return std::string(h.euc); })));
-    case Charset::kShiftJis: return reportWithBytes([](const Handle& h) { return std::string(h.sjis); });
+    case Charset::kUtf8:
+      return withCrLf(reportShowing([](const Handle& h) { return std::string(h.utf8); }, kShownIds));
+    case Charset::kEucJp:
+      return withCrLf(eucJp(reportShowing([](const Handle& h) { return std::string(h.euc); }, kShownIds)));
+    case Charset::kShiftJis:
+      return reportWithBytes([](const Handle& h) { return std::string(h.sjis); }, kShownIds);
   }
   return "";
 }
 
-// The report as a file gets it: every handle as stored, each LF as CR LF.
+// The report as a file gets it: every handle and user ID as stored, each
+// LF as CR LF.
 std::string reportAsStored() {
-  return reportWithBytes([](const Handle& h) { return withCrLf(h.stored); });
+  return reportWithBytes([](const Handle& h) { return withCrLf(h.stored); }, kStoredIds);
+}
+
+// What --all -t writes of terminalBoard, given how the w report and the
+// tool's own texts (UTF-8, LF line ends) come out: only w ranks anyone.
+template <typename Own>
+std::string allReports(const std::string& w_report, Own own) {
+  std::string out;
+  for (const char* category = expected::kCategories; *category != '\0'; ++category) {
+    out += own("\n" + expected::titleUtf8(*category, 't') + "\n");
+    bool durations = *category == 't' || *category == 'c';
+    out += *category == 'w' ? w_report : own(harness::reportUtf8({}, durations ? "00:00:00" : "0"));
+  }
+  return out;
 }
 
 // Whether the system has the locale that the environment entry names.
@@ -201,6 +236,21 @@ TEST_P(TerminalBytes, Report) {
   Result result = dir.run(r);
   EXPECT_EQ(result.out, reportOnTerminal(GetParam().charset));
   EXPECT_EQ(result.err, harness::progress(8));  // a file: its bytes
+  EXPECT_EQ(result.status, 0);
+}
+
+// --all shows each report as the category's own run does, titles in the
+// terminal's character set.
+TEST_P(TerminalBytes, AllCategories) {
+  BoardDir dir;
+  dir.writeBoard(terminalBoard());
+  harness::Run r = run({"--all", "-t"});
+  r.streams.out_on_terminal = true;
+  Result result = dir.run(r);
+  Charset charset = GetParam().charset;
+  EXPECT_EQ(result.out, allReports(reportOnTerminal(charset),
+                                   [charset](const std::string& utf8) { return onTerminal(utf8, charset); }));
+  EXPECT_EQ(result.err, harness::progress(8));
   EXPECT_EQ(result.status, 0);
 }
 
@@ -267,6 +317,9 @@ TEST(NotATerminal, GetsTheStoredBytes) {
   dir.writeBoard(terminalBoard());
   const std::string stored = reportAsStored();
   ASSERT_NE(stored.find("\x1B]0;pwned\x07"), std::string::npos);
+  ASSERT_NE(stored.find("\x1B]0;ID\x07"), std::string::npos);
+  ASSERT_NE(stored.find("\x1B[2J0001"), std::string::npos);
+  const std::string all_stored = allReports(stored, [](const std::string& utf8) { return harness::sjis(utf8); });
   for (const char* locale : {"LANG=C.UTF-8", "LANG=ja_JP.EUC-JP"}) {
     SCOPED_TRACE(locale);
     harness::Run r;
@@ -283,6 +336,12 @@ TEST(NotATerminal, GetsTheStoredBytes) {
     Result to_pipe = dir.run(piped);
     EXPECT_TRUE(to_pipe.out == stored) << to_pipe.out;
     EXPECT_EQ(to_pipe.status, 0);
+
+    harness::Run all = r;
+    all.args = {"--all", "-t"};
+    Result all_to_file = dir.run(all);
+    EXPECT_TRUE(all_to_file.out == all_stored) << all_to_file.out;
+    EXPECT_EQ(all_to_file.status, 0);
 
     // korven t -m >file on a terminal: the progress shown, the file's bytes.
     harness::Run shown = r;
@@ -321,8 +380,9 @@ TEST(NotATerminal, NullDeviceGetsTheStoredBytes) {
 
 // ---------------------------------------------------------------------------
 // Shown on a screen: korven in a tmux pane in the C.UTF-8 locale shows the
-// report in Japanese, each line once and at its start, and the handles that
-// would set the pane's title, clear it or colour it leave it as it was.
+// report in Japanese, each line once and at its start, and the handles and
+// user IDs that would set the pane's title, clear it or colour it leave it
+// as it was.
 
 TEST(TerminalScreen, ShowsTheReportAndLeavesThePaneAsItWas) {
   if (!harness::TmuxPane::available()) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
@@ -340,7 +400,7 @@ TEST(TerminalScreen, ShowsTheReportAndLeavesThePaneAsItWas) {
   std::vector<std::string> want = {"before", "#0008"};
   // The report's first line end closes the progress line.
   std::vector<std::string> report =
-      harness::screenLines(reportShowing([](const Handle& h) { return std::string(h.utf8); }));
+      harness::screenLines(reportShowing([](const Handle& h) { return std::string(h.utf8); }, kShownIds));
   want.insert(want.end(), report.begin() + 1, report.end());
   want.insert(want.end(), {"", "status=0"});
   std::size_t first = 0;
