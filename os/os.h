@@ -54,19 +54,6 @@ std::string programPath(const char* started_as);
 // can be taken for the separator "/".
 std::array<bool, 256> pathLeadBytes();
 
-#if defined(_WIN32)
-// For tests: pathLeadBytes reads the lead bytes of code_page instead of the
-// system's ANSI code page; 0 goes back to the system's.
-void setPathCodePageForTesting(unsigned code_page);
-
-// For tests: handle is taken for a console, and what the seam would show on
-// it goes to show as UTF-16 instead, one call a write to the console; a
-// null show ends it. Lets a test see how writes that end inside a
-// double-byte character arrive, with no console of the system's.
-using ConsoleShowForTesting = void (*)(const wchar_t* text, std::size_t length);
-void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show);
-#endif
-
 enum class OpenStatus { kOpened, kMissing, kFailed };
 
 // Opens an existing regular file for binary reading, following links,

@@ -4,6 +4,7 @@
 #include "os/os.h"
 
 #include "os/code_page.h"
+#include "os/os_testing.h"
 
 #include <windows.h>
 
@@ -167,6 +168,26 @@ DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size
   return writeConsoleText(console, wide.data(), wide.size());
 }
 
+// What stands in for ReadFile in a test (setReadForTesting), or null.
+ReadForTesting test_read = nullptr;
+
+// One ReadFile of part bytes at offset. Returns 0 with *got set (0 at the
+// end of the file), or the system's error number.
+DWORD readPart(HANDLE handle, void* buffer, DWORD part, std::uint64_t offset, DWORD* got) {
+  *got = 0;
+  if (test_read != nullptr) {
+    std::uint32_t read = 0;
+    int failure = test_read(reinterpret_cast<FileHandle>(handle), buffer, part, offset, &read);
+    *got = read;
+    return static_cast<DWORD>(failure);
+  }
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (!ReadFile(handle, buffer, part, got, &position)) return GetLastError();
+  return 0;
+}
+
 DWORD writeFileBytes(HANDLE handle, const unsigned char* bytes, std::size_t size) {
   while (size > 0) {
     DWORD part = size < kLargestTransfer ? static_cast<DWORD>(size) : kLargestTransfer;
@@ -223,6 +244,8 @@ void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show) {
   test_console.show = show;
 }
 
+void setReadForTesting(ReadForTesting read) { test_read = read; }
+
 void setPathCodePageForTesting(unsigned code_page) { path_code_page = code_page == 0 ? CP_ACP : code_page; }
 
 std::array<bool, 256> pathLeadBytes() {
@@ -265,13 +288,9 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
   std::size_t done = 0;
   while (done < size) {
     std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD part = size - done < kLargestTransfer ? static_cast<DWORD>(size - done) : kLargestTransfer;
     DWORD got = 0;
-    if (!ReadFile(handle, bytes + done, part, &got, &position)) {
-      DWORD failure = GetLastError();
+    if (DWORD failure = readPart(handle, bytes + done, part, at, &got); failure != 0) {
       if (failure == ERROR_HANDLE_EOF) break;
       if (error != nullptr) *error = static_cast<int>(failure);
       if (done > 0) break;  // the bytes that arrived before the failure

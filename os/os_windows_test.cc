@@ -4,6 +4,7 @@
 // byte without its second byte) shows as '?' and does not swallow the line
 // end after it.
 #include "os/os.h"
+#include "os/os_testing.h"
 
 #include <windows.h>
 

@@ -1,0 +1,40 @@
+// Hooks of the operating-system seam for tests: each lets a test stand in
+// for a part of the system that it cannot arrange for real (a console
+// under wine, another code page, a disk that fails). Nothing in the
+// program sets them.
+#ifndef KORVEN_OS_OS_TESTING_H_
+#define KORVEN_OS_OS_TESTING_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/os.h"
+
+namespace os {
+
+#if defined(_WIN32)
+// pathLeadBytes reads the lead bytes of code_page instead of the system's
+// ANSI code page; 0 goes back to the system's.
+void setPathCodePageForTesting(unsigned code_page);
+
+// handle is taken for a console, and what the seam would show on it goes
+// to show as UTF-16 instead, one call a write to the console; a null show
+// ends it. Lets a test see how writes that end inside a double-byte
+// character arrive, with no console of the system's.
+using ConsoleShowForTesting = void (*)(const wchar_t* text, std::size_t length);
+void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show);
+
+// read stands in for each ReadFile that readAt makes: it is given the file,
+// where the bytes go, how many are asked for (at most 1 GiB) and the offset,
+// and returns 0 with *got set to the bytes it read (0 at the end of the
+// file), or the system's error number of a failed read. A null read goes
+// back to ReadFile. Lets a test make a read fail after earlier bytes
+// arrived, as a failing disk does, with no failing disk.
+using ReadForTesting = int (*)(FileHandle file, void* buffer, std::uint32_t size, std::uint64_t offset,
+                               std::uint32_t* got);
+void setReadForTesting(ReadForTesting read);
+#endif
+
+}  // namespace os
+
+#endif  // KORVEN_OS_OS_TESTING_H_
