@@ -77,6 +77,11 @@ TEST(ParseOptions, Rejected) {
       {"--top= 1"},
       {"--top=1 "},
       {"--top=1x"},
+      // The bytes either side of the digits: ':' after '9', '/' before '0'.
+      {"--top=1:"},
+      {"--top=:1"},
+      {"--top=1/"},
+      {"--top=/1"},
       {"--top", "10"},
       {"--all", "--bogus", "-m"},
       {"--help", "--bogus"},  // every option is read before any is acted on

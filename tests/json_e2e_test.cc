@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,10 +28,13 @@ using harness::BoardDir;
 using harness::expectResult;
 
 // Checks the document at argv[1] as strict JSON in UTF-8 with LF line
-// ends, with exactly the fields it must have, each handle the decoding of
-// its bytes (code page 932, U+FFFD for each byte that forms no character)
-// and each duration that of its value; then writes it flattened, one line
-// per ranking, row and total. Exits 1 with the reason on the first fault.
+// ends and no other raw control byte (00 to 1F, 7F: JSON lets DEL stand
+// unescaped, korven does not), with exactly the fields it must have, each
+// handle the decoding of its bytes (code page 932, U+FFFD for each byte
+// that forms no character) and each duration that of its value; then
+// writes it flattened, one line per ranking, row and total, the program
+// and the moment as JSON strings, so that every character of them counts.
+// Exits 1 with the reason on the first fault.
 constexpr char kPythonCheck[] = R"PY(
 import json, sys
 
@@ -38,8 +43,9 @@ def fail(why):
     sys.exit(1)
 
 raw = open(sys.argv[1], 'rb').read()
-if b'\r' in raw:
-    fail('a CR in the document')
+for at, byte in enumerate(raw):
+    if (byte < 0x20 and byte != 0x0a) or byte == 0x7f:
+        fail('a raw control byte %02x at byte %d of the document' % (byte, at))
 if not raw.endswith(b'\n'):
     fail('no LF at the end')
 
@@ -71,8 +77,8 @@ typed(doc['format_version'], int, 'format_version')
 typed(doc['program'], str, 'program')
 typed(doc['ranked_at'], str, 'ranked_at')
 typed(doc['rankings'], list, 'rankings')
-out = ['format_version %d' % doc['format_version'], 'program ' + doc['program'],
-       'ranked_at ' + doc['ranked_at']]
+out = ['format_version %d' % doc['format_version'], 'program ' + json.dumps(doc['program']),
+       'ranked_at ' + json.dumps(doc['ranked_at'])]
 for r in doc['rankings']:
     seconds = isinstance(r, dict) and r.get('unit') == 'seconds'
     keys(r, ['category', 'category_name', 'period', 'period_name', 'unit', 'records_read', 'rows',
@@ -104,7 +110,7 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 
 // The same flattening in jq.
 constexpr char kJqFlatten[] = R"JQ(
-"format_version \(.format_version)", "program \(.program)", "ranked_at \(.ranked_at)",
+"format_version \(.format_version)", "program \(.program | tojson)", "ranked_at \(.ranked_at | tojson)",
 (.rankings[] |
   "ranking \(.category)|\(.category_name)|\(.period)|\(.period_name)|\(.unit)|\(.records_read)",
   (.rows[] | "row \(.rank)|\(.value)|\(.duration // "")|\(.user_id)|\(.handle_bytes)"),
@@ -177,8 +183,9 @@ std::string flatten(const BoardDir& dir, const std::string& document) {
   return python.status == 0 ? python.out : "";
 }
 
-// Handles of every kind, each user with its own values.
-board::Board handleBoard() {
+// Handles of every kind, each user with its own values; with users, that
+// many users, their handles of these kinds in turn.
+board::Board handleBoard(int users = 0) {
   const std::string handles[] = {
       "sysop",
       "Hanako",
@@ -194,10 +201,10 @@ board::Board handleBoard() {
       "",
   };
   board::Board b;
-  int k = 0;
-  for (const std::string& handle : handles) {
+  const int count = users > 0 ? users : static_cast<int>(std::size(handles));
+  for (int k = 0; k < count; ++k) {
     board::User user;
-    user.handle = handle;
+    user.handle = handles[static_cast<std::size_t>(k) % std::size(handles)];
     user.masked = k % 2 == 0;
     user.counters_stamp = fixtures::kThisMonthStamp;
     for (int c = 0; c < userfile::kCounterCount; ++c) {
@@ -208,7 +215,6 @@ board::Board handleBoard() {
                                 (c == userfile::kAccessSeconds ? 86400 * k : 0) - (k == 5 ? 40 : 0);
     }
     b.users.push_back(user);
-    ++k;
   }
   return b;
 }
@@ -227,26 +233,40 @@ struct JsonCase {
   std::vector<std::string> args;  // with --json
   std::string categories;         // what the rankings rank, in order
   char period;
+  int users = 0;                  // of handleBoard; 0: one of each kind of handle
 };
+
+// A document longer than this goes out in more than one block.
+constexpr std::size_t kOutputBlock = 64 * 1024;
+// The most a document of the cases with thousands of rows may take, by
+// far: a document whose blocks repeat, say, grows with the square of its
+// rows and would fill the disk.
+constexpr std::size_t kMostDocument = 16 << 20;
 
 class JsonDocument : public ::testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonDocument, HoldsTheTextReportsFields) {
   const JsonCase& c = GetParam();
   BoardDir dir;
-  board::Board b = handleBoard();
+  board::Board b = handleBoard(c.users);
   dir.writeBoard(b);
   harness::Run run;
   run.args = c.args;
   run.fake_time = fixtures::kPinnedTime;
+  if (c.users > 0 && !harness::target().windows && access("/usr/bin/prlimit", X_OK) == 0) {
+    run.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(kMostDocument), "--"};
+  }
   harness::Result json = dir.run(run);
   EXPECT_EQ(json.status, 0);
+  if (c.users > 0) {
+    EXPECT_GT(json.out.size(), 2 * kOutputBlock) << "the case is to span several blocks";
+  }
   EXPECT_EQ(json.err, harness::progress(static_cast<int>(b.users.size())));
   std::string flat = flatten(dir, json.out);
   ASSERT_FALSE(flat.empty());
   Flat f = rebuild(flat);
-  EXPECT_EQ(f.header, (std::vector<std::string>{"format_version 1", "program korven 1.06",
-                                                "ranked_at 2026-03-15T21:00:00+09:00"}));
+  EXPECT_EQ(f.header, (std::vector<std::string>{"format_version 1", "program \"korven 1.06\"",
+                                                "ranked_at \"2026-03-15T21:00:00+09:00\""}));
   ASSERT_EQ(f.rankings.size(), c.categories.size());
   ASSERT_EQ(f.reports.size(), c.categories.size());
 
@@ -286,7 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{"Top", {"--top=3", "--json", "c", "-m"}, "c", 'm'},
                       JsonCase{"All", {"--json", "--all", "-t"}, "wludrsatc", 't'},
                       JsonCase{"AllTopLastMonth", {"--all", "--top=2", "--json"}, "wludrsatc", 'l'},
-                      JsonCase{"AllThisMonth", {"--all", "--json", "-m"}, "wludrsatc", 'm'}),
+                      JsonCase{"AllThisMonth", {"--all", "--json", "-m"}, "wludrsatc", 'm'},
+                      // Thousands of rows: the document goes out in blocks.
+                      JsonCase{"ThousandsOfRows", {"--json", "w", "-t"}, "w", 't', 3000},
+                      JsonCase{"AllThousandsOfRows", {"--json", "--all", "-m"}, "wludrsatc", 'm', 3000}),
     unit::NamedBy<&JsonCase::name>());
 
 // The moment is the clock reading of the run, in the TZ rule's local time
@@ -311,7 +334,7 @@ TEST_P(JsonMoment, IsTheRunsClockInItsZone) {
   harness::Result r = dir.run(run);
   ASSERT_EQ(r.status, 0);
   std::string flat = flatten(dir, r.out);
-  EXPECT_NE(flat.find("\nranked_at " + c.ranked_at + "\n"), std::string::npos) << flat;
+  EXPECT_NE(flat.find("\nranked_at \"" + c.ranked_at + "\"\n"), std::string::npos) << flat;
 }
 
 INSTANTIATE_TEST_SUITE_P(
