@@ -205,14 +205,15 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     sysfile::SystemRecord system(program);
     FUZZ_CHECK(system.loadSystemRecord() == 0);
     userfile::UserFile user;
-    ranking::RankTable table;
+    ranking::HandleStore store;
+    ranking::RankTable table(store);
     support::TextStream out(&report);
     support::TextStream err(&progress);
     ranking::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
     FUZZ_CHECK(ranking::collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
-                                        system, user, err, months, std::span<ranking::RankTable>(&table, 1),
-                                        nullptr) == ranking::Collected::kAll);
+                                        system, user, err, months, store,
+                                        std::span<ranking::RankTable>(&table, 1)) == ranking::Collected::kToTheEnd);
     table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     ranking::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);

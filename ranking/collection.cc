@@ -77,12 +77,12 @@ class Progress {
 
 namespace {
 
-// Adds a record's entries to tables of several counters, which share the
-// texts of text_table: the record's handle goes there once, as a row, when
-// any of its values is nonzero. Returns 0, or -1 when memory runs out.
-int addToShared(std::span<const userfile::Counter> counters, Period period, std::int32_t index,
-                const userfile::StoredRecord& record, userfile::MonthRoll& months,
-                std::span<RankTable> tables, RankTable* text_table) {
+// Adds a record's entries to the tables of the counters: the record's
+// handle goes to the store once, when any of its values is nonzero.
+// Returns 0, or -1 when memory runs out.
+int addEntries(std::span<const userfile::Counter> counters, Period period, std::int32_t index,
+               const userfile::StoredRecord& record, userfile::MonthRoll& months, HandleStore& store,
+               std::span<RankTable> tables) {
   std::int32_t values[userfile::kCounterCount];
   bool any = false;
   userfile::Roll roll = period == Period::kTotal ? userfile::Roll::kKeep : months.of(record.countersStamp());
@@ -90,9 +90,18 @@ int addToShared(std::span<const userfile::Counter> counters, Period period, std:
     values[c] = storedValue(record, counters[c], period, roll);
     any = any || values[c] != 0;
   }
-  if (any && text_table->add(index, 1, record) != 0) return -1;
+  if (!any) {
+    for (RankTable& table : tables) table.addZero();
+    return 0;
+  }
+  HandleStore::Text text = 0;
+  if (store.add(index, record, &text) != 0) return -1;
   for (std::size_t c = 0; c < counters.size(); ++c) {
-    if (tables[c].addSharing(values[c], *text_table) != 0) return -1;
+    if (values[c] == 0) {
+      tables[c].addZero();
+    } else if (tables[c].addRow(values[c], text) != 0) {
+      return -1;
+    }
   }
   return 0;
 }
@@ -102,7 +111,7 @@ int addToShared(std::span<const userfile::Counter> counters, Period period, std:
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
                           support::TextStream& err, userfile::MonthRoll& months,
-                          std::span<RankTable> tables, RankTable* text_table) {
+                          HandleStore& store, std::span<RankTable> tables) {
   std::string path = system.systemFilePath(kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
@@ -111,29 +120,21 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
   user.attach();
   if (!user.attached()) return Collected::kUserFileUnusable;
   std::int32_t n = user.recordCount();
-  // A user file whose records, if every one of them counted, would need
-  // more memory than the program can ever have ends at once, rather than
-  // after hours of reading (a sparse file of a billion empty records,
-  // say). Otherwise each table starts with room for a small board and
-  // grows with the rows it gets, so that a large board of few nonzero
+  // A user file whose records, if every one of them counted in one
+  // ranking, would need more memory than the program can ever have ends
+  // at once, rather than after hours of reading (a sparse file of a
+  // billion empty records, say); the same for one ranking and for nine.
+  // Otherwise the store and each table start with room for a small board
+  // and grow with the rows they get, so that a large board of few nonzero
   // values needs little memory.
   std::size_t records = static_cast<std::size_t>(n) + 1;
-  if (RankTable::mostBytes(records) > os::memoryLimit() / std::max<std::size_t>(tables.size(), 1)) {
-    return Collected::kOutOfMemory;
-  }
-  bool shared = counters.size() > 1;
-  if (shared) {
-    // The tables of several counters keep their rows in one block, with
-    // room for every record: 8 bytes a record each, and 8 more for their
-    // sorts, far less than the limit above lets each table have.
-    if (text_table->reserve(std::min(records, kFirstRecords)) != 0 ||
-        RankTable::reserveSharing(tables, records, *text_table) != 0) {
-      return Collected::kOutOfMemory;
-    }
-    text_table->expectEntries(records);
-  } else {
-    if (tables[0].reserve(std::min(records, kFirstRecords)) != 0) return Collected::kOutOfMemory;
-    tables[0].expectEntries(records);
+  if (RankTable::mostBytes(records) > os::memoryLimit()) return Collected::kOutOfMemory;
+  std::size_t first = std::min(records, kFirstRecords);
+  if (store.reserve(first) != 0) return Collected::kOutOfMemory;
+  store.expectRecords(records);
+  for (RankTable& table : tables) {
+    if (table.reserve(first) != 0) return Collected::kOutOfMemory;
+    table.expectEntries(records);
   }
   Progress progress(err);
   // The records come a read-ahead window at a time; each is decoded where
@@ -153,9 +154,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      int added = shared ? addToShared(counters, period, i, record, months, tables, text_table)
-                         : tables[0].add(i, storedValue(record, counters[0], period, months), record);
-      if (added != 0) return Collected::kOutOfMemory;
+      if (addEntries(counters, period, i, record, months, store, tables) != 0) return Collected::kOutOfMemory;
       if (i == INT32_MAX) {
         more = false;
         break;
@@ -163,7 +162,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
       ++i;
     }
   }
-  return Collected::kAll;
+  return Collected::kToTheEnd;
 }
 
 }  // namespace ranking

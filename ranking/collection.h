@@ -63,7 +63,7 @@ inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::
 
 // How a collection ended.
 enum class Collected {
-  kAll,               // every record, up to the end of the file
+  kToTheEnd,          // every record, up to the end of the file
   kReadFailed,        // the system failed a read of the user file: user.readError() says why
   kUserFileUnusable,  // the user file can be neither opened nor created, or is not a regular file
   kOutOfMemory,       // the table's memory could not be had
@@ -73,22 +73,23 @@ enum class Collected {
 // the system record's ID settings, then reads the records from index 0 up
 // to the first read that finds no whole record, writing the progress
 // indicator to err before every read (once per record), and puts one
-// entry per record into each of tables, unsorted (for the caller to sort,
-// as RankTable::sort does): tables[k] ranks counters[k] over period, each
-// value with the handle of the same read, so that no record is read
-// twice. months (made before the collection) gives the current month and
-// the clock reading of the run. Returns Collected::kAll when that read
-// met the end of the file; kReadFailed when the system failed it (the
-// tables are then incomplete); kUserFileUnusable, with nothing written to
-// err, when the user file cannot be opened or created; kOutOfMemory when
-// a table cannot be had. With more than one counter the tables share the texts of
-// *text_table, which keeps one handle for each record of a nonzero value
-// in any counter, so that no handle is kept twice; it must outlive them.
-// REQUIRES: as many tables as counters, each empty, and text_table empty.
+// entry per record into each of tables, unsorted (for the caller to sort):
+// tables[k] ranks counters[k] over period, each value with the handle of
+// the same read, kept once in store for all the tables, so that no record
+// is read twice. months (made before the collection) gives the current
+// month and the clock reading of the run. Returns Collected::kToTheEnd
+// when that read met the end of the file; kReadFailed when the system
+// failed it (the tables are then incomplete); kUserFileUnusable, with
+// nothing written to err, when the user file cannot be opened or created;
+// kOutOfMemory when the memory of the store or a table cannot be had, or
+// when one ranking of every record of the file could never fit the memory
+// the program can have.
+// REQUIRES: as many tables as counters, each empty and showing store,
+// which is empty.
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
                           support::TextStream& err, userfile::MonthRoll& months,
-                          std::span<RankTable> tables, RankTable* text_table);
+                          HandleStore& store, std::span<RankTable> tables);
 
 }  // namespace ranking
 

@@ -11,10 +11,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ranking/report.h"
-#include "ranking/reports_ahead.h"
-#include "ranking/table_sorter.h"
 #include "ranking/texts.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
@@ -227,13 +226,14 @@ class RankingRun : public ::testing::Test {
     ASSERT_EQ(system.loadSystemRecord(), 0);
     userfile::UserFile user;
     Choice choice{counter, period};
-    RankTable table;
+    HandleStore store;
+    RankTable table(store);
     {
       support::TextStream err_stream(&err_);
       userfile::MonthRoll months;
       ASSERT_EQ(collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system,
-                                user, err_stream, months, std::span<RankTable>(&table, 1), nullptr),
-                Collected::kAll);
+                                user, err_stream, months, store, std::span<RankTable>(&table, 1)),
+                Collected::kToTheEnd);
     }
     table.sort();
     entries_ = table.size();
@@ -429,13 +429,13 @@ TEST_F(RankingRun, IdsFromTheSystemFile) {
                       reportTail("         3"));
 }
 
-// The nine rankings of one read, their reports made ahead on other
-// threads into memory: each has the bytes printReport writes to a file
-// for its table, in the usage text's order, whole or cut by a top N, with
-// handles that hold an LF, negative values, durations and tables of no
-// row. A report text reserved for fewer rows than it gets never passes
-// for a whole report.
-TEST_F(RankingRun, ReportsMadeAheadAreThoseOfPrintReport) {
+// The nine rankings of one read, whose handles are kept once for them
+// all: each table's report has the bytes of the same counter collected
+// alone, in the usage text's order, whole or cut by a top N, with handles
+// that hold an LF, negative values, durations and tables of no row. A
+// report text reserved for fewer rows than it gets never passes for a
+// whole report.
+TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
   board::Board b;
   for (int i = 0; i < 40; ++i) {
     b.users.push_back(boardUser(i % 7 == 3 ? "line\nfeed" + std::to_string(i) : "user" + std::to_string(i)));
@@ -451,44 +451,38 @@ TEST_F(RankingRun, ReportsMadeAheadAreThoseOfPrintReport) {
   writeBoard(b);
   sysfile::SystemRecord system(dir_ + "/korven");
   ASSERT_EQ(system.loadSystemRecord(), 0);
-  std::span<const userfile::Counter> counters = kUsageOrder;
+  // The reports of counters collected in one read, each followed by "|".
+  auto reportsOf = [&](std::span<const userfile::Counter> counters, Period period, std::size_t most_rows) {
+    userfile::resetModule();
+    userfile::UserFile user;
+    userfile::MonthRoll months;
+    HandleStore store;
+    std::vector<RankTable> tables;
+    for (std::size_t k = 0; k < counters.size(); ++k) tables.emplace_back(store);
+    std::string printed;
+    {
+      support::TextStream err_stream(&err_);
+      EXPECT_EQ(collectRankings(counters, period, system, user, err_stream, months, store, tables),
+                Collected::kToTheEnd);
+    }
+    support::TextStream out_stream(&printed);
+    for (std::size_t k = 0; k < counters.size(); ++k) {
+      tables[k].sort();
+      printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out_stream);
+      out_stream.flush();
+      printed.append("|");
+    }
+    return printed;
+  };
   for (Period period : kPeriods) {
     for (std::size_t most_rows : {SIZE_MAX, std::size_t{2}}) {
       SCOPED_TRACE(testing::Message() << "period " << static_cast<int>(period) << ", rows " << most_rows);
-      userfile::resetModule();
-      userfile::UserFile user;
-      userfile::MonthRoll months;
-      RankTable text_table;
-      RankTable tables[userfile::kCounterCount];
-      std::span<RankTable> used(tables, counters.size());
-      {
-        support::TextStream err_stream(&err_);
-        ASSERT_EQ(collectRankings(counters, period, system, user, err_stream, months, used, &text_table),
-                  Collected::kAll);
-      }
-      TableSorter sorter(used);
-      std::string ahead_bytes;
-      {
-        ReportsAhead ahead(used, counters, most_rows, system, sorter);
-        ASSERT_TRUE(ahead.running());
-        for (std::size_t k = 0; k < counters.size(); ++k) {
-          const ReportText* text = ahead.take(k);
-          ASSERT_NE(text, nullptr);
-          ahead_bytes.append(text->bytes()).append("|");
-        }
-      }
-      std::string printed;
-      {
-        support::TextStream out_stream(&printed);
-        for (std::size_t k = 0; k < counters.size(); ++k) {
-          printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out_stream);
-          out_stream.flush();
-          printed.append("|");
-        }
-      }
-      EXPECT_EQ(ahead_bytes, printed);
+      std::string alone;
+      for (const userfile::Counter& counter : kUsageOrder) alone += reportsOf({&counter, 1}, period, most_rows);
+      std::string together = reportsOf(kUsageOrder, period, most_rows);
+      EXPECT_EQ(together, alone);
       if (period == Period::kThisMonth && most_rows == SIZE_MAX) {
-        EXPECT_NE(printed.find("line\r\nfeed"), std::string::npos);
+        EXPECT_NE(together.find("line\r\nfeed"), std::string::npos);
       }
     }
   }
@@ -496,23 +490,23 @@ TEST_F(RankingRun, ReportsMadeAheadAreThoseOfPrintReport) {
   userfile::resetModule();
   userfile::UserFile user;
   userfile::MonthRoll months;
-  RankTable text_table;
-  RankTable tables[2];
-  const userfile::Counter two[] = {userfile::kMessagesWritten, userfile::kAccessSeconds};
+  HandleStore store;
+  RankTable table(store);
+  const userfile::Counter one[] = {userfile::kMessagesWritten};
   {
     support::TextStream err_stream(&err_);
-    ASSERT_EQ(collectRankings(two, Period::kTotal, system, user, err_stream, months, tables, &text_table),
-              Collected::kAll);
+    ASSERT_EQ(collectRankings(one, Period::kTotal, system, user, err_stream, months, store, {&table, 1}),
+              Collected::kToTheEnd);
   }
-  tables[0].sort();
-  ASSERT_EQ(tables[0].rowCount(), 40u);
+  table.sort();
+  ASSERT_EQ(table.rowCount(), 40u);
   ReportText text;
   ASSERT_EQ(text.reserve(1), 0);
-  printReport(tables[0], false, SIZE_MAX, system, text);
+  printReport(table, false, SIZE_MAX, system, text);
   EXPECT_TRUE(text.overflowed());
-  ASSERT_EQ(text.reserve(tables[0].rowCount()), 0);
+  ASSERT_EQ(text.reserve(table.rowCount()), 0);
   EXPECT_EQ(text.bytes(), "");
-  printReport(tables[0], false, SIZE_MAX, system, text);
+  printReport(table, false, SIZE_MAX, system, text);
   EXPECT_FALSE(text.overflowed());
 }
 

@@ -137,25 +137,29 @@ void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const user
 
 }  // namespace
 
-void printJson(std::span<const JsonRanking> rankings, std::size_t most_rows, std::int64_t moment,
-               const support::TimeZone& zone, const sysfile::SystemRecord& system,
-               support::TextStream& out) {
-  userfile::UserIds ids(system.idPrefix(), system.reservedId(), system.record0Id());
-  std::string doc;
-  doc.reserve(kBlock + 1024);
-  doc += "{\n  \"format_version\": ";
-  appendNumber(kJsonFormatVersion, &doc);
-  doc += ",\n  \"program\": ";
-  appendString(programVersion(), &doc);
-  doc += ",\n  \"ranked_at\": ";
-  appendString(support::isoLocalTime(moment, zone), &doc);
-  doc += ",\n  \"rankings\": [";
-  for (std::size_t i = 0; i < rankings.size(); ++i) {
-    doc += i == 0 ? "\n" : ",\n";
-    appendRanking(rankings[i], most_rows, ids, &doc, out);
-  }
-  doc += rankings.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  out.putBytes(doc);
+JsonDocument::JsonDocument(std::size_t most_rows, std::int64_t moment, const support::TimeZone& zone,
+                           const sysfile::SystemRecord& system, support::TextStream& out)
+    : most_rows_(most_rows), ids_(system.idPrefix(), system.reservedId(), system.record0Id()), out_(out) {
+  doc_.reserve(kBlock + 1024);
+  doc_ += "{\n  \"format_version\": ";
+  appendNumber(kJsonFormatVersion, &doc_);
+  doc_ += ",\n  \"program\": ";
+  appendString(programVersion(), &doc_);
+  doc_ += ",\n  \"ranked_at\": ";
+  appendString(support::isoLocalTime(moment, zone), &doc_);
+  doc_ += ",\n  \"rankings\": [";
+}
+
+void JsonDocument::add(const JsonRanking& ranking) {
+  doc_ += rankings_ == 0 ? "\n" : ",\n";
+  ++rankings_;
+  appendRanking(ranking, most_rows_, ids_, &doc_, out_);
+}
+
+void JsonDocument::finish() {
+  doc_ += rankings_ == 0 ? "]\n}\n" : "\n  ]\n}\n";
+  out_.putBytes(doc_);
+  doc_.clear();
 }
 
 }  // namespace ranking

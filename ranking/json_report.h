@@ -9,13 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <string>
 
 #include "ranking/command_line.h"
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
+#include "userfile/user_ids.h"
 
 namespace ranking {
 
@@ -30,14 +31,31 @@ struct JsonRanking {
   Period period;
 };
 
-// Writes the document of the rankings, each with at most most_rows rows
-// and the total of those, to out as bytes (never converted for a
-// terminal). moment is the clock reading the run used and zone the time
+// The document of the rankings, each with at most most_rows rows and the
+// total of those, written to out as bytes (never converted for a
+// terminal): its head when made, each ranking as it is added, its end on
+// finish(). moment is the clock reading the run used and zone the time
 // zone its months were worked out in; the user IDs come from the system
-// record's ID settings.
-void printJson(std::span<const JsonRanking> rankings, std::size_t most_rows, std::int64_t moment,
-               const support::TimeZone& zone, const sysfile::SystemRecord& system,
-               support::TextStream& out);
+// record's ID settings, which must outlive the document.
+class JsonDocument {
+ public:
+  JsonDocument(std::size_t most_rows, std::int64_t moment, const support::TimeZone& zone,
+               const sysfile::SystemRecord& system, support::TextStream& out);
+  JsonDocument(const JsonDocument&) = delete;
+  JsonDocument& operator=(const JsonDocument&) = delete;
+
+  // REQUIRES: ranking.table sorted.
+  void add(const JsonRanking& ranking);
+  // REQUIRES: called once, after the last add.
+  void finish();
+
+ private:
+  std::size_t most_rows_;
+  userfile::UserIds ids_;
+  support::TextStream& out_;
+  std::string doc_;  // what has not gone out yet
+  std::size_t rankings_ = 0;
+};
 
 }  // namespace ranking
 

@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "os/os.h"
 #include "ranking/command_line.h"
 #include "ranking/collection.h"
 #include "ranking/exit_status.h"
-#include "ranking/json_report.h"
 #include "ranking/options.h"
 #include "ranking/rank_table.h"
-#include "ranking/report.h"
-#include "ranking/reports_ahead.h"
-#include "ranking/table_sorter.h"
+#include "ranking/rankings_output.h"
 #include "ranking/texts.h"
 #include "sysfile/system_record.h"
 #include "userfile/month_roll.h"
@@ -46,12 +44,6 @@ class HomeDirectoryRelease {
 // The rows a report may have: --top's N, or all of them.
 std::size_t mostRows(const Options& options) {
   return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
-}
-
-// The line before each report of --all: a blank line, then the title that
-// names the category and the period.
-void printTitle(userfile::Counter counter, Period period, support::TextStream& out) {
-  out.put("\n").put(kTitleOpen).put(categoryName(counter)).put(kTitleClose).put(periodName(period)).put("\n");
 }
 
 // The run sequence after start-up. Returns the exit status.
@@ -89,12 +81,13 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
     out.put(kSystemFileError);
     return ExitStatus::kFailure;
   }
-  RankTable text_table;  // the handles, for the tables of --all
-  RankTable tables[userfile::kCounterCount];
-  std::span<RankTable> used(tables, counters.size());
+  HandleStore store;
+  std::vector<RankTable> tables;
+  tables.reserve(counters.size());
+  for (std::size_t k = 0; k < counters.size(); ++k) tables.emplace_back(store);
   userfile::MonthRoll months;
-  switch (collectRankings(counters, choice.period, system, user, err, months, used, &text_table)) {
-    case Collected::kAll:
+  switch (collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
+    case Collected::kToTheEnd:
       break;
     case Collected::kUserFileUnusable:
       out.put(kUserFileError);
@@ -109,41 +102,7 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen.
   err.flush();
-  std::size_t most_rows = mostRows(options);
-  // The later tables are sorted while the reports of the first ones are
-  // printed.
-  TableSorter sorter(used);
-  if (options.json) {
-    sorter.waitFor(counters.size() - 1);
-    JsonRanking rankings[userfile::kCounterCount];
-    for (std::size_t k = 0; k < counters.size(); ++k) rankings[k] = {&tables[k], counters[k], choice.period};
-    printJson(std::span<const JsonRanking>(rankings, counters.size()), most_rows, months.time(), months.zone(),
-              system, out);
-    return ExitStatus::kReported;
-  }
-  // For a stream that takes the bytes as they are, the reports after the
-  // first are made in memory while the ones before them go out; the same
-  // bytes come out, in the same order.
-  if (counters.size() > 1 && !out.onTerminal()) {
-    ReportsAhead ahead(used, counters, most_rows, system, sorter);
-    if (ahead.running()) {
-      for (std::size_t k = 0; k < counters.size(); ++k) {
-        printTitle(counters[k], choice.period, out);
-        const ReportText* text = ahead.take(k);
-        if (text != nullptr) {
-          out.putDosText(text->bytes());
-        } else {
-          printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out);
-        }
-      }
-      return ExitStatus::kReported;
-    }
-  }
-  for (std::size_t k = 0; k < counters.size(); ++k) {
-    if (options.all) printTitle(counters[k], choice.period, out);
-    sorter.waitFor(k);
-    printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out);
-  }
+  printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months, system, out);
   return ExitStatus::kReported;
 }
 

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace ranking {
@@ -27,10 +28,28 @@ UserRecord recordWithHandle(std::string_view handle) {
   return record;
 }
 
+// One ranking as the collection makes it: a table and the store of its
+// handles, each entry added as the collection adds it.
+struct OneRanking {
+  HandleStore store;
+  RankTable table{store};
+
+  int reserve(std::size_t records) { return store.reserve(records) != 0 || table.reserve(records) != 0 ? -1 : 0; }
+  int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
+    if (value == 0) {
+      table.addZero();
+      return 0;
+    }
+    HandleStore::Text text = 0;
+    if (store.add(record_index, record, &text) != 0) return -1;
+    return table.addRow(value, text);
+  }
+};
+
 // Adds the entry of a record with handle, as the collection adds it.
-int addEntry(RankTable& table, std::int32_t record_index, std::int32_t value, std::string_view handle) {
+int addEntry(OneRanking& ranking, std::int32_t record_index, std::int32_t value, std::string_view handle) {
   UserRecord record = recordWithHandle(handle);
-  return table.add(record_index, value, userfile::StoredRecord(record.bytes.data()));
+  return ranking.add(record_index, value, userfile::StoredRecord(record.bytes.data()));
 }
 
 // The rows of a table in their present order: rank, record index, value
@@ -60,10 +79,11 @@ std::vector<ShownRow> shownRows(const RankTable& table) {
 std::string handleOf(std::int32_t i) { return std::string("h").append(std::to_string(i)); }
 
 TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
-  RankTable table;
+  OneRanking ranking;
+  RankTable& table = ranking.table;
   EXPECT_EQ(table.size(), 0u);
   for (std::int32_t i = 0; i < 1000; ++i) {
-    ASSERT_EQ(addEntry(table, i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
+    ASSERT_EQ(addEntry(ranking, i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
   }
   EXPECT_EQ(table.size(), 1000u);
   ASSERT_EQ(table.rowCount(), 666u);
@@ -89,9 +109,10 @@ TEST(RankTableTest, HandlesOfAnyLength) {
                                  "ABCDEFGHIJKLMNOPQR",
                                  "ABCDEFGHIJKLMNOPQRS",
                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
-  RankTable table;
+  OneRanking ranking;
+  RankTable& table = ranking.table;
   for (std::size_t i = 0; i < std::size(handles); ++i) {
-    ASSERT_EQ(addEntry(table, static_cast<std::int32_t>(i), -1, handles[i]), 0);
+    ASSERT_EQ(addEntry(ranking, static_cast<std::int32_t>(i), -1, handles[i]), 0);
   }
   ASSERT_EQ(table.rowCount(), std::size(handles));
   for (std::size_t i = 0; i < std::size(handles); ++i) {
@@ -101,10 +122,11 @@ TEST(RankTableTest, HandlesOfAnyLength) {
 }
 
 TEST(RankTableTest, ReserveThenGrowBeyond) {
-  RankTable table;
-  ASSERT_EQ(table.reserve(3), 0);
-  ASSERT_EQ(table.reserve(1), 0);
-  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(addEntry(table, i, -i - 1, handleOf(i)), 0);
+  OneRanking ranking;
+  RankTable& table = ranking.table;
+  ASSERT_EQ(ranking.reserve(3), 0);
+  ASSERT_EQ(ranking.reserve(1), 0);
+  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(addEntry(ranking, i, -i - 1, handleOf(i)), 0);
   ASSERT_EQ(table.rowCount(), 40u);
   EXPECT_EQ(table.row(39).value, -40);
   EXPECT_EQ(table.row(39).handle, "h39");
@@ -115,8 +137,9 @@ TEST(RankTableTest, ReserveThenGrowBeyond) {
 // or not, of every length and with LFs, also once the rows outgrow the
 // room reserved (as when the file grows during the run).
 TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
-  RankTable table;
-  ASSERT_EQ(table.reserve(3), 0);
+  OneRanking ranking;
+  RankTable& table = ranking.table;
+  ASSERT_EQ(ranking.reserve(3), 0);
   std::vector<ShownRow> want;
   std::vector<bool> line_feeds;
   for (std::int32_t i = 0; i < 300; ++i) {
@@ -130,7 +153,7 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
       record.applyMask();
     }
     std::int32_t value = i % 5 == 0 ? 0 : -i;
-    ASSERT_EQ(table.add(i, value, userfile::StoredRecord(record.bytes.data())), 0);
+    ASSERT_EQ(ranking.add(i, value, userfile::StoredRecord(record.bytes.data())), 0);
     if (value != 0) {
       want.push_back({0, i, value, handle});
       line_feeds.push_back(handle.find('\n') != std::string::npos);
@@ -154,9 +177,11 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
 void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expected) {
   SCOPED_TRACE(testing::Message() << "reserved " << reserved << ", rows " << count << ", entries expected "
                                   << expected);
-  RankTable table;
-  ASSERT_EQ(table.reserve(reserved), 0);
+  OneRanking ranking;
+  RankTable& table = ranking.table;
+  ASSERT_EQ(ranking.reserve(reserved), 0);
   table.expectEntries(expected);
+  ranking.store.expectRecords(expected != 0 ? expected : 0);
   auto handleOfRow = [](std::size_t i) {
     std::string handle = std::string("H").append(std::to_string(i));
     return handle + std::string(19 - handle.size(), '-');
@@ -168,9 +193,9 @@ void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expect
     std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
     record.bytes[userfile::kHandleOffset + 19] = 'X';
     if (expected != 0) {
-      ASSERT_EQ(table.add(static_cast<std::int32_t>(i), 0, userfile::StoredRecord(record.bytes.data())), 0);
+      ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), 0, userfile::StoredRecord(record.bytes.data())), 0);
     }
-    ASSERT_EQ(table.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
+    ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
   }
   ASSERT_EQ(table.size(), expected != 0 ? 2 * count : count);
   table.sort();
@@ -201,24 +226,29 @@ TEST(RankTableTest, FullTablesStayInTheirMemory) {
 }
 
 TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
-  RankTable table;
-  ASSERT_EQ(addEntry(table, 7, 70, "seven"), 0);
-  ASSERT_EQ(addEntry(table, 8, 0, ""), 0);
-  EXPECT_EQ(table.reserve(SIZE_MAX / 8 + 1), -1);
-  EXPECT_EQ(table.reserve(SIZE_MAX / 24 + 1), -1);
+  OneRanking ranking;
+  RankTable& table = ranking.table;
+  ASSERT_EQ(addEntry(ranking, 7, 70, "seven"), 0);
+  ASSERT_EQ(addEntry(ranking, 8, 0, ""), 0);
+  EXPECT_EQ(ranking.reserve(SIZE_MAX / 8 + 1), -1);
+  EXPECT_EQ(ranking.reserve(SIZE_MAX / 24 + 1), -1);
+  EXPECT_EQ(ranking.reserve(SIZE_MAX), -1);
+  EXPECT_EQ(table.reserve(SIZE_MAX / 16 + 1), -1);
   EXPECT_EQ(table.reserve(SIZE_MAX), -1);
+  EXPECT_EQ(ranking.store.reserve(SIZE_MAX / 24 + 1), -1);
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 7, 70, "seven"}}));
-  EXPECT_EQ(addEntry(table, 9, 80, "nine"), 0);
+  EXPECT_EQ(addEntry(ranking, 9, 80, "nine"), 0);
   EXPECT_EQ(table.rowCount(), 2u);
 }
 
 // Ranks count every entry, zero ones too: the negative values rank after
 // all of them.
 TEST(RankTableTest, SortsIntoRankingOrder) {
-  RankTable table;
+  OneRanking ranking;
+  RankTable& table = ranking.table;
   const std::int32_t values[] = {0, -1, 5, 5, INT32_MIN, INT32_MAX, 0};
-  for (std::int32_t i = 0; i < 7; ++i) ASSERT_EQ(addEntry(table, i, values[i], handleOf(i)), 0);
+  for (std::int32_t i = 0; i < 7; ++i) ASSERT_EQ(addEntry(ranking, i, values[i], handleOf(i)), 0);
   table.sort();
   EXPECT_EQ(table.size(), 7u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 5, INT32_MAX, "h5"},
@@ -245,7 +275,8 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const std::int32_t count = 5000;
-    RankTable table;
+    OneRanking ranking;
+  RankTable& table = ranking.table;
     std::vector<std::int32_t> values(count);
     std::size_t zeros = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -253,7 +284,7 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
       std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
       values[i] = static_cast<std::int32_t>(bits);
       if (bits == 0) ++zeros;
-      ASSERT_EQ(addEntry(table, i, values[i], handleOf(i)), 0);
+      ASSERT_EQ(addEntry(ranking, i, values[i], handleOf(i)), 0);
     }
     table.sort();
     ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
@@ -275,19 +306,18 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
   }
 }
 
-// Tables that share a text table show its handles: each row the record
-// that gave its value, with the ranks of its own zeros, also after the text
-// table outgrows the room reserved and its texts move (as when the file
-// grows during the run), and sorted into their own order.
-TEST(RankTableTest, SharingTablesShowTheTextTablesHandles) {
-  for (std::size_t reserved : {std::size_t{1}, std::size_t{3}, std::size_t{5000}}) {
+// Tables of one store show its handles: each row the record that gave its
+// value, with the ranks of its own zeros, also after the store outgrows
+// the room reserved and its texts move (as when the file grows during the
+// run), and sorted into their own order.
+TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
+  for (std::size_t reserved : {std::size_t{0}, std::size_t{3}, std::size_t{5000}}) {
     SCOPED_TRACE(testing::Message() << reserved << " reserved");
-    RankTable texts;
-    RankTable tables[2];
-    RankTable& first = tables[0];
-    RankTable& second = tables[1];
-    ASSERT_EQ(texts.reserve(reserved), 0);
-    ASSERT_EQ(RankTable::reserveSharing(tables, reserved, texts), 0);
+    HandleStore store;
+    RankTable first(store);
+    RankTable second(store);
+    ASSERT_EQ(store.reserve(reserved), 0);
+    ASSERT_EQ(first.reserve(reserved), 0);
     std::vector<ShownRow> want_first;
     std::vector<ShownRow> want_second;
     const std::int32_t kRecords = 3000;
@@ -295,15 +325,21 @@ TEST(RankTableTest, SharingTablesShowTheTextTablesHandles) {
       std::int32_t a = i % 4 == 0 ? 0 : i % 7;         // zeros, ties
       std::int32_t b = i % 5 == 0 ? 0 : 1000 - i % 11;  // its own zeros
       if (a == 0 && b == 0) {
-        ASSERT_EQ(first.addSharing(0, texts), 0);
-        ASSERT_EQ(second.addSharing(0, texts), 0);
+        first.addZero();
+        second.addZero();
         continue;
       }
-      ASSERT_EQ(addEntry(texts, i, 1, handleOf(i)), 0);
-      ASSERT_EQ(first.addSharing(a, texts), 0);
-      ASSERT_EQ(second.addSharing(b, texts), 0);
-      if (a != 0) want_first.push_back({0, i, a, handleOf(i)});
-      if (b != 0) want_second.push_back({0, i, b, handleOf(i)});
+      UserRecord record = recordWithHandle(handleOf(i));
+      HandleStore::Text text = 0;
+      ASSERT_EQ(store.add(i, userfile::StoredRecord(record.bytes.data()), &text), 0);
+      for (auto [table, value, want] : {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
+        if (value == 0) {
+          table->addZero();
+          continue;
+        }
+        ASSERT_EQ(table->addRow(value, text), 0);
+        want->push_back({0, i, value, handleOf(i)});
+      }
     }
     EXPECT_EQ(first.size(), static_cast<std::size_t>(kRecords));
     EXPECT_EQ(second.size(), static_cast<std::size_t>(kRecords));

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string_view>
 
-#include "os/os.h"
 #include "ranking/texts.h"
 #include "support/decimal.h"
 #include "support/time_value.h"
@@ -39,7 +38,7 @@ constexpr std::size_t kMostValue = std::max({kNumberBlanks, std::size_t{20}, std
 // total's text fits it too.
 constexpr std::size_t kMostLine = 2 + kRankColumns + 1 + kMostValue + 1 +
                                   std::max(userfile::UserIds::kWriteRoom, 2 * userfile::kIdWidth) + 1 +
-                                  std::max(RankTable::kHandleReadable, 2 * userfile::kHandleSize) + 2;
+                                  std::max(HandleStore::kHandleReadable, 2 * userfile::kHandleSize) + 2;
 
 // The rows are built in place, in their DOS form (every LF as CR LF), by
 // these helpers, each of which writes at `at` and returns the end of what
@@ -174,7 +173,7 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
     if (row.handle_has_line_feed || on_terminal) {
       at = out.placeOutsideText(row.handle, at);
     } else {
-      std::memcpy(at, row.handle.data(), RankTable::kHandleReadable);  // whole words
+      std::memcpy(at, row.handle.data(), HandleStore::kHandleReadable);  // whole words
       at += row.handle.size();
     }
     at = putText(at, "\r\n");
@@ -193,8 +192,6 @@ void printReport(const RankTable& table, bool as_duration, std::size_t most_rows
   writeReport(table, as_duration, most_rows, system, out);
 }
 
-ReportText::~ReportText() { os::releaseLarge(block_, capacity_); }
-
 std::size_t ReportText::mostBytes(std::size_t rows) {
   // Every text of the tool's own with each LF as CR LF, and the rows.
   std::size_t fixed = 2 * (1 + std::strlen(kReportHeader) + 2 * std::strlen(kReportRule) +
@@ -207,31 +204,26 @@ int ReportText::reserve(std::size_t rows) {
   std::size_t bytes = mostBytes(rows);
   size_ = 0;
   overflowed_ = false;
-  if (bytes <= capacity_) return 0;
+  if (bytes <= block_.size()) return 0;
   if (bytes == SIZE_MAX) return -1;
-  auto* block = static_cast<char*>(os::allocateLarge(bytes));
-  if (block == nullptr) return -1;
-  os::releaseLarge(block_, capacity_);
-  block_ = block;
-  capacity_ = bytes;
-  return 0;
+  return block_.resize(bytes, 0);
 }
 
 ReportText& ReportText::put(std::string_view text) {
-  if (2 * text.size() > capacity_ - size_) {
+  if (2 * text.size() > block_.size() - size_) {
     overflowed_ = true;
     return *this;
   }
-  size_ = static_cast<std::size_t>(support::toDosText(text, block_ + size_) - block_);
+  size_ = static_cast<std::size_t>(support::toDosText(text, data() + size_) - data());
   return *this;
 }
 
 ReportText& ReportText::putDosText(std::string_view text) {
-  if (text.size() > capacity_ - size_) {
+  if (text.size() > block_.size() - size_) {
     overflowed_ = true;
     return *this;
   }
-  if (!text.empty()) std::memcpy(block_ + size_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(data() + size_, text.data(), text.size());
   size_ += text.size();
   return *this;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ranking/rank_table.h"
+#include "support/large_block.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 
@@ -22,14 +23,13 @@ void printReport(const RankTable& table, bool durations, std::size_t most_rows,
                  const sysfile::SystemRecord& system, support::TextStream& out);
 
 // The bytes of a report as a file gets them from printReport, gathered in
-// memory for large tables (os::allocateLarge), for a report that is made
+// memory for large tables (support::LargeBlock), for a report that is made
 // before it can go out. reserve makes room for a report of up to rows rows
 // and empties the text; a report that would not fit (never, when reserved
 // for its rows) leaves overflowed() true.
 class ReportText {
  public:
   ReportText() = default;
-  ~ReportText();
   ReportText(const ReportText&) = delete;
   ReportText& operator=(const ReportText&) = delete;
 
@@ -39,7 +39,7 @@ class ReportText {
   // Returns 0, or -1 when the memory cannot be had (the text is then
   // empty, with the room it had).
   int reserve(std::size_t rows);
-  std::string_view bytes() const { return std::string_view(block_, size_); }
+  std::string_view bytes() const { return std::string_view(data(), size_); }
   bool overflowed() const { return overflowed_; }
 
   // As support::TextStream has them for a file.
@@ -50,8 +50,9 @@ class ReportText {
   char* placeOutsideText(std::string_view text, char* out) const { return support::toDosText(text, out); }
 
  private:
-  char* block_ = nullptr;
-  std::size_t capacity_ = 0;
+  char* data() const { return static_cast<char*>(block_.data()); }
+
+  support::LargeBlock block_;
   std::size_t size_ = 0;
   bool overflowed_ = false;
 };

@@ -37,10 +37,10 @@ std::string title(char category, char period) { return harness::sjis(expected::t
 
 // Users stamped this month, last month and long ago, masked and plain,
 // with values of every sign, zeros and ties in each counter.
-board::Board mixedBoard() {
+board::Board mixedBoard(int users = 40) {
   board::Board b;
   std::int64_t now = fixtures::kPinnedNow;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < users; ++i) {
     board::User u;
     u.handle = i % 5 == 0 ? harness::sjis("山田" + std::to_string(i)) : "user" + std::to_string(i);
     u.masked = i % 3 != 1;
@@ -147,6 +147,31 @@ TEST(AllCategories, FailAsOneCategoryFails) {
     EXPECT_EQ(one.status, 255);
     expectResult(dir.run({"--all", "-m"}), one.out, one.err, one.status);
     expectResult(dir.run({"--top=3", "--all"}), one.out, one.err, one.status);
+  }
+}
+
+// Worker threads that cannot be had change nothing but the time: the
+// first, second, ... start of a thread fails in turn (EAGAIN, as for a
+// user at the process limit), and then every one, and each run gives the
+// bytes and status of the run in which all of them start.
+TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
+  KORVEN_SKIP_ON_WINDOWS("the failing thread starts come from a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(mixedBoard(3000));
+  const std::vector<std::string> runs[] = {{"--all", "-m"}, {"--top=3", "--all", "-t"}, {"--json", "--all", "-a"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
+    harness::Result normal = dir.run(args);
+    ASSERT_EQ(normal.status, 0);
+    for (const char* failing : {"1", "2", "3", "4", "all"}) {
+      SCOPED_TRACE(testing::Message() << "failing start " << failing);
+      harness::Run run;
+      run.args = args;
+      run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, std::string("KORVEN_FAULT_THREADS=") + failing,
+                 // The preloaded library comes before the sanitizers' runtime.
+                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+      expectResult(dir.run(run), normal.out, normal.err, 0);
+    }
   }
 }
 

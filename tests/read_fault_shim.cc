@@ -14,14 +14,19 @@
 //                       fails with the error number ERRNO, once; the writes
 //                       before and after it go to the C library
 // A write error that happens once and then clears, as a flaky disk or
-// network file system gives.
+// network file system gives. Thread starts:
+//   KORVEN_FAULT_THREADS  N: the N-th start of a thread (from 1) fails
+//                         with EAGAIN, as where the user has no process
+//                         left to have; "all": every start fails
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -98,9 +103,29 @@ WriteFault readWriteFault() {
   return fault;
 }
 
+// Which thread start fails: 0 none, -1 every one, else the N-th.
+long readThreadFault() {
+  const char* setting = std::getenv("KORVEN_FAULT_THREADS");
+  if (setting == nullptr) return 0;
+  if (std::strcmp(setting, "all") == 0) return -1;
+  char* end = nullptr;
+  long nth = std::strtol(setting, &end, 10);
+  return *end == '\0' && nth > 0 ? nth : 0;
+}
+
 }  // namespace
 
 extern "C" {
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  using CreateFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const CreateFunction real = reinterpret_cast<CreateFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  static const long fault = readThreadFault();
+  static long starts = 0;
+  ++starts;
+  if (fault == -1 || starts == fault) return EAGAIN;
+  return real(thread, attributes, start, argument);
+}
 
 ssize_t write(int fd, const void* data, size_t size) {
   static const WriteFunction real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));

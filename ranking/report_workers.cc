@@ -1,0 +1,100 @@
+#include "ranking/report_workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+#include "ranking/report_workers_testing.h"
+
+namespace ranking {
+namespace {
+
+constexpr unsigned kMostThreads = 3;
+
+std::atomic<std::uint32_t> failing_starts{0};
+
+}  // namespace
+
+void setFailingThreadStartsForTesting(std::uint32_t failing) { failing_starts = failing; }
+
+unsigned ReportWorkers::threadsForThisMachine() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
+}
+
+ReportWorkers::ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters,
+                             std::size_t most_rows, const sysfile::SystemRecord& system, unsigned threads)
+    : tables_(tables),
+      counters_(counters),
+      most_rows_(most_rows),
+      system_(system),
+      window_(std::size_t{threads} + 1),
+      texts_(new ReportText[threads == 0 ? 0 : window_]),
+      done_(new Done[tables.size()]()) {
+  std::uint32_t failing = failing_starts;
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      if (t < 32 && (failing >> t & 1) != 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // as many as could be had; the caller takes the rest
+    }
+  }
+}
+
+ReportWorkers::~ReportWorkers() {
+  {
+    support::MutexLock lock(&mutex_);
+    stopping_ = true;
+    changed_.signalAll();
+  }
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool ReportWorkers::claim(std::size_t* k) {
+  support::MutexLock lock(&mutex_);
+  while (!stopping_ && next_ < tables_.size() && next_ >= taken_ + window_) changed_.wait();
+  if (stopping_ || next_ >= tables_.size()) return false;
+  *k = next_++;
+  return true;
+}
+
+bool ReportWorkers::make(std::size_t k) {
+  RankTable& table = tables_[k];
+  table.sort();
+  ReportText& text = texts_[k % window_];
+  if (text.reserve(std::min(table.rowCount(), most_rows_)) != 0) return false;
+  printReport(table, userfile::countsSeconds(counters_[k]), most_rows_, system_, text);
+  return !text.overflowed();
+}
+
+void ReportWorkers::work() {
+  std::size_t k;
+  while (claim(&k)) {
+    bool made = make(k);
+    support::MutexLock lock(&mutex_);
+    done_[k] = made ? Done::kMade : Done::kSorted;
+    changed_.signalAll();
+  }
+}
+
+const ReportText* ReportWorkers::take(std::size_t k) {
+  bool mine;
+  bool made = false;
+  {
+    support::MutexLock lock(&mutex_);
+    taken_ = k;
+    changed_.signalAll();  // the reports before k are let go: a worker may go on
+    mine = next_ == k;
+    if (mine) {
+      ++next_;
+    } else {
+      while (done_[k] == Done::kNot) changed_.wait();
+      made = done_[k] == Done::kMade;
+    }
+  }
+  if (mine) tables_[k].sort();
+  return made ? &texts_[k % window_] : nullptr;
+}
+
+}  // namespace ranking

@@ -1,0 +1,94 @@
+// The reports of several rankings, each sorted and made by whichever
+// thread takes it first: a worker thread, which makes it in memory ahead
+// of the one going out, or the caller, which prints it itself.
+#ifndef KORVEN_RANKING_REPORT_WORKERS_H_
+#define KORVEN_RANKING_REPORT_WORKERS_H_
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "ranking/rank_table.h"
+#include "ranking/report.h"
+#include "support/mutex.h"
+#include "sysfile/system_record.h"
+#include "userfile/user_record.h"
+
+namespace ranking {
+
+// Report k is tables[k]'s, as printReport(tables[k],
+// countsSeconds(counters[k]), most_rows, system, ...) writes it to a file.
+// Each table is sorted by the one thread that takes its report, with the
+// table's own memory; the tables are untouched until then. A worker takes
+// the next report not yet taken, at most a few ahead of the one the caller
+// takes last (so that the texts in memory stay few), sorts its table and
+// makes the report in memory. The caller takes the reports in their order
+// and, for one that no worker has taken yet, takes it itself. Without a
+// worker the caller thus sorts every table in turn.
+//
+// One mutex guards all that the threads share: which report is taken
+// next, which one the caller takes, whether each report is done, and the
+// end. A report's text belongs to the worker that makes it until the
+// report is done, then to the caller until it takes the next one.
+class ReportWorkers {
+ public:
+  // Starts up to threads worker threads, as many of them as can be had
+  // (none when threads is 0). The tables, counters and system record must
+  // outlive this object.
+  ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters, std::size_t most_rows,
+                const sysfile::SystemRecord& system, unsigned threads);
+  // Stops the workers and waits for them.
+  ~ReportWorkers();
+  ReportWorkers(const ReportWorkers&) = delete;
+  ReportWorkers& operator=(const ReportWorkers&) = delete;
+
+  // The worker threads running.
+  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+  // Report k: its text, made ahead, valid until the next take; or nullptr
+  // when the caller is to print tables[k], which is sorted by then (the
+  // caller took it first, or its text's memory could not be had). The
+  // report taken before is let go.
+  // REQUIRES: k counts up from 0, one at a time.
+  const ReportText* take(std::size_t k) EXCLUDES(mutex_);
+
+  // The worker threads that --all starts on this machine: one fewer than
+  // its cores, at least one and at most three; with the caller, which
+  // writes the reports out, a machine of four cores is busy with them all.
+  static unsigned threadsForThisMachine();
+
+ private:
+  enum class Done : unsigned char { kNot, kMade, kSorted };
+
+  void work() EXCLUDES(mutex_);
+  // Takes the next report for a worker into *k, waiting while it would be
+  // too far ahead. Returns false when there is none left or the workers
+  // stop.
+  bool claim(std::size_t* k) EXCLUDES(mutex_);
+  // Sorts table k and makes its report into its text. Returns whether the
+  // text was made.
+  bool make(std::size_t k);
+
+  const std::span<RankTable> tables_;
+  const std::span<const userfile::Counter> counters_;
+  const std::size_t most_rows_;
+  const sysfile::SystemRecord& system_;
+  // Reports made ahead of the one taken last, at most; report k is made
+  // in texts_[k % window_].
+  const std::size_t window_;
+  const std::unique_ptr<ReportText[]> texts_;
+
+  support::Mutex mutex_;
+  support::CondVar changed_{&mutex_};  // signalled on every change of the state below
+  std::size_t next_ GUARDED_BY(mutex_) = 0;    // the first report no thread has taken
+  std::size_t taken_ GUARDED_BY(mutex_) = 0;   // the report the caller took last
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  const std::unique_ptr<Done[]> done_ PT_GUARDED_BY(mutex_);
+
+  std::vector<std::thread> threads_;  // started and joined by the caller's thread only
+};
+
+}  // namespace ranking
+
+#endif  // KORVEN_RANKING_REPORT_WORKERS_H_
