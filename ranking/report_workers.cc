@@ -30,7 +30,7 @@ ReportWorkers::ReportWorkers(std::span<RankTable> tables, std::span<const userfi
       system_(system),
       window_(std::size_t{threads} + 1),
       texts_(new ReportText[threads == 0 ? 0 : window_]),
-      done_(new Done[tables.size()]()) {
+      done_(tables.size(), Done::kNot) {
   std::uint32_t failing = failing_starts;
   for (unsigned t = 0; t < threads; ++t) {
     try {

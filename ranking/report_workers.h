@@ -84,7 +84,7 @@ class ReportWorkers {
   std::size_t next_ GUARDED_BY(mutex_) = 0;    // the first report no thread has taken
   std::size_t taken_ GUARDED_BY(mutex_) = 0;   // the report the caller took last
   bool stopping_ GUARDED_BY(mutex_) = false;
-  const std::unique_ptr<Done[]> done_ PT_GUARDED_BY(mutex_);
+  std::vector<Done> done_ GUARDED_BY(mutex_);
 
   std::vector<std::thread> threads_;  // started and joined by the caller's thread only
 };

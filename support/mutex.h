@@ -17,7 +17,6 @@
 #define CAPABILITY(x) KORVEN_THREAD_ANNOTATION(capability(x))
 #define SCOPED_CAPABILITY KORVEN_THREAD_ANNOTATION(scoped_lockable)
 #define GUARDED_BY(x) KORVEN_THREAD_ANNOTATION(guarded_by(x))
-#define PT_GUARDED_BY(x) KORVEN_THREAD_ANNOTATION(pt_guarded_by(x))
 #define REQUIRES(...) KORVEN_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define EXCLUDES(...) KORVEN_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) KORVEN_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
