@@ -136,8 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
 
 // ---------------------------------------------------------------------------
 // A large sparse ID.DAT of few nonzero values under a small address space
-// (ulimit -v 40000): the table holds the rows it gets, not room for every
-// record, so the board is ranked where it ended abnormally before. (A
+// (ulimit -v 40000): the tables hold the rows they get, not room for every
+// record, so the board is ranked where it ended abnormally before, in one
+// ranking and in the nine of --all alike. (A
 // board that could not be ranked in all the memory there is, if every
 // record counted, still ends abnormally at once: see the huge sparse
 // files among the user file cases.)
@@ -145,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
 struct SparseCase {
   const char* name;
   int counting_users;  // records 1 to this many count, as countingBoard's
+  std::vector<std::string> args;
 };
 
 void PrintTo(const SparseCase& c, std::ostream* os) { *os << c.name; }
@@ -167,18 +169,30 @@ TEST_P(SparseBoard, IsRankedInASmallAddressSpace) {
   // The harness's own run reads ID.DAT whole to compare it, which a file
   // of 2 GB makes slow; this case runs korven directly.
   harness::Run run;
-  run.args = kTotals;
+  run.args = GetParam().args;
+  run.fake_time = "@2026-03-31 12:00:00";  // the JSON document's moment
+  harness::Result unlimited =
+      harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
+  if (run.args == kTotals) {
+    ASSERT_TRUE(unlimited.out == (users == 0 ? harness::report({}, "0") : countingReport(users)))
+        << unlimited.out.size() << " bytes of the report";
+  }
   run.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(40000 * 1024), "--"};
   harness::Result r =
       harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
   EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() < 40 ? 0 : r.err.size() - 40);
-  EXPECT_TRUE(r.out == (users == 0 ? harness::report({}, "0") : countingReport(users)))
-      << r.out.size() << " bytes of the report";
+  EXPECT_TRUE(r.out == unlimited.out) << r.out.size() << " bytes of the output, " << unlimited.out.size()
+                                      << " without the limit";
   EXPECT_TRUE(r.err == harness::progress(kRecords)) << r.err.size() << " bytes on the error stream";
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SparseBoard,
-                         ::testing::Values(SparseCase{"AllZero", 0}, SparseCase{"FirstRecordsCount", 20000}),
+                         ::testing::Values(SparseCase{"AllZero", 0, kTotals},
+                                           SparseCase{"FirstRecordsCount", 20000, kTotals},
+                                           SparseCase{"AllZeroAll", 0, {"--all", "-t"}},
+                                           SparseCase{"AllZeroAllJson", 0, {"--json", "--all", "-t"}},
+                                           SparseCase{"FirstRecordsCountAll", 20000, {"--all", "-t"}},
+                                           SparseCase{"FirstRecordsCountAllTop", 20000, {"--top=1", "--all", "-t"}}),
                          [](const ::testing::TestParamInfo<SparseCase>& info) {
                            return info.param.name;
                          });

@@ -181,6 +181,63 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   EXPECT_GT(reports, 0) << "no limit was high enough";
 }
 
+// The same for the nine reports of --all on a board of 200,000 records,
+// every one of which counts in every ranking: the tables, the reports
+// made ahead on other threads and their sorts all want memory. Under
+// each limit the run gives the whole output with status 0, or ends
+// abnormally with status 3 after a part of it (never all of it).
+TEST(OutOfMemory, EveryLimitGivesAllOfAllOrEndsAbnormally) {
+#ifdef KORVEN_TEST_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
+  constexpr int kUsers = 2000;
+  constexpr int kCopies = 100;
+  BoardDir dir;
+  dir.writeBoard(countingBoard(kUsers - 1));
+  {
+    // Record 0 and the users, again and again.
+    std::string records = dir.read("ID.DAT");
+    ASSERT_EQ(records.size(), std::size_t{kUsers} * 2048);
+    std::ofstream file(dir.file("ID.DAT"), std::ios::binary | std::ios::trunc);
+    for (int copy = 0; copy < kCopies; ++copy) file << records;
+    ASSERT_TRUE(file.good());
+  }
+  auto run = [&dir](int kib) {
+    std::string limit = kib == 0 ? "" : "ulimit -v " + std::to_string(kib) + " && ";
+    return harness::runProgram("/bin/sh", {"/bin/sh", "-c", limit + "exec ./korven --all -t"},
+                               {"PATH=/usr/bin:/bin"}, dir.path());
+  };
+  harness::Result whole = run(0);
+  ASSERT_EQ(whole.status, 0);
+  const std::string progress = harness::progress(kUsers * kCopies);
+  ASSERT_TRUE(whole.err == progress);
+  int abnormal_ends = 0;
+  int reports = 0;
+  for (int kib = 4000; kib <= 160000; kib += 4000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    harness::Result r = run(kib);
+    if (r.status == 127) continue;  // too little even to load the program
+    if (r.status == 0) {
+      ++reports;
+      EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes of " << whole.out.size();
+      EXPECT_TRUE(r.err == progress);
+      continue;
+    }
+    ++abnormal_ends;
+    const std::string abnormal = "Abnormal program termination\r\n";
+    EXPECT_EQ(r.status, 3);
+    EXPECT_LT(r.out.size(), whole.out.size());
+    EXPECT_TRUE(whole.out.compare(0, r.out.size(), r.out) == 0) << "not the output's first bytes";
+    ASSERT_GE(r.err.size(), abnormal.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - abnormal.size()), abnormal);
+    std::string before = r.err.substr(0, r.err.size() - abnormal.size());
+    EXPECT_TRUE(progress.compare(0, before.size(), before) == 0);
+  }
+  EXPECT_GT(abnormal_ends, 0) << "no limit was low enough";
+  EXPECT_GT(reports, 0) << "no limit was high enough";
+}
+
 // Memory that runs out during the collection of a board whose progress
 // fills the error stream's buffer (12,000 records, about 74,000 bytes of
 // progress, the error stream to a file): the progress shown so far comes

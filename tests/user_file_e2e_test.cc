@@ -196,9 +196,14 @@ TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
 
   // The harness's own run reads ID.DAT whole to compare it, so this case
   // runs korven directly and compares the file's size and blocks instead.
-  Result r = harness::runProgram("/bin/sh", {"/bin/sh", "-c", "ulimit -v 200000; exec ./korven"},
-                                 {"PATH=/usr/bin:/bin"}, dir.path());
-  expectResult(r, "", "Abnormal program termination\r\n", 3);
+  // One ranking and nine of one read have the same early check: one
+  // ranking of every record could never fit.
+  for (const char* command : {"exec ./korven", "exec ./korven --all", "exec ./korven --json --all -t"}) {
+    SCOPED_TRACE(command);
+    Result r = harness::runProgram("/bin/sh", {"/bin/sh", "-c", std::string("ulimit -v 200000; ") + command},
+                                   {"PATH=/usr/bin:/bin"}, dir.path());
+    expectResult(r, "", "Abnormal program termination\r\n", 3);
+  }
 
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
