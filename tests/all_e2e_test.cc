@@ -161,12 +161,14 @@ TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
   const std::vector<std::string> runs[] = {{"--all", "-m"}, {"--top=3", "--all", "-t"}, {"--json", "--all", "-a"}};
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
-    harness::Result normal = dir.run(args);
+    harness::Run plain;
+    plain.args = args;
+    plain.fake_time = "@2026-03-20 12:00:00";  // the JSON document's moment
+    harness::Result normal = dir.run(plain);
     ASSERT_EQ(normal.status, 0);
     for (const char* failing : {"1", "2", "3", "4", "all"}) {
       SCOPED_TRACE(testing::Message() << "failing start " << failing);
-      harness::Run run;
-      run.args = args;
+      harness::Run run = plain;
       run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, std::string("KORVEN_FAULT_THREADS=") + failing,
                  // The preloaded library comes before the sanitizers' runtime.
                  "ASAN_OPTIONS=verify_asan_link_order=0"};

@@ -472,15 +472,28 @@ std::vector<std::string> BoardDir::names() const {
 
 std::vector<std::string> BoardDir::environment(const Run& run) const {
   std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  // A second library to preload goes after the first, as the loader takes
+  // a list of them.
+  auto add = [&env](const std::string& e) {
+    constexpr std::string_view kPreload = "LD_PRELOAD=";
+    if (e.rfind(kPreload, 0) == 0) {
+      for (std::string& have : env) {
+        if (have.rfind(kPreload, 0) != 0) continue;
+        have.append(":").append(e, kPreload.size());
+        return;
+      }
+    }
+    env.push_back(e);
+  };
   for (const std::string& e : run.env) {
     if (e.rfind("PATH=", 0) == 0) {
       env.front() = e;
       continue;
     }
-    env.push_back(e);
+    add(e);
   }
   if (!run.fake_time.empty()) {
-    for (std::string& e : fakeTimeEnvironment(run.fake_time)) env.push_back(std::move(e));
+    for (const std::string& e : fakeTimeEnvironment(run.fake_time)) add(e);
   }
   return env;
 }

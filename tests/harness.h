@@ -14,16 +14,17 @@
 #include "tests/expected_text.h"
 #include "tools/board.h"
 
-// Set when the tests (and so the program) are built with AddressSanitizer,
-// which needs more address space than a memory limit leaves and speaks up
-// on the error stream in some runs.
+// Set when the tests (and so the program) are built with AddressSanitizer
+// or ThreadSanitizer, which need more address space than a memory limit
+// leaves and more stack than a small one, and speak up on the error stream
+// in some runs.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEN_TEST_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVEN_TEST_UNDER_SANITIZER 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEN_TEST_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVEN_TEST_UNDER_SANITIZER 1
 #endif
 
 namespace harness {

@@ -99,8 +99,8 @@ class SmallStack : public ::testing::TestWithParam<StackCase> {};
 
 TEST_P(SmallStack, RunsAsWithAnyStack) {
   SKIP_WITHOUT_PRLIMIT();
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer's own frames need more stack";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer's own frames need more stack";
 #endif
   // Several output blocks of rows with counts and with durations, sorted
   // in two passes.
@@ -155,8 +155,8 @@ class SparseBoard : public ::testing::TestWithParam<SparseCase> {};
 
 TEST_P(SparseBoard, IsRankedInASmallAddressSpace) {
   SKIP_WITHOUT_PRLIMIT();
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   constexpr std::int64_t kRecords = 1000000;
   const int users = GetParam().counting_users;

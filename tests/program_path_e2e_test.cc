@@ -270,8 +270,8 @@ TEST(RobustnessProgramName, WithoutADirectoryFallsBackToTheRunningProgram) {
 // board and no ID.DAT.
 TEST(RobustnessProgramName, UnknownPathReadsNothing) {
   KORVEN_SKIP_ON_WINDOWS("the system always gives a Windows program its own path");
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reports the unreadable executable path itself";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer reports the unreadable executable path itself";
 #endif
   const std::vector<std::vector<std::string>> names = {{}, {""}, {"korven-copy"}};
   for (const std::vector<std::string>& argv : names) {

@@ -151,8 +151,8 @@ std::string beforeAbnormalEnd(const harness::Result& r) {
 }
 
 TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
   constexpr int kUsers = 2000;
@@ -187,8 +187,8 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
 // each limit the run gives the whole output with status 0, or ends
 // abnormally with status 3 after a part of it (never all of it).
 TEST(OutOfMemory, EveryLimitGivesAllOfAllOrEndsAbnormally) {
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
   constexpr int kUsers = 2000;
@@ -247,8 +247,8 @@ TEST(OutOfMemory, EveryLimitGivesAllOfAllOrEndsAbnormally) {
 // ends the run before any progress, and one of them must end it during
 // the collection.
 TEST(OutOfMemory, ProgressSoFarComesFirst) {
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   KORVEN_SKIP_ON_WINDOWS("the limits are set with ulimit -v, under which wine cannot start");
   constexpr int kUsers = 11999;

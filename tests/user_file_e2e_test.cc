@@ -178,8 +178,8 @@ class HugeUserFile : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
   KORVEN_SKIP_ON_WINDOWS("the memory limit is set with the POSIX shell's ulimit -v, which wine does not survive");
-#ifdef KORVEN_TEST_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#ifdef KORVEN_TEST_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
   BoardDir dir;
   const std::string kt = board::encodeSystemFile({});
