@@ -79,10 +79,12 @@ namespace {
 
 // Adds a record's entries to the tables of the counters: the record's
 // handle goes to the store once, when any of its values is nonzero.
-// Returns 0, or -1 when memory runs out.
-int addEntries(std::span<const userfile::Counter> counters, Period period, std::int32_t index,
+// Returns 0, or -1 when memory runs out. For one counter the extent is
+// fixed at 1, which leaves the loops out of every record's work.
+template <std::size_t kExtent>
+int addEntries(std::span<const userfile::Counter, kExtent> counters, Period period, std::int32_t index,
                const userfile::StoredRecord& record, userfile::MonthRoll& months, HandleStore& store,
-               std::span<RankTable> tables) {
+               std::span<RankTable, kExtent> tables) {
   std::int32_t values[userfile::kCounterCount];
   bool any = false;
   userfile::Roll roll = period == Period::kTotal ? userfile::Roll::kKeep : months.of(record.countersStamp());
@@ -154,7 +156,10 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
       userfile::StoredRecord record(bytes);
-      if (addEntries(counters, period, i, record, months, store, tables) != 0) return Collected::kOutOfMemory;
+      int added = counters.size() == 1
+                      ? addEntries(counters.first<1>(), period, i, record, months, store, tables.first<1>())
+                      : addEntries(counters, period, i, record, months, store, tables);
+      if (added != 0) return Collected::kOutOfMemory;
       if (i == INT32_MAX) {
         more = false;
         break;
