@@ -237,14 +237,15 @@ TEST_F(ProgramPath, BareNameOnPath) {
 }
 
 // PATH entries as the shell takes them: an empty one is the current
-// directory, a relative one lies below it.
+// directory, a relative one lies below it. The entries before them hold no
+// korven, as /usr/bin would where the package is installed.
 TEST_F(ProgramPath, BareNameOnRelativePathEntries) {
   struct {
     std::string path;
     std::string cwd;
   } const cases[] = {
-      {"PATH=/usr/bin::/bin", dir_.path()},
-      {"PATH=/usr/bin:", dir_.path()},
+      {"PATH=" + other_ + "::/bin", dir_.path()},
+      {"PATH=" + other_ + ":", dir_.path()},
       {"PATH=other:board:/usr/bin", dir_.root()},
   };
   for (const auto& c : cases) {
