@@ -166,10 +166,12 @@ TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
     plain.fake_time = "@2026-03-20 12:00:00";  // the JSON document's moment
     harness::Result normal = dir.run(plain);
     ASSERT_EQ(normal.status, 0);
-    for (const char* failing : {"1", "2", "3", "4", "all"}) {
+    // The N-th start, and with "+" every one from the first.
+    for (const char* failing : {"1", "2", "3", "4", "1+"}) {
       SCOPED_TRACE(testing::Message() << "failing start " << failing);
       harness::Run run = plain;
-      run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, std::string("KORVEN_FAULT_THREADS=") + failing,
+      run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
+                 std::string("KORVEN_FAULT_CALL=pthread_create:") + failing + ":EAGAIN",
                  // The preloaded library comes before the sanitizers' runtime.
                  "ASAN_OPTIONS=verify_asan_link_order=0"};
       expectResult(dir.run(run), normal.out, normal.err, 0);

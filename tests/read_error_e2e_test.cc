@@ -67,7 +67,7 @@ TEST_P(ReadFault, EndsTheRunWithTheReason) {
   dir.writeBoard(countingBoard(kUsers));
   harness::Run run;
   run.args = kTotals;
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file(c.file),
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file(c.file),
              "KORVEN_FAULT_AT=" + std::to_string(c.at), "KORVEN_FAULT_ERRNO=" + std::to_string(c.error),
              "KORVEN_FAULT_TIMES=" + std::to_string(c.times),
              // The preloaded library comes before the sanitizers' runtime.

@@ -355,7 +355,7 @@ TEST_P(PassingWriteError, FailsOnlyWhenTheReportLostBytes) {
   harness::Run run;
   run.args = kTotals;
   // AddressSanitizer's runtime would want to come before the preloaded library.
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM,
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
              "KORVEN_FAULT_WRITE=" + std::to_string(c.fd) + ":" + std::to_string(c.nth) + ":" + std::to_string(EIO),
              "ASAN_OPTIONS=verify_asan_link_order=0"};
   Result r = dir.run(run);
