@@ -4,7 +4,7 @@
 
 namespace support {
 
-BoundedString::BoundedString(std::size_t limit) : limit_(limit), length_(0) { release(); }
+BoundedString::BoundedString(std::size_t limit) : limit_(limit), length_(0) {}
 
 int BoundedString::assign(const char* text) {
   std::size_t whole = std::strlen(text);
@@ -17,7 +17,7 @@ int BoundedString::assign(const char* text) {
 }
 
 void BoundedString::release() {
-  buffer_ = std::make_unique<char[]>(1);
+  buffer_.reset();
   length_ = 0;
 }
 

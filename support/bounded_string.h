@@ -14,7 +14,7 @@ class BoundedString {
   // A limit no text reaches, for texts such as paths that are never cut.
   static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1) / 2;
 
-  // An empty text (length 0, a buffer holding only the NUL).
+  // An empty text (length 0). Takes no memory, so that it cannot fail.
   explicit BoundedString(std::size_t limit = kTextLimit);
   BoundedString(const BoundedString&) = delete;
   BoundedString& operator=(const BoundedString&) = delete;
@@ -24,17 +24,19 @@ class BoundedString {
   // when it had to be cut.
   int assign(const char* text);
 
-  // Releases the buffer; the object then holds the empty text again.
+  // Releases the buffer; the object then holds the empty text again. Takes
+  // no memory, so that the steps at exit cannot fail.
   void release();
 
-  const char* c_str() const { return buffer_.get(); }
+  // The text, NUL-terminated; never null.
+  const char* c_str() const { return buffer_ != nullptr ? buffer_.get() : ""; }
   std::size_t length() const { return length_; }
   bool empty() const { return length_ == 0; }
 
  private:
   std::size_t limit_;
   std::size_t length_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // null for the empty text of release()
 };
 
 }  // namespace support
