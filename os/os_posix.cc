@@ -14,6 +14,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <new>
 #include <poll.h>
 #include <string_view>
 #include <sys/mman.h>
@@ -238,11 +239,26 @@ struct TerminalCharset {
   bool keeps_ascii = false;
 };
 
+// Memory that the C library could not have for a call: handled as
+// operator new handles it, by the new-handler (korven's ends the run
+// abnormally) or, where none is set, by throwing std::bad_alloc. Returns
+// when the handler returns, for the call to be made again.
+void memoryRanOut() {
+  std::new_handler handler = std::get_new_handler();
+  if (handler == nullptr) throw std::bad_alloc();
+  handler();
+}
+
 // The character set of the locale the environment names for character
 // types, without making it the program's locale; "" when the system has
-// no such locale.
+// no such locale. Memory that runs out is not taken for a missing locale,
+// which would show the texts in another character set.
 std::string localeCharset() {
-  locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  locale_t named;
+  while ((named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) == static_cast<locale_t>(0) &&
+         errno == ENOMEM) {
+    memoryRanOut();
+  }
   if (named == static_cast<locale_t>(0)) return "";
   std::string charset = nl_langinfo_l(CODESET, named);
   freelocale(named);
@@ -287,7 +303,12 @@ TerminalCharset findTerminalCharset() {
   // The text is converted from code page 932 as Windows has it, not from
   // the C library's SHIFT_JIS, which takes 5C for the yen sign, 7E for the
   // overline and 81 60 for a wave dash other than the full-width tilde.
-  charset.to = iconv_open(isAscii(plain) || plain == "UTF8" ? "UTF-8" : name.c_str(), "CP932");
+  // Memory that runs out is not taken for a set that cannot be converted
+  // to, which would send the bytes as they are.
+  const char* to = isAscii(plain) || plain == "UTF8" ? "UTF-8" : name.c_str();
+  while ((charset.to = iconv_open(to, "CP932")) == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
+    memoryRanOut();
+  }
   if (charset.to == reinterpret_cast<iconv_t>(-1)) return charset;
   charset.converted = true;
   char probe[] = "?#09AZaz\\~\r\n";

@@ -1,8 +1,13 @@
-// Memory that cannot be had at the points where korven's run once failed
-// for want of it although it needed none: the steps after the report has
-// gone out, which once took memory to release the texts they held. The
-// memory is refused by the preloaded fault library (tests/fault_shim.cc).
+// Memory that cannot be had at the points where korven's run once took it
+// for something else: the C library's locale and conversion for a
+// terminal, which reported running out as a locale or a conversion the
+// system lacks, and the steps after the report has gone out, which once
+// took memory to release the texts they held. The memory is refused by
+// the preloaded fault library (tests/fault_shim.cc); the fault sweep tries
+// every allocation in turn, these are the cases it found.
 #include <gtest/gtest.h>
+
+#include <locale.h>
 
 #include <string>
 #include <vector>
@@ -15,12 +20,59 @@ namespace {
 using harness::BoardDir;
 using harness::Result;
 
+bool hasLocale(const char* name) {
+  locale_t named = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return false;
+  freelocale(named);
+  return true;
+}
+
 // The environment of a run whose fault is fault (as KORVEN_FAULT_CALL has it).
 std::vector<std::string> faulted(const std::string& fault) {
   return {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=" + fault,
           // The preloaded library comes before the sanitizers' runtime.
           "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
+
+// ---------------------------------------------------------------------------
+// The terminal's character set is looked up when the report first goes out:
+// memory that runs out then is the abnormal end, not a locale the system
+// lacks (which shows UTF-8) nor a set that cannot be converted to (which
+// gets the bytes as they are).
+
+struct TerminalCase {
+  const char* name;
+  const char* locale;
+  const char* fault;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalMemory : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalMemory, RunningOutIsTheAbnormalEnd) {
+  KORVEN_SKIP_ON_WINDOWS("the memory is refused by a library preloaded into a POSIX program");
+  const TerminalCase& c = GetParam();
+  if (!hasLocale(c.locale)) GTEST_SKIP() << "no locale " << c.locale << " here (localedef makes it)";
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  harness::Run run;
+  run.args = {"w", "-t"};
+  run.env = faulted(c.fault);
+  run.env.push_back(std::string("LC_ALL=") + c.locale);
+  run.streams.out_on_terminal = true;
+  Result r = dir.run(run);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, harness::progress(3) + "Abnormal program termination\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Allocation, TerminalMemory,
+    ::testing::Values(TerminalCase{"LocaleOfEucJp", "ja_JP.EUC-JP", "newlocale:1:ENOMEM"},
+                      TerminalCase{"ConversionToEucJp", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM"},
+                      TerminalCase{"ConversionToUtf8", "C.UTF-8", "iconv_open:1:ENOMEM"}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Once the report has begun to go out, nothing is left that needs memory:
