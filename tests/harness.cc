@@ -70,7 +70,7 @@ bool hasName(const std::vector<std::string>& env, const std::string& entry) {
 
 Result runOnce(const std::string& program, const std::vector<std::string>& argv,
                const std::vector<std::string>& env, const std::string& cwd,
-               const Streams& streams);
+               const Streams& streams, int time_limit_ms);
 
 }  // namespace
 
@@ -236,18 +236,39 @@ bool waitForChild(pid_t child, int* wait_status, int limit_ms) {
   return waitpid(child, wait_status, 0) == child;
 }
 
+// Milliseconds of the monotonic clock.
+std::int64_t monotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Reads each open descriptor of fds into its text until every one has
-// ended (end of file, or EIO of a terminal whose other side has closed).
-void drain(std::vector<int> fds, std::vector<std::string*> texts) {
+// ended (end of file, or EIO of a terminal whose other side has closed),
+// or until the monotonic clock reaches deadline_ms (when above 0). Returns
+// false when the deadline came first; the descriptors are closed either way.
+bool drain(std::vector<int> fds, std::vector<std::string*> texts, std::int64_t deadline_ms = 0) {
   while (true) {
     std::vector<pollfd> waiting;
     for (int fd : fds) {
       if (fd >= 0) waiting.push_back({fd, POLLIN, 0});
     }
-    if (waiting.empty()) return;
-    if (poll(waiting.data(), waiting.size(), -1) < 0) {
+    if (waiting.empty()) return true;
+    int wait_ms = -1;
+    if (deadline_ms > 0) {
+      std::int64_t left = deadline_ms - monotonicMs();
+      if (left <= 0) {
+        for (int fd : fds) {
+          if (fd >= 0) close(fd);
+        }
+        return false;
+      }
+      wait_ms = static_cast<int>(left);
+    }
+    int ready_count = poll(waiting.data(), waiting.size(), wait_ms);
+    if (ready_count < 0) {
       if (errno == EINTR) continue;
-      return;
+      return true;
     }
     for (const pollfd& ready : waiting) {
       if (ready.revents == 0) continue;
@@ -299,25 +320,27 @@ bool isOutputError(const std::string& err, const std::string& before, int posix_
 
 Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& cwd) {
-  return runOnce(KORVEN_BINARY, argv, env, cwd, {});
+  return runOnce(KORVEN_BINARY, argv, env, cwd, {}, 0);
 }
 
 Result runHostTool(const std::vector<std::string>& argv) {
-  return runOnce(argv.at(0), argv, {"PATH=/usr/bin:/bin"}, "", {});
+  return runOnce(argv.at(0), argv, {"PATH=/usr/bin:/bin"}, "", {}, 0);
 }
 
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
-                  const Streams& streams) {
+                  const Streams& streams, int time_limit_ms) {
   std::vector<std::string> full_argv = argv;
   std::vector<std::string> full_env = env;
   std::string start = targetCommand(program, &full_argv, &full_env);
-  Result result = runOnce(start, full_argv, full_env, cwd, streams);
+  Result result = runOnce(start, full_argv, full_env, cwd, streams, time_limit_ms);
+  // A run held to the case's own limit is the case's to judge.
+  if (time_limit_ms > 0) return result;
   bool silent = result.out.empty() && result.err.empty() &&
                 (streams.out != Placement::kHarness || streams.stdout_path.empty() ||
                  readWhole(streams.stdout_path, nullptr).empty());
   if (target().windows && (result.hung || (result.status == 1 && silent))) {
-    result = runOnce(start, full_argv, full_env, cwd, streams);
+    result = runOnce(start, full_argv, full_env, cwd, streams, 0);
   }
   if (result.hung) ADD_FAILURE() << program << " did not end within " << kWineRunLimitMs / 1000 << " s, twice";
   return result;
@@ -327,8 +350,9 @@ namespace {
 
 Result runOnce(const std::string& program, const std::vector<std::string>& argv,
                const std::vector<std::string>& env, const std::string& cwd,
-               const Streams& placed) {
+               const Streams& placed, int time_limit_ms) {
   Result result;
+  std::int64_t deadline_ms = time_limit_ms > 0 ? monotonicMs() + time_limit_ms : 0;
   // A stream placed elsewhere takes none of the harness's ways of catching it.
   Streams streams = placed;
   if (streams.out != Placement::kHarness) {
@@ -377,19 +401,25 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     timespec delay{streams.pipe_read_delay_ms / 1000, (streams.pipe_read_delay_ms % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
   }
-  drain({to_pipe ? pipe_ends[0] : out_master, master}, {&result.out, &result.err});
+  bool drained = drain({to_pipe ? pipe_ends[0] : out_master, master}, {&result.out, &result.err}, deadline_ms);
 
   int wait_status = 0;
   // A run under wine that writes to files (no pipe or terminal, which the
-  // drain above reads to their end) is held to a time limit.
-  bool limited = target().windows && !to_pipe && master < 0 && out_master < 0;
+  // drain above reads to their end) is held to a time limit, as is one
+  // that the case gives a limit.
+  int limit_ms = 0;
+  if (deadline_ms > 0) {
+    limit_ms = drained ? static_cast<int>(std::max<std::int64_t>(deadline_ms - monotonicMs(), 1)) : 1;
+  } else if (target().windows && !to_pipe && master < 0 && out_master < 0) {
+    limit_ms = kWineRunLimitMs;
+  }
   if (child < 0) {
     ADD_FAILURE() << "cannot run " << program;
-  } else if (waitForChild(child, &wait_status, limited ? kWineRunLimitMs : 0)) {
+  } else if (waitForChild(child, &wait_status, limit_ms)) {
     result.status = exitStatus(wait_status);
   } else {
-    result.hung = limited;
-    if (!limited) ADD_FAILURE() << "cannot run " << program;
+    result.hung = limit_ms > 0;
+    if (limit_ms == 0) ADD_FAILURE() << "cannot run " << program;
   }
   if (out_caught && streams.stdout_path.empty() && !to_pipe && !out_on_terminal) {
     result.out = readWhole(out_path, nullptr);
@@ -518,7 +548,7 @@ Result BoardDir::run(const Run& run) const {
   std::string kt_before = read("KT.BIN", &kt_exists);
   std::string id_before = read("ID.DAT", &id_exists);
   Result result = runProgram(program(run), arguments(run), environment(run),
-                             run.cwd.empty() ? path_ : run.cwd, run.streams);
+                             run.cwd.empty() ? path_ : run.cwd, run.streams, run.time_limit_ms);
   bool kt_after_exists, id_after_exists;
   std::string kt_after = read("KT.BIN", &kt_after_exists);
   std::string id_after = read("ID.DAT", &id_after_exists);

@@ -60,7 +60,7 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 + the signal that ended the run
-  bool hung = false;  // under wine: killed at the harness's time limit
+  bool hung = false;  // killed at the run's time limit (Run::time_limit_ms, or wine's)
 };
 
 // How one standard stream of a run is placed: as the harness sets it up
@@ -97,6 +97,8 @@ struct Run {
   Streams streams;                      // where standard output and the error stream go
   std::vector<std::string> wrapper;     // a command that starts korven (setpriv, strace), before it
   bool user_file_may_change = false;    // the case changes ID.DAT during the run: it is not compared
+  int time_limit_ms = 0;                // > 0: korven's process group is killed when it runs longer
+                                        // (Result::hung); 0: no limit but wine's
 };
 
 // Seconds since 1970 of a moment given in UTC (month 1 to 12).
@@ -105,7 +107,9 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 // Runs program with argv (argv[0] first) under the given environment from
 // cwd (which may be longer than the path limit), with standard input from
 // /dev/null and the streams as given; argv[0] is the test's own choice, or
-// none when argv is empty. Returns what it wrote. For a Windows
+// none when argv is empty. Returns what it wrote. With time_limit_ms above
+// 0, a run that has not ended by then is killed with its process group and
+// comes back with hung set (and is not started again). For a Windows
 // target the program is started through the target's prefix, with wine's
 // own settings added to env, and started once more after one of wine's
 // rare failures to start: status 1 with nothing written, or no end within
@@ -113,7 +117,7 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 // a test failure.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd,
-                  const Streams& streams = {});
+                  const Streams& streams = {}, int time_limit_ms = 0);
 
 // Runs the korven of this build (KORVEN_BINARY) as runProgram runs a
 // program, whatever the target: for comparing the two programs.
