@@ -1,9 +1,12 @@
 // korven: ranks the users of a KT board by one activity counter over one
 // period, reading KT.BIN and ID.DAT from the directory that holds the
 // program.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "os/os.h"
 #include "ranking/korven.h"
@@ -15,12 +18,27 @@ namespace {
 
 support::TextStream* error_stream = nullptr;
 
+// The thread that ends the run abnormally, once one has begun to.
+std::atomic<std::thread::id> ending_thread{};
+
 // Memory ran out where the tool cannot go on: the abnormal end. What the
-// error stream holds goes out first; the text itself is written straight
-// to the error stream's file, with its line end as CR LF, so that it needs
-// no memory and no stream, which may not exist yet.
+// error stream holds goes out first, unless it shows each text at once (a
+// terminal), when it holds nothing but the text being shown, whose
+// character set may be what memory ran out for; the text itself is written
+// straight to the error stream's file, with its line end as CR LF, so that
+// it needs no memory and no stream, which may not exist yet. One thread
+// ends the run: another that runs out of memory meanwhile (a thread of
+// --all) waits here until the process ends, so that the text goes out once
+// and the error stream is flushed by one thread alone; the one thread, should
+// it run out again while it flushes, goes on to the text.
 [[noreturn]] void abnormalEnd() {
-  if (error_stream != nullptr) error_stream->flush();
+  std::thread::id self = std::this_thread::get_id();
+  std::thread::id ending;
+  if (!ending_thread.compare_exchange_strong(ending, self)) {
+    while (ending != self) std::this_thread::sleep_for(std::chrono::seconds(1));
+  } else if (error_stream != nullptr && !error_stream->immediate()) {
+    error_stream->flush();
+  }
   std::size_t length = std::strlen(ranking::kAbnormalEnd) - 1;  // without the LF
   os::writeAll(os::kStandardError, ranking::kAbnormalEnd, length);
   os::writeAll(os::kStandardError, "\r\n", 2);

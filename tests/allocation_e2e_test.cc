@@ -1,8 +1,10 @@
 // Memory that cannot be had at the points where korven's run once took it
 // for something else: the C library's locale and conversion for a
 // terminal, which reported running out as a locale or a conversion the
-// system lacks, and the steps after the report has gone out, which once
-// took memory to release the texts they held. The memory is refused by
+// system lacks, and with the error stream on a terminal ended in an abort;
+// the steps after the report has gone out, which once took memory to
+// release the texts they held; and the threads of --all, which once ended
+// the run twice over when they ran out at once. The memory is refused by
 // the preloaded fault library (tests/fault_shim.cc); the fault sweep tries
 // every allocation in turn, these are the cases it found.
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 
 #include "tests/board_fixtures.h"
 #include "tests/harness.h"
+#include "tools/board.h"
+#include "userfile/user_record.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ struct TerminalCase {
   const char* name;
   const char* locale;
   const char* fault;
+  bool error_stream_too;  // the error stream on a terminal too, whose first text is the progress
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -61,17 +66,22 @@ TEST_P(TerminalMemory, RunningOutIsTheAbnormalEnd) {
   run.env = faulted(c.fault);
   run.env.push_back(std::string("LC_ALL=") + c.locale);
   run.streams.out_on_terminal = true;
+  run.streams.err_on_terminal = c.error_stream_too;
   Result r = dir.run(run);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, harness::progress(3) + "Abnormal program termination\r\n");
+  // The character set is looked up for the first text that a terminal
+  // shows: the report, or the progress, which is then not shown.
+  EXPECT_EQ(r.err, (c.error_stream_too ? "" : harness::progress(3)) + "Abnormal program termination\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Allocation, TerminalMemory,
-    ::testing::Values(TerminalCase{"LocaleOfEucJp", "ja_JP.EUC-JP", "newlocale:1:ENOMEM"},
-                      TerminalCase{"ConversionToEucJp", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM"},
-                      TerminalCase{"ConversionToUtf8", "C.UTF-8", "iconv_open:1:ENOMEM"}),
+    ::testing::Values(TerminalCase{"LocaleOfEucJp", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", false},
+                      TerminalCase{"ConversionToEucJp", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM", false},
+                      TerminalCase{"ConversionToUtf8", "C.UTF-8", "iconv_open:1:ENOMEM", false},
+                      TerminalCase{"LocaleOfEucJpForTheProgress", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", true},
+                      TerminalCase{"ConversionToUtf8ForTheProgress", "C.UTF-8", "iconv_open:1:ENOMEM", true}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -105,3 +115,56 @@ TEST(MemoryAfterTheReport, IsNotNeeded) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Memory that runs out on several threads of --all at once ends the run
+// once: the text once, on a line of its own after the progress, and
+// status 3. Every allocation from the N-th on fails, for each N of the run
+// in turn, a few times over, as the threads meet by chance.
+
+board::Board busyBoard(int users) {
+  board::Board b;
+  for (int i = 0; i < users; ++i) {
+    board::User u;
+    u.handle = "user" + std::to_string(i);
+    for (int c = 0; c < userfile::kCounterCount; ++c) {
+      u.total.counters[static_cast<std::size_t>(c)] = 1 + (i * 7 + c * 13) % 5000;
+    }
+    b.users.push_back(u);
+  }
+  return b;
+}
+
+TEST(MemoryOfAll, RunningOutOnSeveralThreadsEndsTheRunOnce) {
+  KORVEN_SKIP_ON_WINDOWS("the memory is refused by a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(busyBoard(3000));
+  harness::Run plain;
+  plain.args = {"--all", "-t"};
+  std::string counts_path = dir.root() + "/counts";
+  plain.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_COUNTS=" + counts_path,
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+  Result normal = dir.run(plain);
+  ASSERT_EQ(normal.status, 0);
+  std::string counts = harness::readFile(counts_path);
+  std::size_t at = counts.find("malloc ");
+  ASSERT_NE(at, std::string::npos) << counts;
+  long mallocs = std::stol(counts.substr(at + 7));
+  const std::string text = "Abnormal program termination\r\n";
+  for (long n = 1; n <= mallocs; ++n) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      harness::Run run = plain;
+      run.env = faulted("malloc:" + std::to_string(n) + "+:ENOMEM");
+      Result r = dir.run(run);
+      if (r.status == 0 && r.out == normal.out && r.err == normal.err) continue;
+      SCOPED_TRACE(testing::Message() << "malloc " << n << " on, attempt " << attempt);
+      ASSERT_EQ(r.status, 3);
+      ASSERT_GE(r.err.size(), text.size());
+      EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
+      EXPECT_EQ(r.err.find("Abnormal"), r.err.size() - text.size()) << "the text more than once";
+      EXPECT_TRUE(normal.err.compare(0, r.err.size() - text.size(), r.err, 0, r.err.size() - text.size()) == 0)
+          << "other progress before the text";
+      EXPECT_TRUE(normal.out.compare(0, r.out.size(), r.out) == 0 && r.out.size() < normal.out.size());
+    }
+  }
+}
