@@ -2,11 +2,13 @@
 // a run is made to fail in turn, with each error that call really gives,
 // through the preloaded library tests/fault_shim.cc. For each run of a
 // small board (one category, the top of a time category, --all, --json
-// --all, a terminal in UTF-8 and in EUC-JP, a usage error, a missing
+// --all, a terminal in UTF-8 and in EUC-JP, both streams on terminals in
+// EUC-JP, a usage error, a missing
 // KT.BIN, a missing ID.DAT, a start by the bare name, and a larger board
-// whose tables are mapped) the calls are counted in a run without a fault,
-// and then the first, the second, ... the last call of each function fails,
-// and all of them from the first on.
+// whose tables are mapped and whose threads of --all are busy) the calls
+// are counted in a run without a fault, and then the first, the second,
+// ... the last call of each function fails, and, but for the errors after
+// which a call is made again, each of them and every call after it.
 //
 // A faulted run must end within seconds with either the very bytes and
 // status of the run without the fault, or the status and message that
@@ -33,9 +35,8 @@
 // a normal end, or a data file changed (its bytes, or its times). What the
 // library leaves uncounted, and why, is said at the top of fault_shim.cc.
 //
-// KORVEN_FAULT_SWEEP_LONG=1 in the environment adds, for every call, the
-// run where that call and every one after it fail (without it, only the
-// one where all of them fail).
+// KORVEN_FAULT_SWEEP_REPEAT=N in the environment makes each faulted run N
+// times (default 1): the threads of --all meet differently in each.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -198,6 +199,7 @@ struct SweepRun {
   Setup setup = Setup::kBoard;
   const char* locale = nullptr;   // LC_ALL of a run on a terminal; nullptr: standard output to a file
   const char* charset = nullptr;  // the terminal's character set, as iconv names it
+  bool error_stream_on_terminal = false;  // the error stream on a terminal of its own too
 };
 
 const SweepRun kRuns[] = {
@@ -207,6 +209,7 @@ const SweepRun kRuns[] = {
     {"JsonAll", {"--json", "--all", "-l"}},
     {"TerminalUtf8", {"w", "-t"}, Setup::kBoard, "C.UTF-8", "UTF-8"},
     {"TerminalEucJp", {"w", "-t"}, Setup::kBoard, "ja_JP.EUC-JP", "EUC-JP"},
+    {"TerminalsEucJp", {"w", "-t"}, Setup::kBoard, "ja_JP.EUC-JP", "EUC-JP", true},
     {"UsageError", {"x"}},
     {"MissingSystemFile", {"w", "-l"}, Setup::kNoSystemFile},
     {"MissingUserFile", {"w", "-l"}, Setup::kNoUserFile},
@@ -273,9 +276,11 @@ bool hasLocale(const char* name) {
   return true;
 }
 
-bool longSweep() {
-  const char* setting = std::getenv("KORVEN_FAULT_SWEEP_LONG");
-  return setting != nullptr && std::strcmp(setting, "1") == 0;
+// How many times each faulted run is made.
+int repeats() {
+  const char* setting = std::getenv("KORVEN_FAULT_SWEEP_REPEAT");
+  int n = setting != nullptr ? std::atoi(setting) : 1;
+  return n > 0 ? n : 1;
 }
 
 // A data file as a run found it: its size, a hash of its bytes, and its
@@ -549,6 +554,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     if (locale != nullptr) {
       options.env.push_back(std::string("LC_ALL=") + locale);
       options.streams.out_on_terminal = true;
+      options.streams.err_on_terminal = r.error_stream_on_terminal;
     }
     if (r.setup == Setup::kStartedByName) options.argv0 = "korven";
     options.time_limit_ms = kRunLimitMs;
@@ -651,9 +657,11 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
     int points = 0;
     for (const Error& error : swept.errors) {
       std::vector<Point> sweep;
-      for (long n = 1; n <= count; ++n) {
-        sweep.push_back({&swept, n, false, &error});
-        if (!error.retried && (longSweep() || n == 1)) sweep.push_back({&swept, n, true, &error});
+      for (int repeat = 0; repeat < repeats(); ++repeat) {
+        for (long n = 1; n <= count; ++n) {
+          sweep.push_back({&swept, n, false, &error});
+          if (!error.retried) sweep.push_back({&swept, n, true, &error});
+        }
       }
       for (const Point& p : sweep) {
         ++points;
@@ -672,7 +680,7 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
         }
       }
     }
-    tried << " " << swept.function << " " << count << " calls, " << points << " points;";
+    tried << " " << swept.function << " " << count << " calls, " << points << " runs;";
   }
   std::cout << "[ swept    ] " << r.name << " " << group << ":" << tried.str() << std::endl;
   for (const std::string& k : known) std::cout << "[ known    ] " << k << std::endl;
