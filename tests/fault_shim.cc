@@ -29,19 +29,26 @@
 //                        a debugger to show where it was made (by hand only).
 // The calls counted are korven's and those that the C library makes on its
 // behalf through these functions (the memory that pthread_create takes for
-// a thread, say), from the moment this library is set up: after the dynamic
-// loader and the C library have started, before korven's own start-up code
-// runs. Not counted are the calls that this library makes itself; those
-// made on a thread before it runs the function it was started for, which
-// are the sanitizers' runtime's setting the thread up (pthread_getattr_np
-// allocates there, and the runtime ends the program when that fails: it
-// has no way to report it); and the allocations that the C library makes
-// inside newlocale and iconv_open:
-// some of those that fail it reports as a locale that does not exist
-// (ENOENT) or a conversion it does not have (EINVAL), which korven must
-// take as such, so that they cannot be told from a system without that
-// locale or conversion; memory that these two report as running out
-// (ENOMEM) is swept as a failure of newlocale and iconv_open themselves.
+// a thread, say), from the moment this library is set up, before korven's
+// own start-up code (its static objects, the C++ runtime's among them in
+// the plain build, which links it in) runs. Left out, each for a reason:
+//   - what runs before that: the dynamic loader and the C library start
+//     up (they make none of these calls in the plain build), and in the
+//     sanitizers' build, which links the shared C++ runtime, that runtime's
+//     own start-up (about a hundred allocations for its static objects): a
+//     C++ runtime that cannot start is no run of korven's to judge;
+//   - the calls that this library makes itself;
+//   - the calls made on a thread before it runs the function it was started
+//     for: the sanitizers' runtime setting the thread up, whose allocation
+//     in pthread_getattr_np it cannot do without and ends the program on
+//     (a CHECK that fails);
+//   - the allocations that the C library makes inside newlocale and
+//     iconv_open: some of those that fail it reports as a locale that does
+//     not exist (ENOENT) or a conversion it does not have (EINVAL), which
+//     korven must take as such, so that they cannot be told from a system
+//     without that locale or conversion; memory that these two report as
+//     running out (ENOMEM) is swept as a failure of newlocale and
+//     iconv_open themselves.
 //
 // Reads of one file from a chosen byte on, as a failing disk fails them:
 //   KORVEN_FAULT_FILE   the file whose reads fail (compared by device and inode)

@@ -96,6 +96,16 @@ struct Swept {
   bool memory = false;
 };
 
+// korven calls more of the system than these (nm -D build/korven), none of
+// which fails on a real system where korven calls it: fcntl (F_GETFD on a
+// standard stream, F_SETFL on a file it has just opened), isatty (which
+// says "no terminal" by failing), dup2 and the open of /dev/null (only
+// for a standard stream that is closed), poll (only after a write gave
+// EAGAIN, which is swept), getrlimit and sysinfo (only with a bad
+// pointer), get_nprocs, signal, the mutexes and condition variables (only
+// when misused), strerror and getenv. The C library's own calls of open,
+// read and mmap (loading a conversion module, a locale, a thread's stack)
+// go to the system directly and are not seen.
 const std::vector<Swept>& sweptFunctions() {
   static const std::vector<Swept> swept = {
       {"open", "Files", {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, kEintr}, true},
