@@ -64,14 +64,14 @@ bool blockIsZero(const UserRecord& record, std::size_t offset) {
 
 void checkMasking(const UserRecord& stored) {
   UserRecord once = stored;
-  once.applyMask();
+  once.applyMask(userfile::kRecordMask);
   for (std::size_t i = 0; i < userfile::kRecordSize; ++i) {
     unsigned char expected = i < userfile::kMaskedSize
                                  ? static_cast<unsigned char>(stored.bytes[i] ^ userfile::kRecordMask)
                                  : stored.bytes[i];
     FUZZ_CHECK(once.bytes[i] == expected);
   }
-  once.applyMask();
+  once.applyMask(userfile::kRecordMask);
   FUZZ_CHECK(once.bytes == stored.bytes);
 }
 
@@ -95,7 +95,7 @@ Roll rollAtClock(const UserRecord& unmasked) {
 void checkValues(const UserRecord& stored, const UserRecord& unmasked) {
   userfile::MonthRoll months;
   Roll roll = rollAtClock(unmasked);
-  userfile::StoredRecord view(stored.bytes.data());
+  userfile::StoredRecord view(stored.bytes.data(), userfile::kRecordMask);
   for (const CategoryPosition& c : kCategories) {
     std::uint32_t total = storedCounter(unmasked, userfile::kTotalOffset, c.position);
     std::uint32_t this_month = storedCounter(unmasked, userfile::kThisMonthOffset, c.position);
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkMasking(stored);
   UserRecord unmasked = stored;
-  if (stored.masked()) unmasked.applyMask();
+  if (stored.masked()) unmasked.applyMask(userfile::kRecordMask);
   checkValues(stored, unmasked);
   for (std::int32_t n : {other_index, std::int32_t{-1}, std::int32_t{0}, index}) {
     checkUserId(n, prefix, reserved, record0);

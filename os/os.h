@@ -48,6 +48,14 @@ void prepareStandardStreams();
 // looked at). Returns an empty text when none of these can be had.
 std::string programPath(const char* started_as);
 
+// The absolute form of a directory's path, as the system would find it
+// from the current directory, for showing where korven looked: POSIX: a
+// relative path after the current directory, its leading "." components
+// left out, links not followed; Windows: the full path name (a drive
+// alone, "C:", is its root directory). path itself when it is empty or
+// the current directory cannot be had.
+std::string absolutePath(const std::string& path);
+
 // The bytes that begin a double-byte character in the code page of file
 // names. Windows: the lead-byte ranges of the ANSI code page (on code page
 // 932 those of Shift-JIS). POSIX: none, as no byte of a character there

@@ -138,6 +138,24 @@ std::string programPath(const char* started_as) {
   return runningExecutable();
 }
 
+std::string absolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string current(256, '\0');
+  while (getcwd(current.data(), current.size()) == nullptr) {
+    if (errno != ERANGE || current.size() > (1u << 20)) return path;
+    current.resize(current.size() * 2);
+  }
+  current.resize(std::strlen(current.c_str()));
+  std::string_view rest(path);
+  while (rest == "." || rest.substr(0, 2) == "./") {
+    rest.remove_prefix(rest.size() == 1 ? 1 : 2);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  }
+  if (rest.empty()) return current;
+  if (current.back() != '/') current += '/';
+  return current.append(rest);
+}
+
 std::array<bool, 256> pathLeadBytes() { return {}; }
 
 OpenStatus openForReading(const std::string& path, FileHandle* file) {

@@ -231,6 +231,19 @@ std::string programPath(const char* /*started_as*/) {
   }
 }
 
+std::string absolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  // A drive alone is where its files lie from its root: C: holds C:\KT.BIN.
+  std::string named = path.size() == 2 && path[1] == ':' ? path + "\\" : path;
+  DWORD size = GetFullPathNameA(named.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return named;
+  std::string full(size, '\0');
+  DWORD length = GetFullPathNameA(named.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return named;
+  full.resize(length);
+  return full;
+}
+
 namespace {
 
 // The code page of file names: the system's ANSI code page, unless a test

@@ -2,80 +2,17 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "os/os.h"
-#include "support/decimal.h"
+#include "ranking/progress.h"
 
 namespace ranking {
 namespace {
 
-constexpr char kUserFileName[] = "ID.DAT";
-
 // The entries the ranking table has room for before it first grows, by
 // then to about what the rows so far promise for the whole board.
 constexpr std::size_t kFirstRecords = 1024;
-
-// The progress indicator "\r#%04d" for record numbers counted up from 0
-// one at a time (never negative): back to the start of the line, then the
-// number zero-padded to 4 digits. The text is kept and counted up in
-// place. An error stream that shows each text at once (a terminal) gets
-// each as one text; any other gets them a block at a time, which gives it
-// the same bytes. Whatever is held is handed on when the object goes, so
-// that nothing is written for a read that was not tried.
-//
-// The block is a buffer before the stream's own, for speed: every record
-// has a text, and one handed to the stream costs a call and a string
-// append, several times the fixed copy into the block; on a board where
-// every row is printed that was a measurable part of what korven may take
-// beyond reading the file.
-class Progress {
- public:
-  explicit Progress(support::TextStream& err)
-      : err_(err), immediate_(err.immediate()), block_(new char[kBlockSize]) {}
-  ~Progress() { flush(); }
-  Progress(const Progress&) = delete;
-  Progress& operator=(const Progress&) = delete;
-
-  // Writes the text of the current number, then counts one up.
-  void writeAndCount() {
-    if (immediate_) {
-      err_.put(std::string_view(text_, size_));
-    } else {
-      if (held_ > kBlockSize - sizeof text_) flush();
-      std::memcpy(block_.get() + held_, text_, sizeof text_);  // the whole array: a fixed copy
-      held_ += size_;
-    }
-    if (support::countUpDecimal(text_ + kFirstDigit, text_ + size_)) {
-      // 9...9 became 0...0: one digit more.
-      text_[kFirstDigit] = '1';
-      text_[size_++] = '0';
-    }
-  }
-
-  void flush() {
-    if (held_ > 0) err_.put(std::string_view(block_.get(), held_));
-    held_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kFirstDigit = 2;
-  static constexpr std::size_t kBlockSize = 4096;
-
-  support::TextStream& err_;
-  bool immediate_;
-  char text_[16] = {'\r', '#', '0', '0', '0', '0'};  // a 32-bit number takes 12 bytes
-  std::size_t size_ = 6;
-  std::unique_ptr<char[]> block_;  // off the stack, which may be small
-  std::size_t held_ = 0;
-};
-
-}  // namespace
-
-namespace {
 
 // Adds a record's entries to the tables of the counters: the record's
 // handle goes to the store once, when any of its values is nonzero.
@@ -114,7 +51,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
                           support::TextStream& err, userfile::MonthRoll& months,
                           HandleStore& store, std::span<RankTable> tables) {
-  std::string path = system.systemFilePath(kUserFileName);
+  std::string path = system.systemFilePath(userfile::kUserFileName);
   userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
 
   // A user file that can be neither opened nor created is found out
@@ -139,6 +76,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     table.expectEntries(records);
   }
   Progress progress(err);
+  const unsigned char mask = userfile::recordMask();
   // The records come a read-ahead window at a time; each is decoded where
   // it lies, once for all the counters. The last record index there can
   // be ends the reading too.
@@ -155,7 +93,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     }
     for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
       progress.writeAndCount();
-      userfile::StoredRecord record(bytes);
+      userfile::StoredRecord record(bytes, mask);
       int added = counters.size() == 1
                       ? addEntries(counters.first<1>(), period, i, record, months, store, tables.first<1>())
                       : addEntries(counters, period, i, record, months, store, tables);

@@ -64,7 +64,8 @@ class StoredValueTest : public ::testing::Test {
   }
 
   std::int32_t value(const UserRecord& record, userfile::Counter counter, Period period) {
-    return storedValue(userfile::StoredRecord(record.bytes.data()), counter, period, *months_);
+    userfile::StoredRecord stored(record.bytes.data(), userfile::kRecordMask);
+    return storedValue(stored, counter, period, *months_);
   }
 
  private:

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/os.h"
+#include "ranking/board_check.h"
 #include "ranking/command_line.h"
 #include "ranking/collection.h"
 #include "ranking/exit_status.h"
 #include "ranking/options.h"
+#include "ranking/progress.h"
 #include "ranking/rank_table.h"
 #include "ranking/rankings_output.h"
 #include "ranking/texts.h"
@@ -46,21 +50,54 @@ std::size_t mostRows(const Options& options) {
   return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
 }
 
-// The run sequence after start-up. Returns the exit status.
+// After a bad option: the line that says what is wrong with it (an
+// unknown one as given, shown as a text from outside the tool), then the
+// usage text with the options' lines.
+void printBadOption(const Options& options, support::TextStream& err) {
+  switch (options.error) {
+    case OptionError::kUnknown: {
+      std::string_view bad = options.bad;
+      std::string shown(2 * bad.size(), '\0');
+      shown.resize(static_cast<std::size_t>(err.placeOutsideText(bad, shown.data()) - shown.data()));
+      err.put(kUnknownOptionOpen).putDosText(shown).put(kUnknownOptionClose);
+      break;
+    }
+    case OptionError::kTopValue: err.put(kTopValueError); break;
+    case OptionError::kMaskValue: err.put(kMaskValueError); break;
+    case OptionError::kNone: break;
+  }
+  err.put(kUsageText).put(kOptionsText);
+}
+
+// The run sequence after start-up. Returns the exit status; *output_error
+// is set to what a failed write of standard output is to say.
 ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
-                userfile::UserFile& user, support::TextStream& out, support::TextStream& err) {
+                userfile::UserFile& user, support::TextStream& out, support::TextStream& err,
+                const char** output_error) {
   Options options;
   if (parseOptions(argc, argv, &options) != 0) {
-    err.put(kUsageText);
+    printBadOption(options, err);
     return ExitStatus::kFailure;
   }
   if (options.help) {
+    *output_error = kHelpOutputErrorPrefix;
     out.put(kUsageText).put(kOptionsText);
     return ExitStatus::kReported;
   }
   if (options.version) {
+    *output_error = kVersionOutputErrorPrefix;
     out.put(kVersionText);
     return ExitStatus::kReported;
+  }
+  if (options.mask >= 0) userfile::setRecordMask(static_cast<unsigned char>(options.mask));
+  if (options.check) {
+    // The check takes no argument after the options.
+    if (options.rest < argc) {
+      err.put(kUsageText);
+      return ExitStatus::kFailure;
+    }
+    *output_error = kCheckOutputErrorPrefix;
+    return checkBoard({options.json, options.mask >= 0}, system, user, out, err);
   }
   // The original arguments follow the options, read as if they came first:
   // the category and the period, or with --all the period alone.
@@ -100,7 +137,8 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
       return ExitStatus::kOutOfMemory;
   }
   // The progress indicator goes out before the report, as it would have
-  // reached a shared screen.
+  // reached a shared screen; a JSON document on a line after it.
+  if (options.json) endProgressLine(err);
   err.flush();
   printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months, system, out);
   return ExitStatus::kReported;
@@ -111,6 +149,7 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
                      support::TextStream& out, support::TextStream& err) {
   ExitStatus status;
+  const char* output_error = kOutputErrorPrefix;
   userfile::resetModule();  // as a fresh process has it, also for a run in-process
   {
     // Start-up, in this order; exit runs the other way: the module's path
@@ -120,11 +159,11 @@ ExitStatus runKorven(int argc, const char* const* argv, const std::string& progr
     HomeDirectoryRelease home_release(system);
     userfile::UserFile user;
     UserFileModuleRelease module_release;
-    status = rank(argc, argv, system, user, out, err);
+    status = rank(argc, argv, system, user, out, err, &output_error);
   }
   int error = out.flush();
-  if (error != 0 && status == ExitStatus::kReported) {
-    err.put(kOutputErrorPrefix).put(os::errorText(error)).put('\n');
+  if (error != 0 && (status == ExitStatus::kReported || status == ExitStatus::kCheckFindings)) {
+    err.put(output_error).put(os::errorText(error)).put('\n');
     status = ExitStatus::kOutputError;
   }
   err.flush();

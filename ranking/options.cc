@@ -5,18 +5,60 @@
 namespace ranking {
 namespace {
 
-constexpr char kTopPrefix[] = "--top=";
+// The option name's argument without a value, or with one after "=":
+// whether arg is such, and if so *value (nullptr without "=").
+bool takesValue(const char* arg, const char* name, const char** value) {
+  std::size_t length = std::strlen(name);
+  if (std::strncmp(arg, name, length) != 0) return false;
+  if (arg[length] == '\0') {
+    *value = nullptr;
+    return true;
+  }
+  if (arg[length] != '=') return false;
+  *value = arg + length + 1;
+  return true;
+}
+
+int digitValue(char c, int base) {
+  int value = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : 99;
+  return value < base ? value : -1;
+}
+
+// The number text gives, digits of base only, or -1 when it has none, has
+// anything else or exceeds most.
+int parseNumber(const char* text, int base, int most) {
+  if (text == nullptr || *text == '\0') return -1;
+  int value = 0;
+  for (; *text != '\0'; ++text) {
+    int digit = digitValue(*text, base);
+    if (digit < 0) return -1;
+    value = value * base + digit;
+    if (value > most) return -1;
+  }
+  return value;
+}
 
 // N of --top=N, or -1 when text is no decimal number from 1 to kMostTop.
 int parseTop(const char* text) {
-  if (*text == '\0') return -1;
-  int value = 0;
-  for (; *text != '\0'; ++text) {
-    if (*text < '0' || *text > '9') return -1;
-    value = value * 10 + (*text - '0');
-    if (value > kMostTop) return -1;
-  }
+  int value = parseNumber(text, 10, kMostTop);
   return value == 0 ? -1 : value;
+}
+
+// N of --mask=N, or -1 when text is no number from 0 to kMostMask.
+int parseMask(const char* text) {
+  if (text != nullptr && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return parseNumber(text + 2, 16, kMostMask);
+  }
+  return parseNumber(text, 10, kMostMask);
+}
+
+int reject(const char* arg, OptionError error, Options* options) {
+  options->error = error;
+  options->bad = arg;
+  return -1;
 }
 
 }  // namespace
@@ -26,6 +68,7 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
     const char* arg = argv[i];
+    const char* value;
     if (std::strcmp(arg, "--") == 0) {
       ++i;
       break;
@@ -38,11 +81,16 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
       options->all = true;
     } else if (std::strcmp(arg, "--json") == 0) {
       options->json = true;
-    } else if (std::strncmp(arg, kTopPrefix, sizeof kTopPrefix - 1) == 0) {
-      options->top = parseTop(arg + sizeof kTopPrefix - 1);
-      if (options->top < 0) return -1;
+    } else if (std::strcmp(arg, "--check") == 0) {
+      options->check = true;
+    } else if (takesValue(arg, "--top", &value)) {
+      options->top = parseTop(value);
+      if (options->top < 0) return reject(arg, OptionError::kTopValue, options);
+    } else if (takesValue(arg, "--mask", &value)) {
+      options->mask = parseMask(value);
+      if (options->mask < 0) return reject(arg, OptionError::kMaskValue, options);
     } else {
-      return -1;
+      return reject(arg, OptionError::kUnknown, options);
     }
   }
   options->rest = i;

@@ -46,10 +46,15 @@ struct OneRanking {
   }
 };
 
+// A record read in place, as the collection reads it.
+userfile::StoredRecord stored(const UserRecord& record) {
+  return userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask);
+}
+
 // Adds the entry of a record with handle, as the collection adds it.
 int addEntry(OneRanking& ranking, std::int32_t record_index, std::int32_t value, std::string_view handle) {
   UserRecord record = recordWithHandle(handle);
-  return ranking.add(record_index, value, userfile::StoredRecord(record.bytes.data()));
+  return ranking.add(record_index, value, stored(record));
 }
 
 // The rows of a table in their present order: rank, record index, value
@@ -150,10 +155,10 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
     record.bytes[userfile::kHandleOffset + 19] = '\n';  // past the field: never part of the handle
     if (i % 2 == 1) {
       record.bytes[userfile::kScrambleFlagOffset] = 1;
-      record.applyMask();
+      record.applyMask(userfile::kRecordMask);
     }
     std::int32_t value = i % 5 == 0 ? 0 : -i;
-    ASSERT_EQ(ranking.add(i, value, userfile::StoredRecord(record.bytes.data())), 0);
+    ASSERT_EQ(ranking.add(i, value, stored(record)), 0);
     if (value != 0) {
       want.push_back({0, i, value, handle});
       line_feeds.push_back(handle.find('\n') != std::string::npos);
@@ -193,9 +198,9 @@ void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expect
     std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
     record.bytes[userfile::kHandleOffset + 19] = 'X';
     if (expected != 0) {
-      ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), 0, userfile::StoredRecord(record.bytes.data())), 0);
+      ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), 0, stored(record)), 0);
     }
-    ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), valueOfRow(i), userfile::StoredRecord(record.bytes.data())), 0);
+    ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), valueOfRow(i), stored(record)), 0);
   }
   ASSERT_EQ(table.size(), expected != 0 ? 2 * count : count);
   table.sort();
@@ -331,7 +336,7 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
       }
       UserRecord record = recordWithHandle(handleOf(i));
       HandleStore::Text text = 0;
-      ASSERT_EQ(store.add(i, userfile::StoredRecord(record.bytes.data()), &text), 0);
+      ASSERT_EQ(store.add(i, stored(record), &text), 0);
       for (auto [table, value, want] : {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
         if (value == 0) {
           table->addZero();

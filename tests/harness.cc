@@ -311,7 +311,10 @@ std::vector<char*> execList(const std::vector<std::string>& texts) {
 }
 
 bool isOutputError(const std::string& err, const std::string& before, int posix_error) {
-  const std::string lead = before + "\r\nkorven: cannot write the report: ";
+  return isWriteError(err, before + "\r\nkorven: cannot write the report: ", posix_error);
+}
+
+bool isWriteError(const std::string& err, const std::string& lead, int posix_error) {
   if (!target().windows) return err == lead + std::strerror(posix_error) + "\r\n";
   if (err.size() < lead.size() + 3 || err.compare(0, lead.size(), lead) != 0) return false;
   std::string text = err.substr(lead.size(), err.size() - lead.size() - 2);

@@ -144,6 +144,9 @@ std::string targetCommand(const std::string& program, std::vector<std::string>* 
 // system's text of the error, which on POSIX is strerror(posix_error) and
 // on Windows the system's own text, in its language.
 bool isOutputError(const std::string& err, const std::string& before, int posix_error);
+// The same for any message of a write that failed: err is lead followed by
+// the system's text of the error and a line end.
+bool isWriteError(const std::string& err, const std::string& lead, int posix_error);
 
 // Checks a run's exit status and both its streams byte for byte against
 // what korven must give, saying where a stream first differs.

@@ -1,9 +1,12 @@
 // The options before the original arguments, as a user types them: --help
-// and --version, which need no board; --top=N, which cuts the table; and
-// the forms that call for the usage text.
+// and --version, which need no board, and what a failed write of theirs
+// says; --top=N, which cuts the table; a bad option, which is named before
+// the usage text; and the other forms that call for the usage text.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/board_fixtures.h"
@@ -51,11 +54,69 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"VersionAfterOthers", {"--top=1", "--version", "--all"}}),
     unit::NamedBy<&LineCase::name>());
 
-// An unknown option, a bad value, or a bad argument after the options: the
-// usage text on the error stream and 255, as a bad category gives.
-class BadOption : public ::testing::TestWithParam<LineCase> {};
+// An unknown option or a bad value: a line that says what is wrong, then
+// the usage text with the options' lines, on the error stream, and 255.
+struct BadCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string message;  // the first line, without its line end
+};
 
-TEST_P(BadOption, PrintsUsage) {
+class BadOption : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOption, SaysWhatIsWrong) {
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  harness::Result r = dir.run(GetParam().args);
+  expectResult(r, "", GetParam().message + "\r\n" + helpText(), 255);
+}
+
+const std::string kTopMessage = "korven: --top needs a number from 1 to 32767";
+const std::string kMaskMessage = "korven: --mask needs a number from 0 to 255";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadOption,
+    ::testing::Values(
+        BadCase{"Unknown", {"--bogus"}, "korven: unknown option '--bogus'"},
+        BadCase{"Misspelt", {"--tpo=5", "w"}, "korven: unknown option '--tpo=5'"},
+        BadCase{"Capitals", {"--ALL"}, "korven: unknown option '--ALL'"},
+        BadCase{"ThreeHyphens", {"---all"}, "korven: unknown option '---all'"},
+        BadCase{"ValueOnAll", {"--all=1"}, "korven: unknown option '--all=1'"},
+        BadCase{"HelpWithValue", {"--help=1"}, "korven: unknown option '--help=1'"},
+        BadCase{"CheckWithValue", {"--check=all"}, "korven: unknown option '--check=all'"},
+        BadCase{"TopGlued", {"--top10"}, "korven: unknown option '--top10'"},
+        // The option as given, a line feed and all, in the bytes it came in.
+        BadCase{"UnknownWithLineFeed", {"--a\nb"}, "korven: unknown option '--a\r\nb'"},
+        BadCase{"UnknownShiftJis", {"--\x83n"}, "korven: unknown option '--\x83n'"},
+        BadCase{"TopWithoutValue", {"--top"}, kTopMessage},
+        BadCase{"TopValueApart", {"--top", "10", "w"}, kTopMessage},
+        BadCase{"TopEmpty", {"--top="}, kTopMessage},
+        BadCase{"TopZero", {"--top=0"}, kTopMessage},
+        BadCase{"TopTooLarge", {"--top=32768"}, kTopMessage},
+        BadCase{"TopHuge", {"--top=4294967297"}, kTopMessage},
+        BadCase{"TopNegative", {"--top=-1"}, kTopMessage},
+        BadCase{"TopPlus", {"--top=+1"}, kTopMessage},
+        BadCase{"TopTrailing", {"--top=10x"}, kTopMessage},
+        BadCase{"TopHexadecimal", {"--top=0x10"}, kTopMessage},
+        BadCase{"MaskWithoutValue", {"--mask"}, kMaskMessage},
+        BadCase{"MaskValueApart", {"--mask", "0x3C", "w"}, kMaskMessage},
+        BadCase{"MaskEmpty", {"--mask="}, kMaskMessage},
+        BadCase{"MaskTooLarge", {"--mask=256"}, kMaskMessage},
+        BadCase{"MaskHexadecimalTooLarge", {"--mask=0x100"}, kMaskMessage},
+        BadCase{"MaskPrefixAlone", {"--mask=0x"}, kMaskMessage},
+        BadCase{"MaskHexadecimalWithoutPrefix", {"--mask=3C"}, kMaskMessage},
+        BadCase{"MaskNegative", {"--mask=-1"}, kMaskMessage},
+        BadCase{"MaskBadDigit", {"--mask=0x3G", "--check"}, kMaskMessage},
+        BadCase{"UnknownAfterGood", {"--top=5", "--bogus", "w"}, "korven: unknown option '--bogus'"},
+        BadCase{"UnknownBeforeHelp", {"--bogus", "--help"}, "korven: unknown option '--bogus'"},
+        BadCase{"FirstOfTwo", {"--mask=300", "--top=0"}, kMaskMessage}),
+    unit::NamedBy<&BadCase::name>());
+
+// A bad argument after good options is the original command line's error:
+// the usage text alone, as a bad category gives, and 255.
+class BadArgumentAfterOptions : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(BadArgumentAfterOptions, PrintsUsage) {
   BoardDir dir;
   dir.writeBoard(fixtures::smallBoard());
   harness::Result r = dir.run(GetParam().args);
@@ -63,22 +124,31 @@ TEST_P(BadOption, PrintsUsage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, BadOption,
-    ::testing::Values(
-        LineCase{"Unknown", {"--bogus"}}, LineCase{"Capitals", {"--ALL"}}, LineCase{"ThreeHyphens", {"---all"}},
-        LineCase{"ValueOnAll", {"--all=1"}}, LineCase{"HelpWithValue", {"--help=1"}},
-        LineCase{"TopWithoutValue", {"--top"}}, LineCase{"TopValueApart", {"--top", "10", "w"}},
-        LineCase{"TopEmpty", {"--top="}}, LineCase{"TopZero", {"--top=0"}},
-        LineCase{"TopTooLarge", {"--top=32768"}}, LineCase{"TopHuge", {"--top=4294967297"}},
-        LineCase{"TopNegative", {"--top=-1"}}, LineCase{"TopPlus", {"--top=+1"}},
-        LineCase{"TopTrailing", {"--top=10x"}}, LineCase{"UnknownAfterGood", {"--top=5", "--bogus", "w"}},
-        LineCase{"UnknownBeforeHelp", {"--bogus", "--help"}},
-        LineCase{"BadCategoryAfter", {"--top=5", "b"}}, LineCase{"PeriodAloneAfter", {"--top=5", "-m"}},
-        LineCase{"BadPeriodAfter", {"--json", "w", "-x"}},
-        LineCase{"AllWithCategory", {"--all", "w", "-m"}}, LineCase{"AllBadPeriod", {"--all", "-x"}},
-        LineCase{"AllLoneHyphen", {"--all", "-"}}, LineCase{"AllEmpty", {"--all", ""}},
-        LineCase{"OptionAfterEnd", {"--", "--all"}}),
+    Options, BadArgumentAfterOptions,
+    ::testing::Values(LineCase{"BadCategoryAfter", {"--top=5", "b"}}, LineCase{"PeriodAloneAfter", {"--top=5", "-m"}},
+                      LineCase{"BadPeriodAfter", {"--json", "w", "-x"}},
+                      LineCase{"MaskThenBadCategory", {"--mask=0x3C", "x"}},
+                      LineCase{"AllWithCategory", {"--all", "w", "-m"}}, LineCase{"AllBadPeriod", {"--all", "-x"}},
+                      LineCase{"AllLoneHyphen", {"--all", "-"}}, LineCase{"AllEmpty", {"--all", ""}},
+                      LineCase{"OptionAfterEnd", {"--", "--all"}}),
     unit::NamedBy<&LineCase::name>());
+
+// The text of --help or --version that cannot be written: a message that
+// says which, and status 1.
+TEST(InformationOutput, WriteErrorSaysWhatCouldNotBeWritten) {
+  KORVEN_SKIP_ON_WINDOWS("/dev/full is Linux's");
+  BoardDir dir;
+  for (const auto& [option, what] : {std::pair<std::string, std::string>{"--help", "the help text"},
+                                     {"--version", "the version"}}) {
+    SCOPED_TRACE(option);
+    harness::Run run;
+    run.args = {option};
+    run.streams.stdout_path = "/dev/full";
+    harness::Result r = dir.run(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(harness::isWriteError(r.err, "korven: cannot write " + what + ": ", ENOSPC)) << r.err;
+  }
+}
 
 // A board ranked by total messages written and total access time:
 // record 2 first, then records 1 and 4 tied (the one nearer the start

@@ -27,6 +27,7 @@ struct ModuleState {
   os::FileHandle stream = os::kNoFile;
   std::unique_ptr<support::BlockReader> reader;
   std::int16_t attach_count = 0;
+  unsigned char record_mask = kRecordMask;
 };
 
 ModuleState& module() {
@@ -51,17 +52,33 @@ void applyRoll(Roll roll, UserRecord* record) {
   }
 }
 
-// Opens the user file for reading; a missing one is created empty first.
-// A file that appears between the two steps is opened, never replaced.
-os::FileHandle openUserFile(const std::string& path) {
+// Opens the user file for reading into *file; with create, a missing one
+// is created empty first, and a file that appears between the two steps
+// is opened, never replaced. Returns how the last open ended.
+os::OpenStatus openUserFile(const std::string& path, bool create, os::FileHandle* file) {
+  os::OpenStatus status = os::OpenStatus::kMissing;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    os::FileHandle file;
-    os::OpenStatus status = os::openForReading(path, &file);
-    if (status == os::OpenStatus::kOpened) return file;
-    if (status == os::OpenStatus::kFailed) return os::kNoFile;
-    if (os::createNew(path, &file) == os::OpenStatus::kOpened) return file;
+    status = os::openForReading(path, file);
+    if (status != os::OpenStatus::kMissing || !create) return status;
+    if (os::createNew(path, file) == os::OpenStatus::kOpened) return os::OpenStatus::kOpened;
   }
-  return os::kNoFile;
+  *file = os::kNoFile;
+  return status;
+}
+
+// attach's work: opens the file when this is the first attachment (with
+// create as openUserFile takes it). Returns how the open ended, kOpened
+// when the stream is open.
+os::OpenStatus joinStream(bool create) {
+  ModuleState& state = module();
+  if (state.attach_count == 0 && state.stream == os::kNoFile) {
+    os::OpenStatus status = openUserFile(state.path.c_str(), create, &state.stream);
+    if (status != os::OpenStatus::kOpened) return status;
+    state.reader = std::make_unique<support::BlockReader>(state.stream);
+  }
+  if (state.stream == os::kNoFile) return os::OpenStatus::kFailed;
+  ++state.attach_count;
+  return os::OpenStatus::kOpened;
 }
 
 }  // namespace
@@ -87,9 +104,14 @@ void resetModule() {
   std::memset(state.reserved_id, 0, sizeof state.reserved_id);
   std::memset(state.record0_id, 0, sizeof state.record0_id);
   state.configured = false;
+  state.record_mask = kRecordMask;
 }
 
 void releaseModule() { module().path.release(); }
+
+void setRecordMask(unsigned char mask) { module().record_mask = mask; }
+
+unsigned char recordMask() { return module().record_mask; }
 
 UserFile::UserFile() : attached_(false), user_id_{} {
   attach();
@@ -99,17 +121,16 @@ UserFile::UserFile() : attached_(false), user_id_{} {
 UserFile::~UserFile() { detach(); }
 
 void UserFile::attach() {
-  ModuleState& state = module();
-  if (attached_ || !state.configured) return;
-  if (state.attach_count == 0 && state.stream == os::kNoFile) {
-    state.stream = openUserFile(state.path.c_str());
-    if (state.stream != os::kNoFile) {
-      state.reader = std::make_unique<support::BlockReader>(state.stream);
-    }
-  }
-  if (state.stream == os::kNoFile) return;
-  ++state.attach_count;
-  attached_ = true;
+  if (attached_ || !module().configured) return;
+  attached_ = joinStream(true) == os::OpenStatus::kOpened;
+}
+
+os::OpenStatus UserFile::attachExisting() {
+  if (attached_) return os::OpenStatus::kOpened;
+  if (!module().configured) return os::OpenStatus::kFailed;
+  os::OpenStatus status = joinStream(false);
+  attached_ = status == os::OpenStatus::kOpened;
+  return status;
 }
 
 void UserFile::detach() {
@@ -133,6 +154,11 @@ std::int32_t UserFile::recordCount() {
   return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }
 
+std::int64_t UserFile::fileSize() {
+  attach();
+  return attached_ ? os::fileSize(module().stream) : -1;
+}
+
 int UserFile::readRecord(std::int32_t n, ReadMode mode) {
   attach();
   if (!attached_) return -1;
@@ -144,10 +170,10 @@ int UserFile::readRecord(std::int32_t n, ReadMode mode) {
   }
   // The fields as a record read in place gives them: the counters stamp
   // for the roll-over, read before the record is unmasked, and the mask.
-  StoredRecord stored(record_.bytes.data());
-  Roll roll = mode == ReadMode::kRollOver ? MonthRoll().of(stored.countersStamp()) : Roll::kKeep;
-  if (stored.masked()) record_.applyMask();
   const ModuleState& state = module();
+  StoredRecord stored(record_.bytes.data(), state.record_mask);
+  Roll roll = mode == ReadMode::kRollOver ? MonthRoll().of(stored.countersStamp()) : Roll::kKeep;
+  if (stored.masked()) record_.applyMask(state.record_mask);
   UserIds(state.id_prefix, state.reserved_id, state.record0_id).of(user_id_, n);
   applyRoll(roll, &record_);
   return 0;

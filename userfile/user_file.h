@@ -11,10 +11,14 @@
 
 #include <cstdint>
 
+#include "os/os.h"
 #include "userfile/user_ids.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
+
+// The user file's name, in the home directory.
+inline constexpr char kUserFileName[] = "ID.DAT";
 
 // Sets the module's path and ID settings (each ID cut to 8 bytes) and marks
 // it configured. Opens nothing.
@@ -22,8 +26,14 @@ void configure(const char* path, const char* id_prefix, const char* reserved_id,
                const char* record0_id);
 
 // Puts the module in its initial state: empty path and IDs, not configured,
-// no stream, attach count 0. REQUIRES: no UserFile object is attached.
+// no stream, attach count 0, the record mask the program is built with.
+// REQUIRES: no UserFile object is attached.
 void resetModule();
+
+// The mask that masked records are unmasked with, from now on: kRecordMask
+// until it is set (--mask), and again after resetModule.
+void setRecordMask(unsigned char mask);
+unsigned char recordMask();
 
 // The module's exit step: releases the path's buffer (the stream is closed
 // by the last detach, never here).
@@ -51,12 +61,20 @@ class UserFile {
   // detached when the file can be neither opened nor created, or is not a
   // regular file.
   void attach();
+  // Joins the shared stream as attach does, but never creates the file.
+  // Returns kOpened when the object is attached (already, or now),
+  // kMissing when no file of that name exists, and kFailed when the
+  // module is not configured or the file cannot be opened or is not a
+  // regular file.
+  os::OpenStatus attachExisting();
   // Leaves the shared stream, closing it when this was the last attachment.
   void detach();
   bool attached() const { return attached_; }
 
   // The number of whole records in the file; 0 when the file cannot be used.
   std::int32_t recordCount();
+  // The file's size in bytes; -1 when the file cannot be used.
+  std::int64_t fileSize();
 
   // Reads record n into the buffer, unmasks it, derives its user ID and,
   // with ReadMode::kRollOver, rolls its monthly counters forward. Returns 0, or -1

@@ -14,8 +14,9 @@
 
 namespace userfile {
 
-// The byte XORed over bytes 0 to 1023 of a masked record; it must equal the
-// host's. Set when building (KORVEN_RECORD_MASK).
+// The byte XORed over bytes 0 to 1023 of a masked record, as the program
+// is built (KORVEN_RECORD_MASK); it must equal the host's. A run may use
+// another (setRecordMask, user_file.h).
 #ifndef KORVEN_RECORD_MASK
 #define KORVEN_RECORD_MASK 0x5A
 #endif
@@ -84,7 +85,7 @@ struct UserRecord {
 
   // XORs bytes 0 to 1023 with mask; applied once it unmasks a stored record,
   // applied again it masks it.
-  void applyMask(unsigned char mask = kRecordMask);
+  void applyMask(unsigned char mask);
 
   // The values of an empty record: all zero but record_number (-2), the
   // word at 287 (1) and the three stamps at 275, 279 and 283 (now).
@@ -95,12 +96,14 @@ struct UserRecord {
 // unmasked as it is read, so reading a few fields touches only those bytes.
 class StoredRecord {
  public:
-  // REQUIRES: bytes holds a whole record (kRecordSize bytes) while the
-  // view is used.
-  explicit StoredRecord(const unsigned char* bytes, unsigned char mask = kRecordMask)
+  // The record at bytes, stored masked with mask when its scramble_flag
+  // is set. REQUIRES: bytes holds a whole record (kRecordSize bytes) while
+  // the view is used.
+  StoredRecord(const unsigned char* bytes, unsigned char mask)
       : bytes_(bytes), mask_(bytes[kScrambleFlagOffset] != 0 ? mask : 0) {}
 
   bool masked() const { return mask_ != 0; }
+  std::int32_t recordNumber() const { return int32At(kRecordNumberOffset); }
   std::int32_t countersStamp() const { return int32At(kCountersStampOffset); }
   std::int32_t counter(std::size_t block_offset, Counter c) const {
     return int32At(block_offset + 4 * static_cast<std::size_t>(c));

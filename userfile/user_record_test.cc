@@ -119,7 +119,7 @@ TEST(RecordMask, CoversBytes0To1023Only) {
 
 TEST(RecordMask, DefaultIsTheBuildMask) {
   UserRecord record;
-  record.applyMask();
+  record.applyMask(kRecordMask);
   EXPECT_EQ(record.bytes[0], kRecordMask);
   EXPECT_EQ(record.bytes[1023], kRecordMask);
   EXPECT_EQ(record.bytes[1024], 0);
@@ -147,7 +147,7 @@ TEST(RecordMask, BoundaryInsideLastMonth) {
   for (std::size_t i = 0; i < 1017; ++i) stored.bytes[i] = mask;
 
   UserRecord record = stored;
-  record.applyMask();
+  record.applyMask(kRecordMask);
   EXPECT_EQ(record.counter(kLastMonthOffset, kMessagesWritten), 0x44332211);
   EXPECT_EQ(record.counter(kLastMonthOffset, kLineBoardPosts), 0x08776655);
   EXPECT_EQ(record.counter(kLastMonthOffset, kUploads), 9);
@@ -158,7 +158,7 @@ TEST(RecordMask, BoundaryInsideLastMonth) {
   EXPECT_EQ(record.recordNumber(), 0);
 
   // Applied again it gives the stored bytes back.
-  record.applyMask();
+  record.applyMask(kRecordMask);
   EXPECT_EQ(record.bytes, stored.bytes);
 }
 
@@ -241,9 +241,9 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
     std::size_t line_feed = kHandleOffset + static_cast<std::size_t>(round * 7 % 24);
     if (round % 2 == 0 && line_feed != nul) stored.bytes[line_feed] = '\n' ^ (stored.masked() ? kRecordMask : 0);
     UserRecord unmasked = stored;
-    if (unmasked.masked()) unmasked.applyMask();
+    if (unmasked.masked()) unmasked.applyMask(kRecordMask);
 
-    StoredRecord view(stored.bytes.data());
+    StoredRecord view(stored.bytes.data(), kRecordMask);
     EXPECT_EQ(view.masked(), stored.masked());
     EXPECT_EQ(view.countersStamp(), unmasked.countersStamp());
     for (std::size_t block : {kTotalOffset, kThisMonthOffset, kLastMonthOffset}) {

@@ -1,0 +1,512 @@
+#include "ranking/board_check.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/os.h"
+#include "ranking/json_text.h"
+#include "ranking/progress.h"
+#include "ranking/texts.h"
+#include "support/code_page_932.h"
+#include "support/little_endian.h"
+#include "support/time_value.h"
+#include "userfile/month_roll.h"
+#include "userfile/user_record.h"
+
+namespace ranking {
+namespace {
+
+// record_number of an empty record, as its four bytes are stored unmasked.
+constexpr std::uint32_t kEmptyNumber = static_cast<std::uint32_t>(userfile::kEmptyRecordNumber);
+
+// A 32-bit word whose four bytes are byte.
+constexpr std::uint32_t everyByte(unsigned char byte) { return 0x01010101u * byte; }
+
+// Whether word is one byte four times.
+constexpr bool isEveryByte(std::uint32_t word) { return word == everyByte(word & 0xFF); }
+
+// Records from this index on have the user ID of an earlier record: the ID
+// of record n is that of record n - 65,536, or for n = 65,536 k that of
+// record 65,536.
+constexpr std::int64_t kFirstIdAgain = 65537;
+
+// Whether a handle holds a control byte or a byte that forms no character
+// of code page 932.
+bool hasBadBytes(const unsigned char* handle, std::size_t length) {
+  bool plain = true;
+  for (std::size_t i = 0; i < length; ++i) plain = plain && handle[i] >= 0x20 && handle[i] < 0x7F;
+  if (plain) return false;
+  std::string_view text(reinterpret_cast<const char*>(handle), length);
+  while (!text.empty()) {
+    support::Decoded d = support::decodeCodePage932(text);
+    if (d.character == support::kReplacementCharacter || d.character < 0x20 || d.character == 0x7F)
+      return true;
+    text.remove_prefix(d.length);
+  }
+  return false;
+}
+
+}  // namespace
+
+void RecordFindings::add(std::int32_t index, const unsigned char* bytes) {
+  userfile::StoredRecord record(bytes, mask_);
+  auto stored = static_cast<std::uint32_t>(support::loadInt32(bytes + userfile::kRecordNumberOffset));
+  if (bytes[userfile::kScrambleFlagOffset] != 0) {
+    ++masked_;
+    // The masks that unmask record_number to the index, or to an empty
+    // record's -2: at most one each, never the same one.
+    std::uint32_t as_index = stored ^ static_cast<std::uint32_t>(index);
+    std::uint32_t as_empty = stored ^ kEmptyNumber;
+    if (isEveryByte(as_index)) ++fits_[as_index & 0xFF];
+    if (isEveryByte(as_empty)) ++fits_[as_empty & 0xFF];
+    if (as_index != everyByte(mask_) && as_empty != everyByte(mask_))
+      finding(Finding::kMaskMisfit).add(index);
+  } else {
+    ++plain_;
+  }
+  std::int32_t number = record.recordNumber();
+  if (number != index && number != userfile::kEmptyRecordNumber) finding(Finding::kRecordNumber).add(index);
+  if (record.countersStamp() > now_) finding(Finding::kFutureStamp).add(index);
+  bool negative = false;
+  bool below = false;
+  for (int c = 0; c < userfile::kCounterCount; ++c) {
+    auto counter = static_cast<userfile::Counter>(c);
+    std::int32_t total = record.counter(userfile::kTotalOffset, counter);
+    std::int32_t this_month = record.counter(userfile::kThisMonthOffset, counter);
+    std::int32_t last_month = record.counter(userfile::kLastMonthOffset, counter);
+    negative = negative || total < 0 || this_month < 0 || last_month < 0;
+    below = below || total < this_month;
+  }
+  if (negative) finding(Finding::kNegativeCounter).add(index);
+  if (below) finding(Finding::kTotalBelowThisMonth).add(index);
+  unsigned char handle[userfile::StoredRecord::kHandleCopySize];
+  userfile::StoredRecord::HandleFound found = record.unmaskHandle(handle);
+  if (hasBadBytes(handle, found.length)) finding(Finding::kHandleBytes).add(index);
+}
+
+void RecordFindings::addRepeatedIds(std::int64_t records, const userfile::UserIds& ids) {
+  // The IDs of the records before kFirstIdAgain, each as a number whose
+  // order is that of its bytes, sorted with their records: an ID that
+  // comes again is a repeat of the first record that has it.
+  std::int64_t head = std::min(records, kFirstIdAgain);
+  std::vector<std::pair<std::uint64_t, std::int32_t>> keyed(static_cast<std::size_t>(head));
+  for (std::int32_t n = 0; n < head; ++n) {
+    userfile::UserId id;
+    std::size_t length = ids.of(id, n);
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < userfile::kIdWidth; ++i) {
+      key = key << 8 | (i < length ? static_cast<unsigned char>(id[i]) : 0);
+    }
+    keyed[static_cast<std::size_t>(n)] = {key, n};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::int32_t> repeats;
+  for (std::size_t k = 1; k < keyed.size(); ++k) {
+    if (keyed[k].first == keyed[k - 1].first) repeats.push_back(keyed[k].second);
+  }
+  std::sort(repeats.begin(), repeats.end());
+  FindingRecords& repeated = finding(Finding::kRepeatedUserId);
+  for (std::int32_t n : repeats) repeated.add(n);
+  // Every record after them repeats one before.
+  for (std::int64_t n = head; n < records && repeated.listed < kListedRecords; ++n) {
+    repeated.first[repeated.listed++] = static_cast<std::int32_t>(n);
+  }
+  if (records > head) repeated.count += records - head;
+}
+
+namespace {
+
+// Where the check stands when it writes: what it has found of the files.
+struct Board {
+  std::string directory;               // absolute; "" when unknown
+  const char* system_state = nullptr;  // why KT.BIN cannot be used, or nullptr
+  bool user_file_found = true;
+  const char* user_state = nullptr;  // why ID.DAT cannot be used, or nullptr
+  std::int64_t user_file_bytes = 0;
+  std::int64_t records = 0;
+  std::int64_t moment = 0;  // the clock reading of the run
+  support::TimeZone zone;
+  bool mask_given = false;
+};
+
+// The problems the check found: the kinds of finding with records, a
+// partial record, a missing ID.DAT.
+int problemsOf(const Board& board, const RecordFindings& findings) {
+  int problems = board.user_file_found ? 0 : 1;
+  if (board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize) != 0) ++problems;
+  for (std::size_t f = 0; f < kFindingCount; ++f) {
+    if (findings[static_cast<Finding>(f)].count > 0) ++problems;
+  }
+  return problems;
+}
+
+// The masks that fit every masked record; none when no record is masked.
+std::vector<unsigned char> masksFittingAll(const RecordFindings& findings) {
+  std::vector<unsigned char> masks;
+  for (int m = 0; m < 256 && findings.masked() > 0; ++m) {
+    if (findings.fits(static_cast<unsigned char>(m)) == findings.masked()) {
+      masks.push_back(static_cast<unsigned char>(m));
+    }
+  }
+  return masks;
+}
+
+// The mask that fits the most masked records (the lowest of equals).
+unsigned char maskFittingMost(const RecordFindings& findings) {
+  unsigned char best = 0;
+  for (int m = 1; m < 256; ++m) {
+    if (findings.fits(static_cast<unsigned char>(m)) > findings.fits(best))
+      best = static_cast<unsigned char>(m);
+  }
+  return best;
+}
+
+std::string maskText(unsigned char mask) {
+  static const char kHex[] = "0123456789ABCDEF";
+  return {'0', 'x', kHex[mask >> 4], kHex[mask & 15]};
+}
+
+// ---------------------------------------------------------------------------
+// The texts.
+
+constexpr std::size_t kLabelWidth = 34;
+
+// text with each % replaced by the next of values.
+std::string fill(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string out;
+  const std::string_view* value = values.begin();
+  for (char c : text) {
+    if (c == '%' && value != values.end()) {
+      out.append(*value++);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The lines of the check, each "  " and a label in its column, then the value.
+class CheckText {
+ public:
+  explicit CheckText(support::TextStream& out) : out_(out) {}
+
+  // A line whose value is a text of the tool's own.
+  void line(std::string_view label, std::string_view value) {
+    start(label);
+    out_.put(value).put('\n');
+  }
+  // A line whose value is a text from outside the tool (a path, an ID).
+  void outsideLine(std::string_view label, std::string_view value) {
+    start(label);
+    std::string shown(2 * value.size(), '\0');
+    shown.resize(static_cast<std::size_t>(out_.placeOutsideText(value, shown.data()) - shown.data()));
+    out_.putDosText(shown).put('\n');
+  }
+
+  void title() { out_.put("\n").put(kTitleOpen).put(kCheckTitle).put(kTitleClose).put("\n"); }
+
+  void directory(const Board& board) {
+    if (board.directory.empty()) {
+      line(kCheckDirectoryLabel, kCheckUnknownDirectory);
+    } else {
+      outsideLine(kCheckDirectoryLabel, board.directory);
+    }
+  }
+
+  void systemFile(const sysfile::SystemRecord& system) {
+    line(sysfile::kSystemFileName, kCheckUsable);
+    outsideLine(kCheckRecord0IdLabel, idText(system.record0Id()));
+    outsideLine(kCheckReservedIdLabel, idText(system.reservedId()));
+    outsideLine(kCheckIdPrefixLabel, idText(system.idPrefix()));
+  }
+
+  void userFile(const Board& board) {
+    if (!board.user_file_found) {
+      line(userfile::kUserFileName, kCheckUserFileMissing);
+      return;
+    }
+    line(userfile::kUserFileName,
+         fill(kCheckUserFileSize, {std::to_string(board.user_file_bytes), std::to_string(board.records)}));
+    std::int64_t partial = board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize);
+    line(kCheckPartialLabel,
+         partial == 0 ? std::string(kCheckNoPartial) : fill(kCheckPartial, {std::to_string(partial)}));
+  }
+
+  void masks(const Board& board, const RecordFindings& findings) {
+    std::string in_use = maskText(findings.mask());
+    line(kCheckMaskLabel, fill(board.mask_given ? kCheckMaskGiven : kCheckMaskBuiltIn, {in_use}));
+    if (!board.user_file_found) return;
+    line(kCheckMaskedLabel, fill(kCheckRecords, {std::to_string(findings.masked())}));
+    line(kCheckPlainLabel, fill(kCheckRecords, {std::to_string(findings.plain())}));
+    if (findings.masked() == 0) {
+      line(kCheckVerdictLabel, kCheckNoMaskedRecords);
+      return;
+    }
+    if (findings.fits(findings.mask()) == findings.masked()) {
+      line(kCheckVerdictLabel, fill(kCheckMaskFitsAll, {in_use}));
+      return;
+    }
+    line(kCheckVerdictLabel, fill(kCheckMaskFitsSome, {in_use, std::to_string(findings.masked()),
+                                                       std::to_string(findings.fits(findings.mask()))}));
+    std::vector<unsigned char> all = masksFittingAll(findings);
+    if (!all.empty()) {
+      std::string list;
+      for (unsigned char m : all) {
+        if (!list.empty()) list += kCheckListSeparator;
+        list += maskText(m);
+      }
+      line("", fill(kCheckOthersFitAll, {list, maskText(all.front())}));
+      return;
+    }
+    line("", kCheckNoneFitsAll);
+    unsigned char most = maskFittingMost(findings);
+    if (findings.fits(most) > 0) {
+      line("", fill(kCheckMaskFitsMost, {maskText(most), std::to_string(findings.fits(most))}));
+    }
+  }
+
+  void findingLines(const RecordFindings& findings) {
+    static const char* const kLabels[kFindingCount] = {
+        kCheckMaskMisfitLabel, kCheckRecordNumberLabel, kCheckFutureStampLabel, kCheckNegativeCounterLabel,
+        kCheckTotalBelowLabel, kCheckRepeatedIdLabel,   kCheckHandleBytesLabel};
+    for (std::size_t f = 0; f < kFindingCount; ++f) {
+      const FindingRecords& records = findings[static_cast<Finding>(f)];
+      std::string value = fill(kCheckFindingCount, {std::to_string(records.count)});
+      if (records.listed > 0) {
+        std::string list;
+        for (std::size_t k = 0; k < records.listed; ++k) {
+          if (k > 0) list += ' ';
+          list += std::to_string(records.first[k]);
+        }
+        value += fill(kCheckFindingRecords, {list});
+        if (records.count > static_cast<std::int64_t>(records.listed)) value += kCheckMoreRecords;
+      }
+      line(kLabels[f], value);
+    }
+  }
+
+  void verdict(int problems) {
+    out_.put("  ")
+        .put(problems == 0 ? std::string(kCheckNothingWrong)
+                           : fill(kCheckSomethingWrong, {std::to_string(problems)}))
+        .put('\n');
+  }
+
+ private:
+  void start(std::string_view label) {
+    std::string text = "  ";
+    text.append(label);
+    if (label.size() < kLabelWidth) text.append(kLabelWidth - label.size(), ' ');
+    out_.put(text);
+  }
+  // An ID setting as the user file module takes it: up to 8 bytes.
+  static std::string_view idText(const char* field) {
+    return std::string_view(field, strnlen(field, userfile::kIdWidth));
+  }
+
+  support::TextStream& out_;
+};
+
+// The whole text of a check that read ID.DAT, or found it missing.
+void printText(const Board& board, const sysfile::SystemRecord& system, const RecordFindings& findings,
+               support::TextStream& out) {
+  CheckText text(out);
+  text.title();
+  text.directory(board);
+  text.line(kCheckClockLabel, support::isoLocalTime(board.moment, board.zone));
+  text.systemFile(system);
+  text.userFile(board);
+  text.masks(board, findings);
+  if (board.user_file_found) text.findingLines(findings);
+  text.verdict(problemsOf(board, findings));
+}
+
+// ---------------------------------------------------------------------------
+// The JSON document.
+
+void appendRecords(const FindingRecords& records, std::string* doc) {
+  *doc += "{\"records\": ";
+  appendJsonNumber(records.count, doc);
+  *doc += ", \"first_records\": [";
+  for (std::size_t k = 0; k < records.listed; ++k) {
+    if (k > 0) *doc += ", ";
+    appendJsonNumber(records.first[k], doc);
+  }
+  *doc += "]}";
+}
+
+void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
+                       const RecordFindings& findings, support::TextStream& out) {
+  auto id = [](const char* field) { return std::string_view(field, strnlen(field, userfile::kIdWidth)); };
+  std::string doc = "{\n  \"check_format_version\": ";
+  appendJsonNumber(kCheckFormatVersion, &doc);
+  doc += ",\n  \"program\": ";
+  appendJsonString(programVersion(), &doc);
+  doc += ",\n  \"checked_at\": ";
+  appendJsonString(support::isoLocalTime(board.moment, board.zone), &doc);
+  doc += ",\n  \"directory\": ";
+  appendJsonString(board.directory, &doc);
+  doc += ",\n  \"system_file\": {\"record0_id\": ";
+  appendJsonString(id(system.record0Id()), &doc);
+  doc += ", \"reserved_id\": ";
+  appendJsonString(id(system.reservedId()), &doc);
+  doc += ", \"id_prefix\": ";
+  appendJsonString(id(system.idPrefix()), &doc);
+  doc += "},\n  \"user_file\": {\"found\": ";
+  doc += board.user_file_found ? "true" : "false";
+  doc += ", \"bytes\": ";
+  appendJsonNumber(board.user_file_bytes, &doc);
+  doc += ", \"records\": ";
+  appendJsonNumber(board.records, &doc);
+  doc += ", \"partial_bytes\": ";
+  appendJsonNumber(board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize), &doc);
+  doc += "},\n  \"mask\": {\"in_use\": ";
+  appendJsonNumber(findings.mask(), &doc);
+  doc += ", \"given\": ";
+  doc += board.mask_given ? "true" : "false";
+  doc += ", \"masked_records\": ";
+  appendJsonNumber(findings.masked(), &doc);
+  doc += ", \"plain_records\": ";
+  appendJsonNumber(findings.plain(), &doc);
+  doc += ", \"in_use_fits\": ";
+  appendJsonNumber(findings.fits(findings.mask()), &doc);
+  doc += ", \"fitting_all\": [";
+  std::vector<unsigned char> all = masksFittingAll(findings);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (k > 0) doc += ", ";
+    appendJsonNumber(all[k], &doc);
+  }
+  doc += "], \"fitting_most\": ";
+  unsigned char most = maskFittingMost(findings);
+  if (findings.fits(most) > 0) {
+    appendJsonNumber(most, &doc);
+  } else {
+    doc += "null";
+  }
+  doc += ", \"fitting_most_records\": ";
+  appendJsonNumber(findings.fits(most), &doc);
+  static const char* const kNames[kFindingCount] = {
+      "mask_misfit",      "record_number", "future_stamp", "negative_counter", "total_below_this_month",
+      "repeated_user_id", "handle_bytes"};
+  doc += "},\n  \"findings\": {";
+  for (std::size_t f = 0; f < kFindingCount; ++f) {
+    doc += f == 0 ? "\n    \"" : ",\n    \"";
+    doc += kNames[f];
+    doc += "\": ";
+    appendRecords(findings[static_cast<Finding>(f)], &doc);
+  }
+  doc += "\n  },\n  \"problems\": ";
+  appendJsonNumber(problemsOf(board, findings), &doc);
+  doc += "\n}\n";
+  out.putBytes(doc);
+}
+
+// ---------------------------------------------------------------------------
+// The reading.
+
+// Why KT.BIN could not be loaded, found out by opening it once more.
+const char* systemFileState(const sysfile::SystemRecord& system) {
+  os::FileHandle file;
+  switch (os::openForReading(system.systemFilePath(sysfile::kSystemFileName), &file)) {
+    case os::OpenStatus::kMissing: return kCheckNotFound;
+    case os::OpenStatus::kFailed: return kCheckCannotOpen;
+    case os::OpenStatus::kOpened: break;
+  }
+  os::closeFile(file);
+  return kCheckShortSystemFile;
+}
+
+// The lines before the usual text of a file that cannot be used, and the
+// text itself.
+ExitStatus unusable(const CheckRequest& request, const Board& board, const sysfile::SystemRecord& system,
+                    const char* usual_text, support::TextStream& out) {
+  if (!request.json) {
+    CheckText text(out);
+    text.title();
+    text.directory(board);
+    if (board.system_state != nullptr) {
+      text.line(sysfile::kSystemFileName, board.system_state);
+    } else if (board.user_state != nullptr) {
+      text.systemFile(system);
+      text.line(userfile::kUserFileName, board.user_state);
+    }
+  }
+  out.put(usual_text);
+  return ExitStatus::kFailure;
+}
+
+}  // namespace
+
+ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
+                      support::TextStream& out, support::TextStream& err) {
+  Board board;
+  board.mask_given = request.mask_given;
+  board.directory = os::absolutePath(system.homeDirectory().c_str());
+  if (system.loadSystemRecord() != 0) {
+    // Without a home directory nothing is looked for anywhere.
+    if (!board.directory.empty()) board.system_state = systemFileState(system);
+    return unusable(request, board, system, kSystemFileError, out);
+  }
+  std::string path = system.systemFilePath(userfile::kUserFileName);
+  userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
+  os::OpenStatus opened = user.attachExisting();
+  if (opened == os::OpenStatus::kFailed) {
+    board.user_state = kCheckCannotOpen;
+    return unusable(request, board, system, kUserFileError, out);
+  }
+  userfile::MonthRoll months;  // the clock reading of the run, and its zone
+  board.moment = months.time();
+  board.zone = months.zone();
+  RecordFindings findings(userfile::recordMask(), months.time());
+  board.user_file_found = opened == os::OpenStatus::kOpened;
+  if (board.user_file_found) {
+    {
+      Progress progress(err);
+      // One pass over the records in file order, each looked at where it
+      // lies in the read-ahead window, as the ranking reads them.
+      bool more = true;
+      for (std::int32_t i = 0; more;) {
+        const unsigned char* bytes;
+        std::int32_t count = user.storedRecords(i, &bytes);
+        if (count == 0) {
+          progress.writeAndCount();  // for the read that found no record
+          if (user.readError() != 0) {
+            progress.flush();
+            err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
+            return ExitStatus::kReadError;
+          }
+          break;
+        }
+        for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
+          progress.writeAndCount();
+          findings.add(i, bytes);
+          board.records = static_cast<std::int64_t>(i) + 1;
+          if (i == INT32_MAX) {
+            more = false;
+            break;
+          }
+          ++i;
+        }
+      }
+    }
+    board.user_file_bytes = std::max<std::int64_t>(user.fileSize(), 0);
+    findings.addRepeatedIds(board.records,
+                            userfile::UserIds(system.idPrefix(), system.reservedId(), system.record0Id()));
+    endProgressLine(err);
+  }
+  err.flush();
+  if (request.json) {
+    printJsonDocument(board, system, findings, out);
+  } else {
+    printText(board, system, findings, out);
+  }
+  return problemsOf(board, findings) == 0 ? ExitStatus::kReported : ExitStatus::kCheckFindings;
+}
+
+}  // namespace ranking

@@ -1,0 +1,567 @@
+// korven --check as a sysop runs it: the text of a sound board and of one
+// with every finding, boards written with the masks 0x5A, 0x3C and 0x00,
+// plain and mixed, read with the mask built in and with --mask; the JSON
+// document of the same findings, parsed by Python; files that cannot be
+// used, a missing ID.DAT (which the check never creates), a read that
+// fails and a standard output that takes nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/board_fixtures.h"
+#include "tests/case_name.h"
+#include "tests/expected_text.h"
+#include "tests/harness.h"
+#include "tools/board.h"
+
+namespace {
+
+using expected::padRight;
+using expected::shiftJis;
+using harness::BoardDir;
+
+constexpr char kCheckedAt[] = "2026-03-15T21:00:00+09:00";  // kPinnedTime in Japan
+
+// The directory as korven shows it: the board directory, for korven.exe
+// as wine names it.
+std::string shownDirectory(const BoardDir& dir) {
+  if (!harness::target().windows) return dir.path();
+  std::string path = "Z:" + dir.path();
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// A finding's records: how many, and the ones named.
+struct Listed {
+  std::int64_t count = 0;
+  std::vector<std::int32_t> first;
+};
+
+// What a check must say, as a sysop reads it (the texts in UTF-8) and as
+// its document holds it.
+struct Expected {
+  std::string directory;
+  std::string record0_id = "SYSOP";
+  std::string reserved_id = "GUEST";
+  std::string id_prefix = "KT";
+  bool found = true;
+  std::int64_t bytes = 0;
+  std::int64_t records = 0;
+  int mask = 0x5A;
+  bool mask_given = false;
+  std::int64_t masked = 0;
+  std::int64_t plain = 0;
+  std::vector<std::string> verdict;  // the lines of the mask's verdict
+  std::int64_t in_use_fits = 0;
+  std::vector<int> fitting_all;
+  int fitting_most = -1;  // -1: null
+  std::int64_t fitting_most_records = 0;
+  std::array<Listed, 7> findings;  // in the order of the text
+  int problems = 0;
+};
+
+const char* const kFindingLabels[] = {
+    "マスクが合わない", "レコード番号が位置と違う", "未来の日付のカウンタ", "負のカウンタ",
+    "合計が今月より少ない", "重複するユーザー ID",   "ハンドルに制御文字・不正なバイト"};
+const char* const kFindingNames[] = {"mask_misfit",      "record_number",          "future_stamp",
+                                     "negative_counter", "total_below_this_month", "repeated_user_id",
+                                     "handle_bytes"};
+
+std::string hexMask(int mask) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", mask);
+  return text;
+}
+
+// One line: two blanks, the label in a column of 34 bytes, the value.
+std::string line(std::string_view label_utf8, std::string_view value_utf8) {
+  return "  " + padRight(shiftJis(label_utf8), 34) + shiftJis(value_utf8) + "\n";
+}
+
+// The text before the lines of the files.
+std::string head(const std::string& directory) {
+  return "\n" + shiftJis("  【ボードの点検】\n") + line("ディレクトリ", directory);
+}
+
+std::string systemLines(const Expected& e) {
+  return line("KT.BIN", "使えます") + line("レコード 0 の ID", e.record0_id) + line("予約 ID", e.reserved_id) +
+         line("ID の接頭辞", e.id_prefix);
+}
+
+// The whole text of a check, in Shift-JIS with CR LF.
+std::string checkText(const Expected& e) {
+  std::string text = head(e.directory) + line("時刻", kCheckedAt) + systemLines(e);
+  std::string mask = hexMask(e.mask) + (e.mask_given ? " (--mask)" : " (既定)");
+  if (!e.found) {
+    text += line("ID.DAT", "見つかりません (順位を出すと空で作られます)") + line("マスク", mask);
+  } else {
+    std::int64_t partial = e.bytes % 2048;
+    text += line("ID.DAT", std::to_string(e.bytes) + " バイト、" + std::to_string(e.records) + " レコード");
+    text += line("末尾の半端なバイト", partial == 0 ? "なし" : std::to_string(partial) + " バイト (読みません)");
+    text += line("マスク", mask) + line("マスクあり", std::to_string(e.masked) + " レコード") +
+            line("マスクなし", std::to_string(e.plain) + " レコード");
+    for (std::size_t k = 0; k < e.verdict.size(); ++k) text += line(k == 0 ? "マスクの判定" : "", e.verdict[k]);
+    for (std::size_t f = 0; f < e.findings.size(); ++f) {
+      const Listed& l = e.findings[f];
+      std::string value = std::to_string(l.count) + " 件";
+      if (!l.first.empty()) {
+        value += "  レコード";
+        for (std::int32_t n : l.first) value += " " + std::to_string(n);
+        if (l.count > static_cast<std::int64_t>(l.first.size())) value += " ほか";
+      }
+      text += line(kFindingLabels[f], value);
+    }
+  }
+  text += e.problems == 0 ? shiftJis("  問題はありません\n")
+                          : shiftJis("  問題が " + std::to_string(e.problems) + " 項目あります\n");
+  return expected::crlf(text);
+}
+
+// Checks the document at argv[1] as strict JSON in UTF-8 with LF line ends
+// with exactly the fields it must have, each of its type, and writes it
+// flattened, a line a field. Exits 1 with the reason on the first fault.
+constexpr char kPythonFlatten[] = R"PY(
+import json, sys
+
+def fail(why):
+    sys.stderr.write(why + '\n')
+    sys.exit(1)
+
+raw = open(sys.argv[1], 'rb').read()
+if b'\r' in raw or not raw.endswith(b'}\n'):
+    fail('not a document of LF lines')
+doc = json.loads(raw.decode('utf-8'), parse_constant=lambda name: fail('no JSON: ' + name))
+
+def typed(obj, fields, where):
+    if not isinstance(obj, dict) or sorted(obj) != sorted(fields):
+        fail(where + ' has the fields ' + repr(sorted(obj) if isinstance(obj, dict) else obj))
+    for name, kinds in fields.items():
+        if type(obj[name]) not in kinds:
+            fail(where + '.' + name + ' is ' + repr(obj[name]))
+
+typed(doc, {'check_format_version': [int], 'program': [str], 'checked_at': [str], 'directory': [str],
+            'system_file': [dict], 'user_file': [dict], 'mask': [dict], 'findings': [dict],
+            'problems': [int]}, 'the document')
+s = doc['system_file']
+typed(s, {'record0_id': [str], 'reserved_id': [str], 'id_prefix': [str]}, 'system_file')
+u = doc['user_file']
+typed(u, {'found': [bool], 'bytes': [int], 'records': [int], 'partial_bytes': [int]}, 'user_file')
+m = doc['mask']
+typed(m, {'in_use': [int], 'given': [bool], 'masked_records': [int], 'plain_records': [int],
+          'in_use_fits': [int], 'fitting_all': [list], 'fitting_most': [int, type(None)],
+          'fitting_most_records': [int]}, 'mask')
+names = ['mask_misfit', 'record_number', 'future_stamp', 'negative_counter', 'total_below_this_month',
+         'repeated_user_id', 'handle_bytes']
+if list(doc['findings']) != names:
+    fail('findings ' + repr(list(doc['findings'])))
+out = ['check_format_version %d' % doc['check_format_version'], 'program ' + doc['program'],
+       'checked_at ' + doc['checked_at'], 'directory ' + doc['directory'],
+       'system_file %s|%s|%s' % (s['record0_id'], s['reserved_id'], s['id_prefix']),
+       'user_file %s|%d|%d|%d' % (u['found'], u['bytes'], u['records'], u['partial_bytes']),
+       'mask %d|%s|%d|%d|%d|%s|%s|%d' % (m['in_use'], m['given'], m['masked_records'], m['plain_records'],
+                                        m['in_use_fits'], ','.join(str(x) for x in m['fitting_all']),
+                                        m['fitting_most'], m['fitting_most_records'])]
+for name in names:
+    f = doc['findings'][name]
+    typed(f, {'records': [int], 'first_records': [list]}, name)
+    out.append('finding %s %d|%s' % (name, f['records'], ','.join(str(x) for x in f['first_records'])))
+out.append('problems %d' % doc['problems'])
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)PY";
+
+// The flattening of the document a check must write.
+std::string checkFlat(const Expected& e) {
+  auto join = [](const auto& items) {
+    std::string text;
+    for (const auto& item : items) text += (text.empty() ? "" : ",") + std::to_string(item);
+    return text;
+  };
+  std::string flat = "check_format_version 1\nprogram korven 1.06\nchecked_at " + std::string(kCheckedAt) +
+                     "\ndirectory " + e.directory + "\nsystem_file " + e.record0_id + "|" + e.reserved_id + "|" +
+                     e.id_prefix + "\nuser_file " + (e.found ? "True" : "False") + "|" +
+                     std::to_string(e.bytes) + "|" + std::to_string(e.records) + "|" +
+                     std::to_string(e.bytes % 2048) + "\n";
+  flat += "mask " + std::to_string(e.mask) + "|" + (e.mask_given ? "True" : "False") + "|" +
+          std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) + "|" +
+          join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) + "|" +
+          std::to_string(e.fitting_most_records) + "\n";
+  for (std::size_t f = 0; f < e.findings.size(); ++f) {
+    flat += "finding " + std::string(kFindingNames[f]) + " " + std::to_string(e.findings[f].count) + "|" +
+            join(e.findings[f].first) + "\n";
+  }
+  return flat + "problems " + std::to_string(e.problems) + "\n";
+}
+
+// Python's flattening of a document, or "" after a failure.
+std::string flatten(const BoardDir& dir, const std::string& document) {
+  std::string path = dir.root() + "/check.json";
+  EXPECT_EQ(board::writeFile(path, document), 0);
+  harness::Result python = harness::runHostTool({"/usr/bin/python3", "-c", kPythonFlatten, path});
+  EXPECT_EQ(python.status, 0) << "Python: " << python.err;
+  return python.status == 0 ? python.out : "";
+}
+
+harness::Run checkRun(std::vector<std::string> args) {
+  harness::Run run;
+  run.args = std::move(args);
+  run.fake_time = fixtures::kPinnedTime;
+  return run;
+}
+
+// Runs the check as text and as JSON and compares both with e; the status
+// is 0 when nothing is wrong and 2 when something is.
+void expectCheck(const BoardDir& dir, const std::vector<std::string>& options, const Expected& e) {
+  std::vector<std::string> args = {"--check"};
+  args.insert(args.end(), options.begin(), options.end());
+  int status = e.problems == 0 ? 0 : 2;
+  std::string progress = e.found ? harness::progress(e.records) : "";
+  harness::Result text = dir.run(checkRun(args));
+  harness::expectResult(text, checkText(e), progress, status);
+  args.push_back("--json");
+  harness::Result json = dir.run(checkRun(args));
+  EXPECT_EQ(json.status, status);
+  EXPECT_EQ(json.err, progress);
+  EXPECT_EQ(flatten(dir, json.out), checkFlat(e));
+}
+
+// ---------------------------------------------------------------------------
+// A sound board, and one with every finding.
+
+TEST(BoardCheck, SoundBoardHasNothingWrong) {
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());  // three users, the second stored plain
+  Expected e;
+  e.directory = shownDirectory(dir);
+  e.bytes = 3 * 2048;
+  e.records = 3;
+  e.masked = 2;
+  e.plain = 1;
+  e.verdict = {"0x5A はマスクありの全レコードに合います"};
+  e.in_use_fits = 2;
+  e.fitting_all = {0x5A};
+  e.fitting_most = 0x5A;
+  e.fitting_most_records = 2;
+  expectCheck(dir, {}, e);
+}
+
+// Record i of the board breaks rule i, so each finding names its own
+// records; the rest are sound. ID.DAT ends in 100 bytes of a record.
+std::string everyFindingUserFile() {
+  using fixtures::counts;
+  auto user = [](const char* handle) {
+    return fixtures::makeUser(handle, counts(10, 600), counts(4, 60), counts(3, 30));
+  };
+  std::vector<board::User> users(13, user("sound"));
+  users[1].record_number = 9;                                   // not its index
+  users[2].counters_stamp = fixtures::kPinnedNow + 60;          // a minute ahead
+  users[3].last_month.counters[userfile::kMailSent] = -4;       // negative
+  users[4].this_month.counters[userfile::kAccessSeconds] = 700;  // above the total's 600
+  users[5].handle = "\x1B]0;title\x07";                         // control bytes
+  users[6].handle = "ok\x82";                                   // a lead byte alone
+  users[8].record_number = 9;                                   // again not its index
+  users[11].record_number = userfile::kEmptyRecordNumber;        // an empty record: no finding
+  // Records 7 and 10 written with another mask, and of no handle, counter
+  // or stamp: read with the mask built in, their bytes differ by 0x66 each
+  // from what was written, which breaks no rule but the record number's.
+  users[7] = users[10] = board::User{};
+  std::string bytes;
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    unsigned char mask = i == 7 || i == 10 ? 0x3C : 0x5A;  // record 12 plain
+    users[i].masked = i != 12;
+    bytes += board::encodeUserRecord(users[i], static_cast<std::int32_t>(i), mask);
+  }
+  return bytes + std::string(100, '\0');
+}
+
+TEST(BoardCheck, BoardWithEveryFinding) {
+  BoardDir dir;
+  board::SystemSettings settings;
+  settings.record0_id = "KT000003";  // record 3's ID too
+  dir.write("KT.BIN", board::encodeSystemFile(settings));
+  dir.write("ID.DAT", everyFindingUserFile());
+  Expected e;
+  e.directory = shownDirectory(dir);
+  e.record0_id = "KT000003";
+  e.bytes = 13 * 2048 + 100;
+  e.records = 13;
+  e.masked = 12;
+  e.plain = 1;
+  // Records 1 and 8 fit no mask, 7 and 10 fit 0x3C; 11, the empty record,
+  // fits 0x5A.
+  e.verdict = {"0x5A はマスクありの 12 件のうち 8 件に合います", "全レコードに合うマスクはありません",
+               "いちばん多く合うのは 0x5A の 8 件です"};
+  e.in_use_fits = 8;
+  e.fitting_most = 0x5A;
+  e.fitting_most_records = 8;
+  e.findings[0] = {4, {1, 7, 8, 10}};
+  e.findings[1] = {4, {1, 7, 8, 10}};
+  e.findings[2] = {1, {2}};
+  e.findings[3] = {1, {3}};
+  e.findings[4] = {1, {4}};
+  e.findings[5] = {1, {3}};
+  e.findings[6] = {2, {5, 6}};
+  e.problems = 8;  // the seven findings and the partial record
+  expectCheck(dir, {}, e);
+}
+
+// ---------------------------------------------------------------------------
+// Boards written with one mask, or plain, or mixed, each checked with the
+// mask built in and with --mask.
+
+struct MaskCase {
+  std::string name;
+  std::vector<int> written_with;  // per record: a mask, or -1 for a plain record
+  std::vector<std::string> options;
+  int in_use;
+  std::vector<std::string> verdict;
+  std::int64_t in_use_fits;
+  std::vector<int> fitting_all;
+  int fitting_most;
+  std::int64_t fitting_most_records;
+  Listed misfits;
+};
+
+class CheckMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(CheckMask, SaysWhichMaskFits) {
+  const MaskCase& c = GetParam();
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  std::string bytes;
+  // Records from index 2: index 1 alone also fits a mask's complement.
+  // No handle, counter or stamp: read with a mask that does not fit, a
+  // record's bytes differ from what was written by one byte each (0x66 or
+  // 0x5A here), which breaks no rule but the record number's.
+  board::User sound;
+  sound.masked = false;
+  bytes += board::encodeUserRecord(sound, 0) + board::encodeUserRecord(sound, 1);
+  std::int64_t masked = 0;
+  for (std::size_t i = 0; i < c.written_with.size(); ++i) {
+    board::User user = sound;
+    user.masked = c.written_with[i] >= 0;
+    masked += user.masked ? 1 : 0;
+    bytes += board::encodeUserRecord(user, static_cast<std::int32_t>(i + 2),
+                                     static_cast<unsigned char>(c.written_with[i] & 0xFF));
+  }
+  dir.write("ID.DAT", bytes);
+  Expected e;
+  e.directory = shownDirectory(dir);
+  e.records = static_cast<std::int64_t>(c.written_with.size()) + 2;
+  e.bytes = e.records * 2048;
+  e.mask = c.in_use;
+  e.mask_given = !c.options.empty();
+  e.masked = masked;
+  e.plain = e.records - masked;
+  e.verdict = c.verdict;
+  e.in_use_fits = c.in_use_fits;
+  e.fitting_all = c.fitting_all;
+  e.fitting_most = c.fitting_most;
+  e.fitting_most_records = c.fitting_most_records;
+  e.findings[0] = c.misfits;
+  e.findings[1] = c.misfits;
+  e.problems = c.misfits.count > 0 ? 2 : 0;
+  expectCheck(dir, c.options, e);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, CheckMask,
+    ::testing::Values(
+        MaskCase{"Written5A", {0x5A, 0x5A, 0x5A}, {}, 0x5A, {"0x5A はマスクありの全レコードに合います"}, 3,
+                 {0x5A}, 0x5A, 3, {}},
+        MaskCase{"Written3CReadWithTheBuiltIn",
+                 {0x3C, 0x3C, 0x3C},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの 3 件のうち 0 件に合います", "全レコードに合うのは 0x3C です (--mask=0x3C)"},
+                 0,
+                 {0x3C},
+                 0x3C,
+                 3,
+                 {3, {2, 3, 4}}},
+        MaskCase{"Written3CReadWithMask", {0x3C, 0x3C, 0x3C}, {"--mask=0x3C"}, 0x3C,
+                 {"0x3C はマスクありの全レコードに合います"}, 3, {0x3C}, 0x3C, 3, {}},
+        MaskCase{"Written3CReadWithDecimalMask", {0x3C, 0x3C, 0x3C}, {"--mask=60"}, 0x3C,
+                 {"0x3C はマスクありの全レコードに合います"}, 3, {0x3C}, 0x3C, 3, {}},
+        MaskCase{"Written00ReadWithTheBuiltIn",
+                 {0x00, 0x00},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの 2 件のうち 0 件に合います", "全レコードに合うのは 0x00 です (--mask=0x00)"},
+                 0,
+                 {0x00},
+                 0x00,
+                 2,
+                 {2, {2, 3}}},
+        MaskCase{"Written00ReadWithMask", {0x00, 0x00}, {"--mask=0"}, 0x00,
+                 {"0x00 はマスクありの全レコードに合います"}, 2, {0x00}, 0x00, 2, {}},
+        MaskCase{"Plain", {-1, -1, -1}, {}, 0x5A, {"マスクありのレコードはありません"}, 0, {}, -1, 0, {}},
+        MaskCase{"PlainReadWithMask", {-1, -1}, {"--mask=0x3C"}, 0x3C, {"マスクありのレコードはありません"}, 0, {},
+                 -1, 0, {}},
+        MaskCase{"MixedPlainAnd5A", {0x5A, -1, 0x5A, -1}, {}, 0x5A, {"0x5A はマスクありの全レコードに合います"}, 2,
+                 {0x5A}, 0x5A, 2, {}},
+        MaskCase{"MixedMasks",
+                 {0x5A, 0x3C, 0x3C, -1, 0x3C},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの 4 件のうち 1 件に合います", "全レコードに合うマスクはありません",
+                  "いちばん多く合うのは 0x3C の 3 件です"},
+                 1,
+                 {},
+                 0x3C,
+                 3,
+                 {3, {3, 4, 6}}},
+        MaskCase{"MixedMasksReadWithTheMost",
+                 {0x5A, 0x3C, 0x3C, -1, 0x3C},
+                 {"--mask=0x3c"},
+                 0x3C,
+                 {"0x3C はマスクありの 4 件のうち 3 件に合います", "全レコードに合うマスクはありません",
+                  "いちばん多く合うのは 0x3C の 3 件です"},
+                 3,
+                 {},
+                 0x3C,
+                 3,
+                 {1, {2}}}),
+    unit::NamedBy<&MaskCase::name>());
+
+// ---------------------------------------------------------------------------
+// ID.DAT missing, empty, or of more records than user IDs tell apart.
+
+TEST(BoardCheck, MissingUserFileIsAFindingAndIsNotCreated) {
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  Expected e;
+  e.directory = shownDirectory(dir);
+  e.found = false;
+  e.problems = 1;
+  expectCheck(dir, {}, e);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"KT.BIN", "korven"}));
+}
+
+TEST(BoardCheck, EmptyUserFileHasNothingWrong) {
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  dir.write("ID.DAT", "");
+  Expected e;
+  e.directory = shownDirectory(dir);
+  e.verdict = {"マスクありのレコードはありません"};
+  expectCheck(dir, {}, e);
+}
+
+TEST(BoardCheck, UserIdsRepeatPastRecord65536) {
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  // 65,540 plain records of zeros (a sparse file): records 65,537 to
+  // 65,539 have the IDs of records 1 to 3.
+  dir.write("ID.DAT", "");
+  ASSERT_EQ(truncate(dir.file("ID.DAT").c_str(), 65540 * 2048), 0);
+  harness::Result r = dir.run(checkRun({"--check"}));
+  EXPECT_EQ(r.status, 2);
+  auto has = [&r](std::string_view label, std::string_view value) {
+    return r.out.find(expected::crlf(line(label, value))) != std::string::npos;
+  };
+  EXPECT_TRUE(has("重複するユーザー ID", "3 件  レコード 65537 65538 65539")) << r.out;
+  // Their record_number is 0, not their index.
+  EXPECT_TRUE(has("レコード番号が位置と違う", "65539 件  レコード 1 2 3 4 5 6 7 8 9 10 ほか")) << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// Files that cannot be used: the lines so far, then the usual text and 255;
+// with --json the usual text alone.
+
+struct UnusableCase {
+  std::string name;
+  int kt;  // 0: missing, 1: 2047 bytes, 2: a directory, 3: sound
+  int id;  // 0: missing, 1: a directory, 2: sound
+  std::vector<std::string> lines_utf8;  // after the directory: label, value, ...
+  bool user_file_error;
+};
+
+class CheckUnusable : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(CheckUnusable, GivesTheUsualText) {
+  const UnusableCase& c = GetParam();
+  BoardDir dir;
+  if (c.kt == 1) dir.write("KT.BIN", std::string(2047, '\0'));
+  if (c.kt == 2) {
+    ASSERT_EQ(mkdir(dir.file("KT.BIN").c_str(), 0755), 0);
+  }
+  if (c.kt == 3) dir.write("KT.BIN", board::encodeSystemFile({}));
+  if (c.id == 1) {
+    ASSERT_EQ(mkdir(dir.file("ID.DAT").c_str(), 0755), 0);
+  }
+  if (c.id == 2) dir.write("ID.DAT", fixtures::smallUserFile());
+  std::string text = head(shownDirectory(dir));
+  for (std::size_t k = 0; k + 1 < c.lines_utf8.size(); k += 2) text += line(c.lines_utf8[k], c.lines_utf8[k + 1]);
+  std::string usual = c.user_file_error ? harness::userFileError() : harness::systemFileError();
+  harness::expectResult(dir.run(checkRun({"--check"})), expected::crlf(text) + usual, "", 255);
+  harness::expectResult(dir.run(checkRun({"--check", "--json"})), usual, "", 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckUnusable,
+    ::testing::Values(
+        UnusableCase{"NoSystemFile", 0, 2, {"KT.BIN", "見つかりません"}, false},
+        UnusableCase{"NothingThere", 0, 0, {"KT.BIN", "見つかりません"}, false},
+        UnusableCase{"ShortSystemFile", 1, 2, {"KT.BIN", "2048 バイトに足りません"}, false},
+        UnusableCase{"SystemFileDirectory", 2, 2,
+                     {"KT.BIN", "開けません (読めないか、通常のファイルではありません)"}, false},
+        UnusableCase{"UserFileDirectory",
+                     3,
+                     1,
+                     {"KT.BIN", "使えます", "レコード 0 の ID", "SYSOP", "予約 ID", "GUEST", "ID の接頭辞", "KT",
+                      "ID.DAT", "開けません (読めないか、通常のファイルではありません)"},
+                     true}),
+    unit::NamedBy<&UnusableCase::name>());
+
+// ---------------------------------------------------------------------------
+// The command line, the streams and the read.
+
+TEST(BoardCheck, TakesNoArgumentsAfterTheOptions) {
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check", "w"}, {"--check", "--", "-m"}, {"--json", "--check", ""}}) {
+    harness::expectResult(dir.run(args), "", harness::usageText(), 255);
+  }
+}
+
+TEST(BoardCheck, OutputThatTakesNothingIsAWriteError) {
+  KORVEN_SKIP_ON_WINDOWS("/dev/full is Linux's");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  for (bool json : {false, true}) {
+    harness::Run run = checkRun({"--check"});
+    if (json) run.args.push_back("--json");
+    run.streams.stdout_path = "/dev/full";
+    harness::Result r = dir.run(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(harness::isWriteError(r.err, harness::progress(3) + "\r\nkorven: cannot write the board check: ",
+                                      ENOSPC))
+        << r.err;
+  }
+}
+
+TEST(BoardCheck, ReadThatFailsEndsTheCheck) {
+  KORVEN_SKIP_ON_WINDOWS("the fault comes from a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(harness::countingBoard(199));
+  harness::Run run;  // no fake time: its library would take the place of the fault's
+  run.args = {"--check"};
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file("ID.DAT"),
+             "KORVEN_FAULT_AT=" + std::to_string(150 * 2048), "KORVEN_FAULT_ERRNO=" + std::to_string(EIO),
+             "KORVEN_FAULT_TIMES=-1", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  harness::Result r = dir.run(run);
+  harness::expectResult(r, "", harness::progress(150) + "\r\nkorven: cannot read ID.DAT: " + std::strerror(EIO) + "\r\n",
+                        1);
+}
+
+}  // namespace
