@@ -3,7 +3,9 @@
 // any TZ and any current time. The run must end with one of its statuses,
 // leave both files as they were, and print exactly the usage text, the
 // system-file error, the user-file error or the report that the data calls
-// for; after the options --all, the nine reports with their titles, and
+// for; after the options --all, the nine reports with their titles, the
+// report of another record mask after --mask, the board check's text or
+// document after --check, a bad option named before the usage text, and
 // after --help, --version, --top and --json what they begin with.
 //
 // After a report, the same ranking is collected once more and ID.DAT is
@@ -16,6 +18,7 @@
 // time (4 bytes), TZ (a length byte and the text), the number of arguments
 // (a byte, modulo 5) and each argument (a length byte and the text), the
 // length of KT.BIN (2 bytes) and its bytes, then all of ID.DAT.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,14 +83,30 @@ bool validCommandLine(const std::vector<std::string>& args, char* category, char
 // them: each argument that begins with "--", up to the first that does
 // not, or past "--" alone.
 struct LeadingOptions {
-  bool bad = false;  // an unknown option or a bad value: the usage text
+  bool bad = false;  // an unknown option or a bad value: its line and the usage text
   bool help = false;
   bool version = false;
   bool all = false;
   bool json = false;
   bool top = false;
+  bool check = false;
+  int mask = -1;         // --mask=N, or -1
   std::size_t rest = 0;  // the index of the first argument after them
 };
+
+// N of --mask=N: decimal, or 0x and hexadecimal digits, at most 255; -1 for
+// anything else.
+int maskOf(const std::string& value) {
+  bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+  std::string digits = hex ? value.substr(2) : value;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) return -1;
+  std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  std::string significant = digits.substr(first);
+  if (significant.size() > 3) return -1;
+  int n = significant.empty() ? 0 : std::stoi(significant, nullptr, hex ? 16 : 10);
+  return n <= 255 ? n : -1;
+}
 
 LeadingOptions readOptions(const std::vector<std::string>& args) {
   LeadingOptions o;
@@ -107,8 +126,13 @@ LeadingOptions readOptions(const std::vector<std::string>& args) {
       o.all = true;
     } else if (arg == "--json") {
       o.json = true;
-    } else if (arg.compare(0, 6, "--top=") == 0) {
-      std::string digits = arg.substr(6);
+    } else if (arg == "--check") {
+      o.check = true;
+    } else if (arg == "--mask" || arg.compare(0, 7, "--mask=") == 0) {
+      o.mask = arg.size() > 7 ? maskOf(arg.substr(7)) : -1;
+      if (o.mask < 0) o.bad = true;
+    } else if (arg == "--top" || arg.compare(0, 6, "--top=") == 0) {
+      std::string digits = arg.size() > 6 ? arg.substr(6) : "";
       bool decimal = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
       std::string significant = decimal ? digits.substr(std::min(digits.find_first_not_of('0'), digits.size())) : "";
       if (!decimal || significant.empty() || significant.size() > 5 || std::stoi(significant) > 32767) o.bad = true;
@@ -256,16 +280,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     support::TextStream err(&err_bytes);
     status = static_cast<int>(ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }
-  FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 255);
+  FUZZ_CHECK(status == 0 || status == 1 || status == 2 || status == 3 || status == 255);
 
   char category, period;
   bool system_file = kt_kind == Kind::kFile && kt_bin.size() >= 2048;
   LeadingOptions options = readOptions(args);
   std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(options.rest), args.end());
   bool plain = options.rest == 0;  // the original command line, reported in full below
-  bool valid = !options.bad && (options.all ? validPeriodAlone(rest, &period)
-                                            : validCommandLine(rest, &category, &period));
-  if (!options.bad && (options.help || options.version)) {
+  bool valid = !options.bad && (options.check  ? rest.empty()
+                                : options.all ? validPeriodAlone(rest, &period)
+                                              : validCommandLine(rest, &category, &period));
+  auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  if (options.bad) {
+    // "korven: " and what is wrong on a line, then the usage text and the options' lines.
+    FUZZ_CHECK(status == 255);
+    FUZZ_CHECK(out_bytes.empty());
+    std::string help = expected::usageText() + expected::sjis(expected::optionsUtf8());
+    FUZZ_CHECK(err_bytes.compare(0, 8, "korven: ") == 0 && endsWith(err_bytes, "\r\n" + help));
+    FUZZ_CHECK(err_bytes.find("\r\n") + 2 + help.size() == err_bytes.size() ||
+               err_bytes.compare(0, 24, "korven: unknown option '") == 0);
+  } else if (options.help || options.version) {
     FUZZ_CHECK(status == 0);
     FUZZ_CHECK(err_bytes.empty());
     std::string usage = expected::usageText();
@@ -275,6 +311,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes.empty());
     FUZZ_CHECK(err_bytes == expected::usageText());
+  } else if (options.check) {
+    // The lines so far and the usual text of a file that cannot be used
+    // (with --json the text alone); else the findings, status 0 or 2.
+    std::string usual = !system_file                 ? expected::systemFileError()
+                        : id_kind == Kind::kDirectory ? expected::userFileError()
+                                                      : "";
+    if (!usual.empty()) {
+      FUZZ_CHECK(status == 255);
+      FUZZ_CHECK(options.json ? out_bytes == usual : endsWith(out_bytes, usual));
+      FUZZ_CHECK(err_bytes.empty());
+    } else {
+      FUZZ_CHECK(status == 0 || status == 2);
+      FUZZ_CHECK(status == 2 || id_kind == Kind::kFile);  // a missing ID.DAT is a finding
+      std::size_t records = id_kind == Kind::kFile ? id_dat.size() / userfile::kRecordSize : 0;
+      FUZZ_CHECK(err_bytes == (id_kind == Kind::kFile ? expected::progress(static_cast<std::int64_t>(records)) : ""));
+      if (options.json) {
+        FUZZ_CHECK(out_bytes.compare(0, 26, "{\n  \"check_format_version\"") == 0);
+        FUZZ_CHECK(endsWith(out_bytes, (status == 0 ? "\"problems\": 0\n}\n" : "}\n")));
+        FUZZ_CHECK(out_bytes.find('\r') == std::string::npos);
+      } else {
+        FUZZ_CHECK(endsWith(out_bytes, expected::sjis(status == 0 ? "  問題はありません\n" : " 項目あります\n")));
+      }
+    }
   } else if (!system_file) {
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes == expected::systemFileError());
@@ -295,7 +354,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
     auto reportOf = [&](char c) {
       return model::report(kt_bin, records, records.size() / userfile::kRecordSize, clock_now, c, period,
-                           [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); });
+                           [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); },
+                           options.mask);
     };
     if (options.json) {
       // A JSON document, in UTF-8 with LF line ends.

@@ -168,6 +168,10 @@ void korvenRunInputs() {
       {"end-of-options", 0, "", {"--", "w", "-m"}, kt, id},
       {"help", 0, "", {"--help", "x"}, kt, id},
       {"bad-option", 0, "", {"--top=0", "w"}, kt, id},
+      {"check", 0, "JST-9", {"--check"}, kt, id + std::string(100, 'x')},
+      {"check-json-mask", 0, "", {"--mask=0x3C", "--check", "--json"}, kt, id},
+      {"check-missing-user-file", 4, "JST-9", {"--check"}, kt, ""},
+      {"mask-all", 0, "JST-9", {"--mask=60", "--all", "-t"}, kt, id},
   };
   for (const Case& c : cases) {
     CorpusInput input;

@@ -17,6 +17,7 @@
 #include "support/little_endian.h"
 #include "support/time_value.h"
 #include "userfile/month_roll.h"
+#include "userfile/user_ids.h"
 #include "userfile/user_record.h"
 
 namespace ranking {
@@ -35,6 +36,9 @@ constexpr bool isEveryByte(std::uint32_t word) { return word == everyByte(word &
 // of record n is that of record n - 65,536, or for n = 65,536 k that of
 // record 65,536.
 constexpr std::int64_t kFirstIdAgain = 65537;
+
+// The widest number of a user ID: "-32768".
+constexpr std::size_t kWidestIdNumber = 6;
 
 // Whether a handle holds a control byte or a byte that forms no character
 // of code page 932.
@@ -90,27 +94,39 @@ void RecordFindings::add(std::int32_t index, const unsigned char* bytes) {
   if (hasBadBytes(handle, found.length)) finding(Finding::kHandleBytes).add(index);
 }
 
-void RecordFindings::addRepeatedIds(std::int64_t records, const userfile::UserIds& ids) {
-  // The IDs of the records before kFirstIdAgain, each as a number whose
-  // order is that of its bytes, sorted with their records: an ID that
-  // comes again is a repeat of the first record that has it.
+void RecordFindings::addRepeatedIds(std::int64_t records, const char* id_prefix, const char* record0_id) {
+  userfile::UserIds ids(id_prefix, "", record0_id);
   std::int64_t head = std::min(records, kFirstIdAgain);
-  std::vector<std::pair<std::uint64_t, std::int32_t>> keyed(static_cast<std::size_t>(head));
-  for (std::int32_t n = 0; n < head; ++n) {
-    userfile::UserId id;
-    std::size_t length = ids.of(id, n);
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < userfile::kIdWidth; ++i) {
-      key = key << 8 | (i < length ? static_cast<unsigned char>(id[i]) : 0);
-    }
-    keyed[static_cast<std::size_t>(n)] = {key, n};
-  }
-  std::sort(keyed.begin(), keyed.end());
   std::vector<std::int32_t> repeats;
-  for (std::size_t k = 1; k < keyed.size(); ++k) {
-    if (keyed[k].first == keyed[k - 1].first) repeats.push_back(keyed[k].second);
+  if (strnlen(id_prefix, userfile::kIdWidth) <= userfile::kIdWidth - kWidestIdNumber) {
+    // Every 16-bit number has an ID of its own: among the records before
+    // kFirstIdAgain only record 0's ID, which is set apart, can come again.
+    char first[userfile::UserIds::kWriteRoom];
+    std::size_t first_length = ids.write(first, 0);
+    for (std::int32_t n = 1; n < head; ++n) {
+      char id[userfile::UserIds::kWriteRoom];
+      if (ids.write(id, n) == first_length && std::memcmp(id, first, first_length) == 0) repeats.push_back(n);
+    }
+  } else {
+    // A longer prefix cuts some numbers short. The IDs, each as a number
+    // whose order is that of its bytes, are sorted with their records: an
+    // ID that comes again is a repeat of the first record that has it.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keyed(static_cast<std::size_t>(head));
+    for (std::int32_t n = 0; n < head; ++n) {
+      userfile::UserId id;
+      std::size_t length = ids.of(id, n);
+      std::uint64_t key = 0;
+      for (std::size_t i = 0; i < userfile::kIdWidth; ++i) {
+        key = key << 8 | (i < length ? static_cast<unsigned char>(id[i]) : 0);
+      }
+      keyed[static_cast<std::size_t>(n)] = {key, n};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t k = 1; k < keyed.size(); ++k) {
+      if (keyed[k].first == keyed[k - 1].first) repeats.push_back(keyed[k].second);
+    }
+    std::sort(repeats.begin(), repeats.end());
   }
-  std::sort(repeats.begin(), repeats.end());
   FindingRecords& repeated = finding(Finding::kRepeatedUserId);
   for (std::int32_t n : repeats) repeated.add(n);
   // Every record after them repeats one before.
@@ -496,8 +512,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
       }
     }
     board.user_file_bytes = std::max<std::int64_t>(user.fileSize(), 0);
-    findings.addRepeatedIds(board.records,
-                            userfile::UserIds(system.idPrefix(), system.reservedId(), system.record0Id()));
+    findings.addRepeatedIds(board.records, system.idPrefix(), system.record0Id());
     endProgressLine(err);
   }
   err.flush();

@@ -16,7 +16,6 @@
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 #include "userfile/user_file.h"
-#include "userfile/user_ids.h"
 
 namespace ranking {
 
@@ -61,12 +60,13 @@ class RecordFindings {
   // REQUIRES: every index from 0 up, each once, in order.
   void add(std::int32_t index, const unsigned char* bytes);
 
-  // Adds the finding of the records whose user ID, under ids, is that of
-  // an earlier record, on a board of records records: IDs come from the
-  // low 16 bits of the index (from record 65,537 on every ID is an
-  // earlier one's), and an ID prefix of more than 2 characters cuts some
-  // numbers short. REQUIRES: called once, after the records.
-  void addRepeatedIds(std::int64_t records, const userfile::UserIds& ids);
+  // Adds the finding of the records whose user ID is that of an earlier
+  // record, on a board of records records with the ID prefix id_prefix and
+  // record 0's ID record0_id (KT.BIN's fields, up to 8 bytes each): IDs
+  // come from the low 16 bits of the index (from record 65,537 on every
+  // ID is an earlier one's), and an ID prefix of more than 2 characters
+  // cuts some numbers short. REQUIRES: called once, after the records.
+  void addRepeatedIds(std::int64_t records, const char* id_prefix, const char* record0_id);
 
   unsigned char mask() const { return mask_; }
   // The records stored masked (scramble_flag set) and plain.

@@ -253,6 +253,8 @@ TEST(RecordFindings, RepeatedUserIds) {
       {"LongPrefix", "ABCDEFGH", "SYSOP", 5, 3, {2, 3, 4}},
       // A prefix of 6 leaves 2 digits: record 12 and records 120 to 129 are ABCDEF12.
       {"SixCharacterPrefix", "ABCDEF", "SYSOP", 130, 30, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}},
+      {"TwoCharacterPrefixHasRoomForEveryNumber", "AB", "SYSOP", 65537, 0, {}},
+      {"EmptyPrefix", "", "00000007", 65537, 1, {7}},
       // A prefix of 3 leaves 5 characters: -32768 to -32760 (records 32,768
       // to 32,776) are all cut to ABC-3276; -32759 is ABC-3275.
       {"ThreeCharacterPrefix",
@@ -265,7 +267,7 @@ TEST(RecordFindings, RepeatedUserIds) {
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.name);
     RecordFindings findings(userfile::kRecordMask, kNow);
-    findings.addRepeatedIds(c.records, userfile::UserIds(c.prefix.c_str(), "GUEST", c.record0_id.c_str()));
+    findings.addRepeatedIds(c.records, c.prefix.c_str(), c.record0_id.c_str());
     EXPECT_EQ(findings[Finding::kRepeatedUserId].count, c.repeats);
     EXPECT_EQ(listed(findings[Finding::kRepeatedUserId]), c.first);
   }

@@ -51,7 +51,8 @@ std::string report(std::string_view kt, std::string_view id_dat, std::size_t rec
 
 std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
                    std::int64_t now, char category, char period,
-                   const std::function<int(std::int64_t)>& month_of) {
+                   const std::function<int(std::int64_t)>& month_of, int mask) {
+  const unsigned char unmask = mask < 0 ? userfile::kRecordMask : static_cast<unsigned char>(mask);
   constexpr std::string_view kCounterOrder = "wludatcsr";  // positions 0 to 8 of a block
   std::size_t position = kCounterOrder.find(category);
   bool as_duration = category == 't' || category == 'c';
@@ -65,7 +66,7 @@ std::string report(std::string_view kt, std::string_view id_dat, std::size_t rec
   for (std::size_t i = 0; i < records; ++i) {
     std::string rec(id_dat.substr(i * kRecord, kRecord));
     if (rec[1078] != 0) {
-      for (std::size_t b = 0; b < 1024; ++b) rec[b] = static_cast<char>(rec[b] ^ userfile::kRecordMask);
+      for (std::size_t b = 0; b < 1024; ++b) rec[b] = static_cast<char>(rec[b] ^ unmask);
     }
     std::uint32_t total = loadLe32(rec, 933 + 4 * position);
     std::uint32_t this_month = loadLe32(rec, 969 + 4 * position);

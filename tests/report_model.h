@@ -23,10 +23,11 @@ std::string report(std::string_view kt, std::string_view id_dat, std::size_t rec
                    std::int64_t now, char category, char period);
 
 // The same under another zone: month_of gives the month index, (years
-// since 1900) * 12 + month, of a stamp in its local time.
+// since 1900) * 12 + month, of a stamp in its local time; and with the
+// record mask mask (0 to 255; -1 for the one the program is built with).
 std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
                    std::int64_t now, char category, char period,
-                   const std::function<int(std::int64_t)>& month_of);
+                   const std::function<int(std::int64_t)>& month_of, int mask = -1);
 
 }  // namespace model
 

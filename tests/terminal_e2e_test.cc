@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_text.h"
 #include "tests/harness.h"
 #include "tools/board.h"
 
@@ -410,6 +411,102 @@ TEST(TerminalScreen, ShowsTheReportAndLeavesThePaneAsItWas) {
   while (!shown.empty() && shown.back().empty()) shown.pop_back();
   EXPECT_EQ(shown, want);
   EXPECT_EQ(pane.title(), "before");
+}
+
+
+// ---------------------------------------------------------------------------
+// A terminal shared by both streams: the JSON document and the board check
+// begin on a line of their own, after the progress indicator's; files and
+// pipes get the bytes they always got.
+
+struct SharedCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressLine : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(ProgressLine, IsEndedOnATerminalOnly) {
+  BoardDir dir;
+  dir.writeBoard(terminalBoard());
+  harness::Run run;
+  run.args = GetParam().args;
+  run.env = {"LANG=C.UTF-8"};
+  Result file = dir.run(run);
+  EXPECT_EQ(file.err, harness::progress(8));
+  run.streams.err_on_terminal = true;
+  Result shown = dir.run(run);
+  EXPECT_TRUE(shown.out == file.out) << shown.out;
+  EXPECT_EQ(shown.status, file.status);
+  // Under wine the terminal is a console, drawn with cursor sequences of
+  // its own around each write.
+  if (!harness::target().windows) EXPECT_EQ(shown.err, harness::progress(8) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ProgressLine,
+                         ::testing::Values(SharedCase{"Json", {"--json", "w", "-t"}},
+                                           SharedCase{"JsonAll", {"--json", "--all"}},
+                                           SharedCase{"Check", {"--check"}},
+                                           SharedCase{"CheckJson", {"--check", "--json"}}),
+                         [](const ::testing::TestParamInfo<SharedCase>& info) { return info.param.name; });
+
+// The text report begins with a line end of its own: its progress line
+// stays as it was.
+TEST(TextReportProgressLine, IsAsBefore) {
+  KORVEN_SKIP_ON_WINDOWS("the console draws cursor sequences of its own");
+  BoardDir dir;
+  dir.writeBoard(terminalBoard());
+  harness::Run run;
+  run.args = kTotals;
+  run.streams.err_on_terminal = true;
+  EXPECT_EQ(dir.run(run).err, harness::progress(8));
+}
+
+// On a screen: the document's first line and the check's title are not
+// on the progress line. Each case has a tmux server of its own, so one
+// process starts one pane.
+void expectOnALineOfItsOwn(const std::vector<std::string>& args, const std::vector<std::string>& after) {
+  if (!harness::TmuxPane::available()) GTEST_SKIP() << "tmux is missing (Debian package tmux)";
+  KORVEN_SKIP_ON_WINDOWS("the console's own drawing is the Windows cases' concern");
+  BoardDir dir;
+  dir.writeBoard(terminalBoard());
+  harness::Run r;
+  r.args = args;
+  r.env = {"LANG=C.UTF-8"};
+  harness::TmuxPane pane("echo before; " + harness::shellCommand(dir, r));
+  ASSERT_TRUE(pane.started());
+  std::vector<std::string> screen = pane.waitForLines();
+  std::vector<std::string> want = {"before", "#0008"};
+  want.insert(want.end(), after.begin(), after.end());
+  std::size_t first = 0;
+  while (first < screen.size() && screen[first] != "before") ++first;
+  ASSERT_LE(first + want.size(), screen.size());
+  EXPECT_EQ(std::vector<std::string>(screen.begin() + static_cast<std::ptrdiff_t>(first),
+                                     screen.begin() + static_cast<std::ptrdiff_t>(first + want.size())),
+            want);
+}
+
+TEST(SharedScreen, JsonDocumentBeginsOnALineOfItsOwn) { expectOnALineOfItsOwn({"--json", "w", "-t"}, {"{"}); }
+
+TEST(SharedScreen, BoardCheckBeginsOnALineOfItsOwn) {
+  expectOnALineOfItsOwn({"--check"}, {"", "  【ボードの点検】"});
+}
+
+// A bad option is shown as a text from outside the tool: its control bytes
+// cannot drive the terminal.
+TEST(BadOptionOnATerminal, ShowsControlBytesAsQuestionMarks) {
+  KORVEN_SKIP_ON_WINDOWS("the console draws cursor sequences of its own");
+  BoardDir dir;
+  harness::Run run;
+  run.args = {"--\x1B]0;pwned\x07"};
+  run.env = {"LANG=C.UTF-8"};
+  run.streams.err_on_terminal = true;
+  Result r = dir.run(run);
+  EXPECT_EQ(r.err, withCrLf("korven: unknown option '--?]0;pwned?'\n" + harness::usageUtf8() +
+                            expected::optionsUtf8()));
+  EXPECT_EQ(r.status, 255);
 }
 
 }  // namespace

@@ -665,3 +665,61 @@ TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
 
 }  // namespace
 }  // namespace userfile
+
+namespace userfile {
+namespace {
+
+// The record mask of a run: set, it unmasks every read; the module's reset
+// brings back the one built in.
+TEST_F(UserFileTest, RecordMaskSetForTheRun) {
+  Image image;
+  image.handle("Hanako").stamp(kApr10_2026).block(kTotalOffset, 100);
+  std::string stored = image.bytes;
+  for (std::size_t i = 0; i < 1024; ++i) stored[i] = static_cast<char>(stored[i] ^ 0x3C);
+  stored[1078] = 1;
+  writeFile(path_, stored);
+  EXPECT_EQ(recordMask(), kRecordMask);
+  configureDefault();
+  setRecordMask(0x3C);
+  EXPECT_EQ(recordMask(), 0x3C);
+  {
+    UserFile user;
+    ASSERT_EQ(user.readRecord(0, ReadMode::kAsStored), 0);
+    EXPECT_EQ(bytesOf(user.record()), std::string(image.bytes).replace(1078, 1, 1, '\x01'));
+    const unsigned char* bytes;
+    ASSERT_EQ(user.storedRecords(0, &bytes), 1);
+    EXPECT_EQ(StoredRecord(bytes, recordMask()).counter(kTotalOffset, kMessagesWritten), 100);
+  }
+  resetModule();
+  EXPECT_EQ(recordMask(), kRecordMask);
+}
+
+// attachExisting never creates the file, and says why it could not attach.
+TEST_F(UserFileTest, AttachExistingNeverCreates) {
+  {
+    UserFile user;
+    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kFailed);  // not configured
+    configureDefault();
+    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kMissing);
+    EXPECT_FALSE(user.attached());
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{});
+  }
+  writeFile(path_, Image().bytes + "partial");
+  {
+    UserFile user;
+    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kOpened);
+    EXPECT_TRUE(user.attached());
+    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kOpened);  // attached already
+    EXPECT_EQ(user.fileSize(), 2048 + 7);
+    EXPECT_EQ(user.recordCount(), 1);
+  }
+  EXPECT_EQ(descriptorsOn(path_), 0);
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  UserFile user;
+  EXPECT_EQ(user.attachExisting(), os::OpenStatus::kFailed);
+  EXPECT_EQ(user.fileSize(), -1);
+}
+
+}  // namespace
+}  // namespace userfile
