@@ -182,7 +182,10 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 std::string checkFlat(const Expected& e) {
   auto join = [](const auto& items) {
     std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : ",") + std::to_string(item);
+    for (const auto& item : items) {
+      if (!text.empty()) text += ',';
+      text += std::to_string(item);
+    }
     return text;
   };
   std::string flat = "check_format_version 1\nprogram korven 1.06\nchecked_at " + std::string(kCheckedAt) +

@@ -442,7 +442,9 @@ TEST_P(ProgressLine, IsEndedOnATerminalOnly) {
   EXPECT_EQ(shown.status, file.status);
   // Under wine the terminal is a console, drawn with cursor sequences of
   // its own around each write.
-  if (!harness::target().windows) EXPECT_EQ(shown.err, harness::progress(8) + "\r\n");
+  if (!harness::target().windows) {
+    EXPECT_EQ(shown.err, harness::progress(8) + "\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, ProgressLine,
