@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     support::TextStream err(&err_bytes);
     status = static_cast<int>(ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }
-  FUZZ_CHECK(status == 0 || status == 1 || status == 2 || status == 3 || status == 255);
+  FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 4 || status == 255);
 
   char category, period;
   bool system_file = kt_kind == Kind::kFile && kt_bin.size() >= 2048;
@@ -313,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(err_bytes == expected::usageText());
   } else if (options.check) {
     // The lines so far and the usual text of a file that cannot be used
-    // (with --json the text alone); else the findings, status 0 or 2.
+    // (with --json the text alone); else the findings, status 0 or 4.
     std::string usual = !system_file                 ? expected::systemFileError()
                         : id_kind == Kind::kDirectory ? expected::userFileError()
                                                       : "";
@@ -322,8 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(options.json ? out_bytes == usual : endsWith(out_bytes, usual));
       FUZZ_CHECK(err_bytes.empty());
     } else {
-      FUZZ_CHECK(status == 0 || status == 2);
-      FUZZ_CHECK(status == 2 || id_kind == Kind::kFile);  // a missing ID.DAT is a finding
+      FUZZ_CHECK(status == 0 || status == 4);
+      FUZZ_CHECK(status == 4 || id_kind == Kind::kFile);  // a missing ID.DAT is a finding
       std::size_t records = id_kind == Kind::kFile ? id_dat.size() / userfile::kRecordSize : 0;
       FUZZ_CHECK(err_bytes == (id_kind == Kind::kFile ? expected::progress(static_cast<std::int64_t>(records)) : ""));
       if (options.json) {

@@ -221,11 +221,11 @@ harness::Run checkRun(std::vector<std::string> args) {
 }
 
 // Runs the check as text and as JSON and compares both with e; the status
-// is 0 when nothing is wrong and 2 when something is.
+// is 0 when nothing is wrong and 4 when something is.
 void expectCheck(const BoardDir& dir, const std::vector<std::string>& options, const Expected& e) {
   std::vector<std::string> args = {"--check"};
   args.insert(args.end(), options.begin(), options.end());
-  int status = e.problems == 0 ? 0 : 2;
+  int status = e.problems == 0 ? 0 : 4;
   std::string progress = e.found ? harness::progress(e.records) : "";
   harness::Result text = dir.run(checkRun(args));
   harness::expectResult(text, checkText(e), progress, status);
@@ -467,7 +467,7 @@ TEST(BoardCheck, UserIdsRepeatPastRecord65536) {
   dir.write("ID.DAT", "");
   ASSERT_EQ(truncate(dir.file("ID.DAT").c_str(), 65540 * 2048), 0);
   harness::Result r = dir.run(checkRun({"--check"}));
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 4);
   auto has = [&r](std::string_view label, std::string_view value) {
     return r.out.find(expected::crlf(line(label, value))) != std::string::npos;
   };
