@@ -60,11 +60,13 @@ struct BadCase {
   std::string name;
   std::vector<std::string> args;
   std::string message;  // the first line, without its line end
+  bool posix_only = false;  // wine hands korven.exe such an argument converted from the locale's
 };
 
 class BadOption : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadOption, SaysWhatIsWrong) {
+  if (GetParam().posix_only) KORVEN_SKIP_ON_WINDOWS("wine converts the argument's bytes from the locale's");
   BoardDir dir;
   dir.writeBoard(fixtures::smallBoard());
   harness::Result r = dir.run(GetParam().args);
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TopGlued", {"--top10"}, "korven: unknown option '--top10'"},
         // The option as given, a line feed and all, in the bytes it came in.
         BadCase{"UnknownWithLineFeed", {"--a\nb"}, "korven: unknown option '--a\r\nb'"},
-        BadCase{"UnknownShiftJis", {"--\x83n"}, "korven: unknown option '--\x83n'"},
+        BadCase{"UnknownShiftJis", {"--\x83n"}, "korven: unknown option '--\x83n'", true},
         BadCase{"TopWithoutValue", {"--top"}, kTopMessage},
         BadCase{"TopValueApart", {"--top", "10", "w"}, kTopMessage},
         BadCase{"TopEmpty", {"--top="}, kTopMessage},

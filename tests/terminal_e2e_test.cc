@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_fixtures.h"
 #include "tests/expected_text.h"
 #include "tests/harness.h"
 #include "tools/board.h"
@@ -434,6 +435,7 @@ TEST_P(ProgressLine, IsEndedOnATerminalOnly) {
   harness::Run run;
   run.args = GetParam().args;
   run.env = {"LANG=C.UTF-8"};
+  run.fake_time = fixtures::kPinnedTime;  // the same moment in both documents
   Result file = dir.run(run);
   EXPECT_EQ(file.err, harness::progress(8));
   run.streams.err_on_terminal = true;
