@@ -89,7 +89,10 @@ std::string line(std::string_view label_utf8, std::string_view value_utf8) {
 
 // The text before the lines of the files.
 std::string head(const std::string& directory) {
-  return "\n" + shiftJis("  【ボードの点検】\n") + line("ディレクトリ", directory);
+  std::string text(1, '\n');
+  text += shiftJis("  【ボードの点検】\n");
+  text += line("ディレクトリ", directory);
+  return text;
 }
 
 std::string systemLines(const Expected& e) {
@@ -537,6 +540,22 @@ TEST(BoardCheck, TakesNoArgumentsAfterTheOptions) {
   }
 }
 
+// A directory that korven cannot turn into an absolute path (the current
+// directory is gone, so the system has none) is shown as it was given.
+TEST(BoardCheck, DirectoryWithoutACurrentDirectoryIsShownAsGiven) {
+  KORVEN_SKIP_ON_WINDOWS("a removed current directory is POSIX's");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  harness::Run run;
+  run.args = {"--check"};
+  // Started as ./korven from a directory that is removed before the start:
+  // the home directory is ".", which no longer holds KT.BIN.
+  run.wrapper = {"/bin/bash", "-c", "d=$(mktemp -d) && cd \"$d\" && rmdir \"$d\" && exec -a ./korven \"$0\" \"$@\""};
+  harness::Result r = dir.run(run);
+  harness::expectResult(r, expected::crlf(head(".") + line("KT.BIN", "見つかりません")) + harness::systemFileError(),
+                        "", 255);
+}
+
 TEST(BoardCheck, OutputThatTakesNothingIsAWriteError) {
   KORVEN_SKIP_ON_WINDOWS("/dev/full is Linux's");
   BoardDir dir;
@@ -559,7 +578,7 @@ TEST(BoardCheck, ReadThatFailsEndsTheCheck) {
   dir.writeBoard(harness::countingBoard(199));
   harness::Run run;  // no fake time: its library would take the place of the fault's
   run.args = {"--check"};
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_READ_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file("ID.DAT"),
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file("ID.DAT"),
              "KORVEN_FAULT_AT=" + std::to_string(150 * 2048), "KORVEN_FAULT_ERRNO=" + std::to_string(EIO),
              "KORVEN_FAULT_TIMES=-1", "ASAN_OPTIONS=verify_asan_link_order=0"};
   harness::Result r = dir.run(run);
