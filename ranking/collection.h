@@ -22,9 +22,7 @@ namespace ranking {
 // counter, in 32-bit two's complement, with the blocks the period selects
 // (this_month, last_month or total, each less zero; or total less
 // this_month), the monthly ones as the roll-over of months leaves them
-// (which is asked only for the periods that need it). Inline: the
-// collection asks it of every record, and out of line it was a call each
-// that showed in the instructions of a run (callgrind).
+// (which is asked only for the periods that need it).
 inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
                                 Period period, userfile::Roll roll);
 

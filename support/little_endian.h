@@ -1,7 +1,6 @@
 // Little-endian numbers in byte images, as the data files store them: a
 // number is put together from its bytes, never read by casting a struct
-// over them. The bodies stay here, inline, because the collection decodes
-// a few fields of every record through them, where a call each would cost.
+// over them.
 #ifndef KORVEN_SUPPORT_LITTLE_ENDIAN_H_
 #define KORVEN_SUPPORT_LITTLE_ENDIAN_H_
 

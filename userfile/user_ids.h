@@ -32,9 +32,7 @@ class UserIds {
 
   // The same ID written at out, without a NUL, where a text is being built
   // (the bytes after the ID, up to out + kWriteRoom, may be overwritten
-  // too). REQUIRES: room for kWriteRoom bytes at out. Inline: the report
-  // writes one ID a row, and the call showed in the instructions of a run
-  // where every row is printed (callgrind).
+  // too). REQUIRES: room for kWriteRoom bytes at out.
   std::size_t write(char* out, std::int32_t n) const {
     if (n == -1 || n == 0 || prefix_length_ > kIdWidth - kWidestNumber) return writeOther(out, n);
     // The prefix, then the number as "%0*d" writes it with a width of
