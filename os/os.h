@@ -152,8 +152,10 @@ bool largeBlocksMapped();
 // (Windows: the system's commit limit). SIZE_MAX when neither is known.
 std::size_t memoryLimit();
 
-// The current time in seconds since 1970-01-01 00:00:00 UTC.
-std::int64_t currentTime();
+// The current time in seconds since 1970-01-01 00:00:00 UTC. *error (when
+// given) is set to the system's error number when the clock cannot be read
+// (0 is then returned), else to 0. Windows: the clock is always read.
+std::int64_t currentTime(int* error = nullptr);
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* environmentValue(const char* name);

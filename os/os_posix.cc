@@ -463,7 +463,16 @@ std::size_t memoryLimit() {
   return static_cast<std::size_t>(limit);
 }
 
-std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t currentTime(int* error) {
+  // time() fails with -1 and errno set (EOVERFLOW where time_t is 32 bits
+  // and the year 2038 has passed); -1 with errno untouched is 1969's last
+  // second.
+  errno = 0;
+  std::time_t now = std::time(nullptr);
+  int failed = now == static_cast<std::time_t>(-1) ? errno : 0;
+  if (error != nullptr) *error = failed;
+  return failed != 0 ? 0 : static_cast<std::int64_t>(now);
+}
 
 const char* environmentValue(const char* name) { return std::getenv(name); }
 

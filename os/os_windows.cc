@@ -372,7 +372,8 @@ std::string errorText(int error) {
   return message;
 }
 
-std::int64_t currentTime() {
+std::int64_t currentTime(int* error) {
+  if (error != nullptr) *error = 0;
   // 100-nanosecond intervals since 1601-01-01 00:00:00 UTC.
   constexpr std::int64_t kIntervalsPerSecond = 10000000;
   constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;

@@ -8,6 +8,7 @@ enum class ExitStatus : int {
   kReported = 0,      // the report was printed (or the board check found nothing wrong)
   kOutputError = 1,   // the report could not be written
   kReadError = 1,     // the system failed a read of the user file: no report
+  kClockError = 1,    // the clock could not be read: no report
   kOutOfMemory = 3,   // memory ran out: the abnormal end
   kCheckFindings = 4, // the board check found something wrong, and said what (not 2, which
                       // shells give a command line whose redirection failed)

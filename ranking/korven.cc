@@ -123,6 +123,12 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   tables.reserve(counters.size());
   for (std::size_t k = 0; k < counters.size(); ++k) tables.emplace_back(store);
   userfile::MonthRoll months;
+  // Months worked out from a clock that could not be read would rank
+  // another month's counters.
+  if (months.clockError() != 0) {
+    err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
+    return ExitStatus::kClockError;
+  }
   switch (collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
     case Collected::kToTheEnd:
       break;

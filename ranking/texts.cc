@@ -63,6 +63,11 @@ const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 // of the error follows.
 const char kReadErrorPrefix[] = "\nkorven: cannot read ID.DAT: ";
 
+// On the error stream, before anything else is written, when the clock
+// that the months are worked out from could not be read; the system's
+// description of the error follows, then a line end.
+const char kClockErrorPrefix[] = "korven: cannot read the clock: ";
+
 // The usage text's lines for the options, after the usage text itself.
 const char kOptionsText[] =
     // (empty line)

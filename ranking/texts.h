@@ -17,6 +17,7 @@ extern const char kTotalLabel[];
 extern const char kAbnormalEnd[];
 extern const char kOutputErrorPrefix[];
 extern const char kReadErrorPrefix[];
+extern const char kClockErrorPrefix[];
 
 // After the usage text on standard output for --help: the options.
 extern const char kOptionsText[];

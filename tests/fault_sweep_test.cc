@@ -50,7 +50,6 @@
 #include <cstring>
 #include <locale.h>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -232,32 +231,6 @@ const SweepRun kRuns[] = {
 // for the texts of a table of more than half a megabyte, which are mapped.
 constexpr int kSmallBoardUsers = 40;
 constexpr int kLargeBoardUsers = 24000;
-
-// ---------------------------------------------------------------------------
-// Points that fail on today's main and wait for a mend in a file that is
-// being changed apart from this sweep; they are reported, not counted as
-// failures. Take a line away once its points pass.
-//
-// A clock that cannot be read (time() failing, as with EOVERFLOW where time
-// is 32 bits) is taken for 1969-12-31 23:59:59 UTC: the months of -m, -l
-// and -a are worked out from it, and the JSON document's moment. The run is
-// to end as a read that failed does, "korven: cannot read the clock: REASON"
-// and status 1, which needs rank() in ranking/korven.cc.
-struct KnownFault {
-  const char* run;
-  const char* function;
-};
-const KnownFault kAwaitingTheClockCheck[] = {
-    {"OneCategory", "time"}, {"TopOfATimeCategory", "time"}, {"All", "time"},
-    {"JsonAll", "time"},     {"StartedByName", "time"},
-};
-
-bool isKnownFault(const std::string& run, const std::string& function) {
-  for (const KnownFault& k : kAwaitingTheClockCheck) {
-    if (run == k.run && function == k.function) return true;
-  }
-  return false;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -656,13 +629,9 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
   }
 
   std::vector<std::string> failures;
-  std::vector<std::string> known;
-  std::set<std::string> listed_functions;  // of this run and group, on the list of known faults
-  std::set<std::string> known_failed;
   std::ostringstream tried;
   for (const Swept& swept : sweptFunctions()) {
     if (group != swept.group) continue;
-    if (isKnownFault(r.name, swept.function)) listed_functions.insert(swept.function);
     long count = counts.count(swept.function) ? counts[swept.function] : 0;
     int points = 0;
     for (const Error& error : swept.errors) {
@@ -681,25 +650,12 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
         std::string verdict = judge(r, p, base, got, readLog(log_text));
         if (!verdict.empty()) problem += verdict;
         if (problem.empty()) continue;
-        std::string line = p.text() + ": " + problem;
-        if (isKnownFault(r.name, swept.function)) {
-          known.push_back(line);
-          known_failed.insert(swept.function);
-        } else {
-          failures.push_back(line);
-        }
+        failures.push_back(p.text() + ": " + problem);
       }
     }
     tried << " " << swept.function << " " << count << " calls, " << points << " runs;";
   }
   std::cout << "[ swept    ] " << r.name << " " << group << ":" << tried.str() << std::endl;
-  for (const std::string& k : known) std::cout << "[ known    ] " << k << std::endl;
-  for (const std::string& function : listed_functions) {
-    if (!known_failed.count(function)) {
-      std::cout << "[ mended   ] " << r.name << ": the points of " << function
-                << " listed as known faults pass; take them off the list" << std::endl;
-    }
-  }
   std::ostringstream listed;
   for (std::size_t i = 0; i < failures.size() && i < 20; ++i) listed << "\n  " << failures[i];
   if (failures.size() > 20) listed << "\n  ... and " << failures.size() - 20 << " more";

@@ -2,7 +2,8 @@
 // a record stamped last month ranks its month's counters as last month's,
 // one stamped earlier ranks nothing for either month, and local time under
 // TZ (Japan when unset or malformed) decides where a month ends, to the
-// hour, for TZ values of every odd shape.
+// hour, for TZ values of every odd shape. A clock that cannot be read
+// ends the run before a record is read, with its reason and status 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 #include "tests/harness.h"
 #include "tests/board_fixtures.h"
@@ -282,5 +285,26 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"LowerCase", true, "est5edt", 4}, ZoneCase{"LowerCaseEast", true, "cet-1", -1},
         ZoneCase{"MixedCase", true, "eSt5eDt", 4}, ZoneCase{"LowerCaseZero", true, "utc0", 0}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// time() failing (EOVERFLOW, as where time is 32 bits after 2038), through
+// the preloaded fault library: its first call is the empty record's, which
+// shows nowhere; the second gives the months.
+
+TEST(UnreadableClock, EndsTheRunWithTheReason) {
+  KORVEN_SKIP_ON_WINDOWS("the clock fails through a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  const std::vector<std::string> runs[] = {{"w", "-l"}, {"w", "-t"}, {"--all", "-m"}, {"--json", "--all", "-t"}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
+    harness::Run run;
+    run.args = args;
+    run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=time:2:EOVERFLOW",
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    expectResult(dir.run(run), "", "korven: cannot read the clock: " + std::string(std::strerror(EOVERFLOW)) + "\r\n",
+                 1);
+  }
+}
 
 }  // namespace

@@ -9,7 +9,11 @@ std::int64_t (*clock_function)() = nullptr;
 
 }  // namespace
 
-std::int64_t currentTime() { return clock_function != nullptr ? clock_function() : os::currentTime(); }
+std::int64_t currentTime(int* error) {
+  if (clock_function == nullptr) return os::currentTime(error);
+  if (error != nullptr) *error = 0;
+  return clock_function();
+}
 
 void setClockForTesting(std::int64_t (*clock)()) { clock_function = clock; }
 

@@ -7,7 +7,7 @@ namespace userfile {
 
 MonthRoll::MonthRoll()
     : stamps_(support::parseTimeZone(os::environmentValue("TZ"))),
-      time_(currentTime()),
+      time_(currentTime(&clock_error_)),
       current_(support::monthIndex(time_, stamps_.zone())) {}
 
 }  // namespace userfile

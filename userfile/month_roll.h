@@ -27,10 +27,14 @@ inline Roll rollOf(int stamped, std::int16_t current_month) {
 
 // The roll-over for the records of one run, against one current month: TZ
 // is read and the current month worked out once, when it is made, from the
-// module's clock (clock.h).
+// module's clock (clock.h). A clock that cannot be read is said by
+// clockError(); the months are then those of 1970, which must not be used.
 class MonthRoll {
  public:
   MonthRoll();
+
+  // 0, or the system's error number when the clock could not be read.
+  int clockError() const { return clock_error_; }
 
   // What the roll-over does to a record whose counters_stamp is stamp.
   Roll of(std::int32_t stamp) { return rollOf(stamps_.monthOf(stamp), current_); }
@@ -41,6 +45,7 @@ class MonthRoll {
 
  private:
   support::StampMonths stamps_;
+  int clock_error_ = 0;  // before time_, which is read with it
   std::int64_t time_;
   std::int16_t current_;
 };
