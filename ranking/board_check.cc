@@ -477,6 +477,12 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
     return unusable(request, board, system, kUserFileError, out);
   }
   userfile::MonthRoll months;  // the clock reading of the run, and its zone
+  // Stamps held against a clock that could not be read would all be
+  // in the future.
+  if (months.clockError() != 0) {
+    err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
+    return ExitStatus::kClockError;
+  }
   board.moment = months.time();
   board.zone = months.zone();
   RecordFindings findings(userfile::recordMask(), months.time());

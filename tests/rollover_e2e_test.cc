@@ -295,9 +295,10 @@ TEST(UnreadableClock, EndsTheRunWithTheReason) {
   KORVEN_SKIP_ON_WINDOWS("the clock fails through a library preloaded into a POSIX program");
   BoardDir dir;
   dir.writeBoard(fixtures::smallBoard());
-  const std::vector<std::string> runs[] = {{"w", "-l"}, {"w", "-t"}, {"--all", "-m"}, {"--json", "--all", "-t"}};
+  const std::vector<std::string> runs[] = {
+      {"w", "-l"}, {"w", "-t"}, {"--all", "-m"}, {"--json", "--all", "-t"}, {"--check"}, {"--json", "--check"}};
   for (const std::vector<std::string>& args : runs) {
-    SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
+    SCOPED_TRACE(testing::Message() << args.front() << " " << args.back());
     harness::Run run;
     run.args = args;
     run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=time:2:EOVERFLOW",
