@@ -20,12 +20,6 @@ namespace ranking {
 // each as one text; any other gets them a block at a time, which gives it
 // the same bytes. Whatever is held is handed on when the object goes, so
 // that nothing is written for a read that was not tried.
-//
-// The block is a buffer before the stream's own, for speed: every record
-// has a text, and one handed to the stream costs a call and a string
-// append, several times the fixed copy into the block; on a board where
-// every row is printed that was a measurable part of what korven may take
-// beyond reading the file.
 class Progress {
  public:
   explicit Progress(support::TextStream& err)
@@ -34,8 +28,7 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Writes the text of the current number, then counts one up. Inline:
-  // it comes once a record.
+  // Writes the text of the current number, then counts one up.
   void writeAndCount() {
     if (immediate_) {
       err_.put(std::string_view(text_, size_));

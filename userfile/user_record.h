@@ -118,9 +118,7 @@ class StoredRecord {
   static constexpr std::size_t kHandleCopySize = 24;
   // Writes the handle's bytes and the 5 after them, unmasked, at out
   // (kHandleCopySize bytes) and returns what the handle holds. Eight bytes
-  // are looked at a time, without a loop over the bytes. Inline: the
-  // collection unmasks one handle a row, and the call showed in the
-  // instructions of a run where every row is printed (callgrind).
+  // are looked at a time, without a loop over the bytes.
   HandleFound unmaskHandle(unsigned char* out) const {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
