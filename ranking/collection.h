@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ranking/command_line.h"
+#include "ranking/categories.h"
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ranking/command_line.h"
 #include "ranking/report.h"
 #include "ranking/texts.h"
 #include "support/text_stream.h"
@@ -469,7 +470,7 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     support::TextStream out_stream(&printed);
     for (std::size_t k = 0; k < counters.size(); ++k) {
       tables[k].sort();
-      printReport(tables[k], userfile::countsSeconds(counters[k]), most_rows, system, out_stream);
+      printReport(tables[k], categoryOf(counters[k]).unit == Unit::kSeconds, most_rows, system, out_stream);
       out_stream.flush();
       printed.append("|");
     }

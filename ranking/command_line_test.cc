@@ -52,12 +52,12 @@ TEST(ParseCommandLine, Accepted) {
 // Each letter selects its counter or period, in either case; the time
 // categories, and only they, show durations.
 TEST(ParseCommandLine, EveryLetterInEitherCase) {
-  struct Category {
+  struct CategoryLetter {
     char letter;
     Counter counter;
     bool durations;
   };
-  const Category categories[] = {
+  const CategoryLetter categories[] = {
       {'w', userfile::kMessagesWritten, false}, {'l', userfile::kLineBoardPosts, false},
       {'u', userfile::kUploads, false},         {'d', userfile::kDownloads, false},
       {'r', userfile::kMailReceived, false},    {'s', userfile::kMailSent, false},
@@ -72,7 +72,7 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
                                   {'l', Period::kLastMonth},
                                   {'a', Period::kAllButThisMonth},
                                   {'t', Period::kTotal}};
-  for (const Category& category : categories) {
+  for (const CategoryLetter& category : categories) {
     for (const PeriodLetter& period : periods) {
       for (bool capitals : {false, true}) {
         auto shown = [capitals](char c) { return capitals ? static_cast<char>(c - 'a' + 'A') : c; };
@@ -118,13 +118,15 @@ TEST(ParseCommandLine, Refused) {
 }
 
 // The letters between the valid ones are refused too.
-TEST(ParseCommandLine, OnlyTheNineCategories) {
+TEST(ParseCommandLine, OnlyTheNineCategoriesAndTheFourPeriods) {
   for (int c = 1; c < 256; ++c) {
     std::string arg(1, static_cast<char>(c));
     char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    bool valid = std::string("acdlrstuw").find(lower) != std::string::npos;
+    bool category = std::string("acdlrstuw").find(lower) != std::string::npos;
+    bool period = std::string("almt").find(lower) != std::string::npos;
     Choice choice;
-    EXPECT_EQ(parse({arg}, &choice), valid ? 0 : -1) << "byte " << c;
+    EXPECT_EQ(parse({arg}, &choice), category ? 0 : -1) << "byte " << c;
+    EXPECT_EQ(parse({"w", "-" + arg}, &choice), period ? 0 : -1) << "byte " << c;
   }
 }
 
@@ -157,23 +159,19 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
   }
 }
 
-// The letters given back are the ones that select the counter or period,
-// and --all ranks the nine in the usage text's order.
-TEST(ParseCommandLine, LettersGivenBack) {
-  std::string order;
-  for (Counter counter : kUsageOrder) {
-    order += categoryLetter(counter);
+// Each entry of the tables is selected by its letter.
+TEST(ParseCommandLine, EveryEntryByItsLetter) {
+  for (const Category& category : kCategories) {
     Choice choice;
-    std::string arg(1, categoryLetter(counter));
+    std::string arg(1, category.letter);
     ASSERT_EQ(parse({arg}, &choice), 0) << arg;
-    EXPECT_EQ(choice.counter, counter) << arg;
+    EXPECT_EQ(choice.counter, category.counter) << arg;
   }
-  EXPECT_EQ(order, "wludrsatc");
-  for (Period period : {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal}) {
+  for (const PeriodEntry& period : kPeriods) {
     Choice choice;
-    std::string arg = std::string("-") + periodLetter(period);
+    std::string arg = std::string("-") + period.letter;
     ASSERT_EQ(parse({"w", arg}, &choice), 0) << arg;
-    EXPECT_EQ(choice.period, period) << arg;
+    EXPECT_EQ(choice.period, period.period) << arg;
   }
 }
 

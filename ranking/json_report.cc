@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "ranking/json_text.h"
-#include "ranking/texts.h"
 #include "userfile/user_ids.h"
 
 namespace ranking {
@@ -21,17 +20,17 @@ void appendDuration(std::int64_t seconds, std::string* out) {
 void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const userfile::UserIds& ids,
                    std::string* doc, support::TextStream& out) {
   const RankTable& table = *ranking.table;
-  bool as_duration = userfile::countsSeconds(ranking.counter);
-  char category = categoryLetter(ranking.counter);
-  char period = periodLetter(ranking.period);
+  const Category& category = categoryOf(ranking.counter);
+  const PeriodEntry& period = periodEntryOf(ranking.period);
+  bool as_duration = category.unit == Unit::kSeconds;
   *doc += "    {\n      \"category\": ";
-  appendJsonString(std::string_view(&category, 1), doc);
+  appendJsonString(std::string_view(&category.letter, 1), doc);
   *doc += ",\n      \"category_name\": ";
-  appendJsonString(categoryName(ranking.counter), doc);
+  appendJsonString(category.name, doc);
   *doc += ",\n      \"period\": ";
-  appendJsonString(std::string_view(&period, 1), doc);
+  appendJsonString(std::string_view(&period.letter, 1), doc);
   *doc += ",\n      \"period_name\": ";
-  appendJsonString(periodName(ranking.period), doc);
+  appendJsonString(period.name, doc);
   *doc += ",\n      \"unit\": ";
   *doc += as_duration ? "\"seconds\"" : "\"count\"";
   *doc += ",\n      \"records_read\": ";

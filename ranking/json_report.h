@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ranking/command_line.h"
+#include "ranking/categories.h"
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
 #include "support/time_value.h"

@@ -12,8 +12,8 @@ namespace {
 
 // The line before each report of several: a blank line, then the title
 // that names the category and the period.
-void printTitle(userfile::Counter counter, Period period, support::TextStream& out) {
-  out.put("\n").put(kTitleOpen).put(categoryName(counter)).put(kTitleClose).put(periodName(period)).put("\n");
+void printTitle(const Category& category, const PeriodEntry& period, support::TextStream& out) {
+  out.put("\n").put(kTitleOpen).put(category.name).put(kTitleClose).put(period.name).put("\n");
 }
 
 }  // namespace
@@ -28,14 +28,15 @@ void printRankings(const Rankings& rankings, const userfile::MonthRoll& months,
   if (rankings.json) document.emplace(rankings.most_rows, months.time(), months.zone(), system, out);
   for (std::size_t k = 0; k < count; ++k) {
     userfile::Counter counter = rankings.counters[k];
-    if (rankings.titled && !rankings.json) printTitle(counter, rankings.period, out);
+    const Category& category = categoryOf(counter);
+    if (rankings.titled && !rankings.json) printTitle(category, periodEntryOf(rankings.period), out);
     const ReportText* text = workers.take(k);
     if (document) {
       document->add({&rankings.tables[k], counter, rankings.period});
     } else if (text != nullptr) {
       out.putDosText(text->bytes());
     } else {
-      printReport(rankings.tables[k], userfile::countsSeconds(counter), rankings.most_rows, system, out);
+      printReport(rankings.tables[k], category.unit == Unit::kSeconds, rankings.most_rows, system, out);
     }
   }
   if (document) document->finish();

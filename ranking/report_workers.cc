@@ -4,6 +4,7 @@
 #include <atomic>
 #include <system_error>
 
+#include "ranking/categories.h"
 #include "ranking/report_workers_testing.h"
 
 namespace ranking {
@@ -64,7 +65,7 @@ bool ReportWorkers::make(std::size_t k) {
   table.sort();
   ReportText& text = texts_[k % window_];
   if (text.reserve(std::min(table.rowCount(), most_rows_)) != 0) return false;
-  printReport(table, userfile::countsSeconds(counters_[k]), most_rows_, system_, text);
+  printReport(table, categoryOf(counters_[k]).unit == Unit::kSeconds, most_rows_, system_, text);
   return !text.overflowed();
 }
 

@@ -18,8 +18,8 @@
 
 namespace ranking {
 
-// Report k is tables[k]'s, as printReport(tables[k],
-// countsSeconds(counters[k]), most_rows, system, ...) writes it to a file.
+// Report k is tables[k]'s, as printReport writes it to a file with the
+// unit of counters[k]'s category, most_rows and system.
 // Each table is sorted by the one thread that takes its report, with the
 // table's own memory; the tables are untouched until then. A worker takes
 // the next report not yet taken, at most a few ahead of the one the caller

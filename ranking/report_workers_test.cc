@@ -81,7 +81,7 @@ class ReportWorkersTest : public ::testing::Test {
       if (text != nullptr) {
         out.putDosText(text->bytes());
       } else {
-        printReport(read.tables[k], userfile::countsSeconds(kCounters[k]), most_rows, *system_, out);
+        printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_, out);
       }
       out.put("|");
     }
@@ -95,7 +95,7 @@ class ReportWorkersTest : public ::testing::Test {
     support::TextStream out(&bytes);
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
       read.tables[k].sort();
-      printReport(read.tables[k], userfile::countsSeconds(kCounters[k]), most_rows, *system_, out);
+      printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_, out);
       out.put("|");
     }
     out.flush();

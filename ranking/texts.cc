@@ -1,13 +1,17 @@
 #include "ranking/texts.h"
 
+#include <iterator>
+
+#include "ranking/categories.h"
 #include "ranking/options.h"
 
 namespace ranking {
 
 // The texts below name these numbers.
-static_assert(kMostTop == 32767 && kMostMask == 255);
+static_assert(kMostTop == 32767 && kMostMask == 255 && std::size(kCategories) == 9);
 
-// The usage text, on the error stream after a bad command line.
+// The usage text, on the error stream after a bad command line. Its lines
+// name kCategories and then kPeriods in their order, the defaults starred.
 const char kUsageText[] =
     // KT utility  KORVEN ver1.05
     "KT utility  KORVEN ver1.05\n"
@@ -108,32 +112,6 @@ const char kMaskValueError[] = "korven: --mask needs a number from 0 to 255\n";
 // description of the error follows.
 const char kHelpOutputErrorPrefix[] = "korven: cannot write the help text: ";
 const char kVersionOutputErrorPrefix[] = "korven: cannot write the version: ";
-
-const char* categoryName(userfile::Counter counter) {
-  switch (counter) {
-    case userfile::kMessagesWritten: return "\x83\x81\x83" "b\x83Z\x81[\x83W\x8F\x91\x8D\x9E";  // メッセージ書込
-    case userfile::kLineBoardPosts: return "\x88\xEA\x8Ds\x83{\x81[\x83h\x8F\x91\x8D\x9E";  // 一行ボード書込
-    case userfile::kUploads: return "\x83t\x83@\x83" "C\x83\x8B\x83" "A\x83" "b\x83v";  // ファイルアップ
-    case userfile::kDownloads: return "\x83t\x83@\x83" "C\x83\x8B\x83_\x83" "E\x83\x93";  // ファイルダウン
-    case userfile::kMailReceived: return "\x83\x81\x81[\x83\x8B\x8E\xF3\x90M";  // メール受信
-    case userfile::kMailSent: return "\x83\x81\x81[\x83\x8B\x91\x97\x90M";  // メール送信
-    case userfile::kAccessCount: return "\x83" "A\x83N\x83Z\x83X\x89\xF1\x90\x94";  // アクセス回数
-    case userfile::kAccessSeconds: return "\x83" "A\x83N\x83Z\x83X\x8E\x9E\x8A\xD4";  // アクセス時間
-    case userfile::kChatSeconds: return "\x83`\x83\x83\x83" "b\x83g\x8E\x9E\x8A\xD4";  // チャット時間
-    case userfile::kCounterCount: break;
-  }
-  return "";
-}
-
-const char* periodName(Period period) {
-  switch (period) {
-    case Period::kThisMonth: return "\x8D\xA1\x8C\x8E";  // 今月
-    case Period::kLastMonth: return "\x90\xE6\x8C\x8E";  // 先月
-    case Period::kAllButThisMonth: return "\x90\xE6\x8C\x8E\x82\xDC\x82\xC5\x82\xCC\x8D\x87\x8Cv";  // 先月までの合計
-    case Period::kTotal: return "\x8D\x87\x8Cv";  // 合計
-  }
-  return "";
-}
 
 // "  【"
 const char kTitleOpen[] = "  \x81y";

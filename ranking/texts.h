@@ -3,9 +3,6 @@
 #ifndef KORVEN_RANKING_TEXTS_H_
 #define KORVEN_RANKING_TEXTS_H_
 
-#include "ranking/command_line.h"
-#include "userfile/user_record.h"
-
 namespace ranking {
 
 extern const char kUsageText[];
@@ -37,13 +34,9 @@ extern const char kMaskValueError[];
 extern const char kHelpOutputErrorPrefix[];
 extern const char kVersionOutputErrorPrefix[];
 
-// The names of a category's counter and of a period, as the usage text
-// gives them.
-const char* categoryName(userfile::Counter counter);
-const char* periodName(Period period);
-
 // The title line before each report of --all is kTitleOpen, the
-// category's name, kTitleClose and the period's name: "  【メッセージ書込】先月".
+// category's name, kTitleClose and the period's name (from kCategories
+// and kPeriods): "  【メッセージ書込】先月".
 extern const char kTitleOpen[];
 extern const char kTitleClose[];
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "os/tooling.h"
+#include "ranking/categories.h"
+#include "ranking/command_line.h"
 #include "tests/expected_text.h"
 
 namespace ranking {
@@ -36,19 +38,6 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
       {"options", kOptionsText, expected::optionsUtf8()},
       {"title open", kTitleOpen, "  【"},
       {"title close", kTitleClose, "】"},
-      {"w", categoryName(userfile::kMessagesWritten), "メッセージ書込"},
-      {"l", categoryName(userfile::kLineBoardPosts), "一行ボード書込"},
-      {"u", categoryName(userfile::kUploads), "ファイルアップ"},
-      {"d", categoryName(userfile::kDownloads), "ファイルダウン"},
-      {"r", categoryName(userfile::kMailReceived), "メール受信"},
-      {"s", categoryName(userfile::kMailSent), "メール送信"},
-      {"a", categoryName(userfile::kAccessCount), "アクセス回数"},
-      {"t", categoryName(userfile::kAccessSeconds), "アクセス時間"},
-      {"c", categoryName(userfile::kChatSeconds), "チャット時間"},
-      {"-m", periodName(Period::kThisMonth), "今月"},
-      {"-l", periodName(Period::kLastMonth), "先月"},
-      {"-a", periodName(Period::kAllButThisMonth), "先月までの合計"},
-      {"-t", periodName(Period::kTotal), "合計"},
       {"unknown option", kUnknownOptionOpen, "korven: unknown option '"},
       {"top's value", kTopValueError, "korven: --top needs a number from 1 to 32767\n"},
       {"mask's value", kMaskValueError, "korven: --mask needs a number from 0 to 255\n"},
@@ -101,6 +90,31 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
     EXPECT_TRUE(ok) << text.name;
     EXPECT_EQ(decoded, text.unicode) << text.name;
   }
+}
+
+// The usage text's lines name the categories and then the periods in the
+// tables' order, each after its letter, and star the command line's
+// defaults.
+TEST(Texts, UsageTextListsTheTables) {
+  const std::string usage = kUsageText;
+  const std::string dots = " \xA5\xA5\xA5";  // " ･･･"
+  const Choice defaults;
+  std::size_t at = 0;
+  for (const Category& category : kCategories) {
+    std::string item = std::string(" ") + category.letter + dots +
+                       (category.counter == defaults.counter ? "*" : " ") + category.name;
+    std::size_t found = usage.find(item, at);
+    ASSERT_NE(found, std::string::npos) << category.letter;
+    at = found + item.size();
+  }
+  for (const PeriodEntry& period : kPeriods) {
+    std::string line = std::string("    -") + period.letter + dots +
+                       (period.period == defaults.period ? "*" : " ") + period.name + "\n";
+    std::size_t found = usage.find(line, at);
+    ASSERT_NE(found, std::string::npos) << period.letter;
+    at = found + line.size();
+  }
+  EXPECT_EQ(at, usage.size());
 }
 
 }  // namespace

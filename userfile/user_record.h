@@ -55,9 +55,6 @@ enum Counter : int {
   kCounterCount
 };
 
-// Whether a counter counts seconds (access and chat time) rather than events.
-inline constexpr bool countsSeconds(Counter c) { return c == kAccessSeconds || c == kChatSeconds; }
-
 // Nine signed 32-bit counters, 36 bytes in the record.
 struct CounterBlock {
   static constexpr std::size_t kSize = 36;
