@@ -127,7 +127,7 @@ void RecordFindings::addRepeatedIds(std::int64_t records, const char* id_prefix,
     }
     std::sort(repeats.begin(), repeats.end());
   }
-  FindingRecords& repeated = finding(Finding::kRepeatedUserId);
+  FoundRecords& repeated = finding(Finding::kRepeatedUserId);
   for (std::int32_t n : repeats) repeated.add(n);
   // Every record after them repeats one before.
   for (std::int64_t n = head; n < records && repeated.listed < kListedRecords; ++n) {
@@ -292,7 +292,7 @@ class CheckText {
         kCheckMaskMisfitLabel, kCheckRecordNumberLabel, kCheckFutureStampLabel, kCheckNegativeCounterLabel,
         kCheckTotalBelowLabel, kCheckRepeatedIdLabel,   kCheckHandleBytesLabel};
     for (std::size_t f = 0; f < kFindingCount; ++f) {
-      const FindingRecords& records = findings[static_cast<Finding>(f)];
+      const FoundRecords& records = findings[static_cast<Finding>(f)];
       std::string value = fill(kCheckFindingCount, {std::to_string(records.count)});
       if (records.listed > 0) {
         std::string list;
@@ -346,7 +346,7 @@ void printText(const Board& board, const sysfile::SystemRecord& system, const Re
 // ---------------------------------------------------------------------------
 // The JSON document.
 
-void appendRecords(const FindingRecords& records, std::string* doc) {
+void appendRecords(const FoundRecords& records, std::string* doc) {
   *doc += "{\"records\": ";
   appendJsonNumber(records.count, doc);
   *doc += ", \"first_records\": [";
@@ -454,7 +454,7 @@ ExitStatus unusable(const CheckRequest& request, const Board& board, const sysfi
     }
   }
   out.put(usual_text);
-  return ExitStatus::kFailure;
+  return ExitStatus::kUsageOrDataFileError;
 }
 
 }  // namespace
@@ -481,7 +481,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
   // in the future.
   if (months.clockError() != 0) {
     err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
-    return ExitStatus::kClockError;
+    return ExitStatus::kCannotReadOrWrite;
   }
   board.moment = months.time();
   board.zone = months.zone();
@@ -501,7 +501,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
           if (user.readError() != 0) {
             progress.flush();
             err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
-            return ExitStatus::kReadError;
+            return ExitStatus::kCannotReadOrWrite;
           }
           break;
         }
@@ -527,7 +527,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
   } else {
     printText(board, system, findings, out);
   }
-  return problemsOf(board, findings) == 0 ? ExitStatus::kReported : ExitStatus::kCheckFindings;
+  return problemsOf(board, findings) == 0 ? ExitStatus::kSuccess : ExitStatus::kCheckFindings;
 }
 
 }  // namespace ranking

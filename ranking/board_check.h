@@ -38,7 +38,7 @@ inline constexpr std::size_t kFindingCount = 7;
 inline constexpr std::size_t kListedRecords = 10;
 
 // The records of one finding: how many, and the first ones by index.
-struct FindingRecords {
+struct FoundRecords {
   std::int64_t count = 0;
   std::array<std::int32_t, kListedRecords> first{};
   std::size_t listed = 0;
@@ -75,17 +75,17 @@ class RecordFindings {
   // The masked records that mask m fits: it unmasks their record_number
   // to their index, or to an empty record's -2.
   std::int64_t fits(unsigned char m) const { return fits_[m]; }
-  const FindingRecords& operator[](Finding f) const { return findings_[static_cast<std::size_t>(f)]; }
+  const FoundRecords& operator[](Finding f) const { return findings_[static_cast<std::size_t>(f)]; }
 
  private:
-  FindingRecords& finding(Finding f) { return findings_[static_cast<std::size_t>(f)]; }
+  FoundRecords& finding(Finding f) { return findings_[static_cast<std::size_t>(f)]; }
 
   unsigned char mask_;
   std::int64_t now_;
   std::int64_t masked_ = 0;
   std::int64_t plain_ = 0;
   std::array<std::int64_t, 256> fits_{};
-  std::array<FindingRecords, kFindingCount> findings_{};
+  std::array<FoundRecords, kFindingCount> findings_{};
 };
 
 // How the check was asked for.
@@ -103,11 +103,11 @@ inline constexpr int kCheckFormatVersion = 1;
 // into system and ID.DAT through the user file module (never creating
 // it), with the module's record mask, and writes the progress indicator
 // to err and the findings to out (the texts, or with request.json the
-// document). Returns kReported when nothing is wrong; kCheckFindings when
-// something is; kFailure when KT.BIN cannot be used or ID.DAT exists and
-// cannot be opened, with the usual text after the lines so far (with
-// --json, the usual text alone); kReadError when the system failed a read
-// of ID.DAT, with the message on err.
+// document). Returns kSuccess when nothing is wrong; kCheckFindings when
+// something is; kUsageOrDataFileError when KT.BIN cannot be used or ID.DAT
+// exists and cannot be opened, with the usual text after the lines so far
+// (with --json, the usual text alone); kCannotReadOrWrite when the system
+// failed a read of the clock or of ID.DAT, with the message on err.
 ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
                       support::TextStream& out, support::TextStream& err);
 

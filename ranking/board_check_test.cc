@@ -46,7 +46,7 @@ RecordFindings findingsOf(const std::vector<Stored>& records, unsigned char mask
   return findings;
 }
 
-std::vector<std::int32_t> listed(const FindingRecords& records) {
+std::vector<std::int32_t> listed(const FoundRecords& records) {
   return std::vector<std::int32_t>(records.first.begin(),
                                    records.first.begin() + static_cast<std::ptrdiff_t>(records.listed));
 }

@@ -5,14 +5,21 @@
 namespace ranking {
 
 enum class ExitStatus : int {
-  kReported = 0,      // the report was printed (or the board check found nothing wrong)
-  kOutputError = 1,   // the report could not be written
-  kReadError = 1,     // the system failed a read of the user file: no report
-  kClockError = 1,    // the clock could not be read: no report
-  kOutOfMemory = 3,   // memory ran out: the abnormal end
-  kCheckFindings = 4, // the board check found something wrong, and said what (not 2, which
-                      // shells give a command line whose redirection failed)
-  kFailure = 255,     // the usage text, or a data file that cannot be used (-1 to DOS)
+  // The ranking, the text of --help or --version, or a board check that
+  // found nothing wrong was written.
+  kSuccess = 0,
+  // The system failed a read or a write: of the user file (no report), of
+  // the clock (nothing ranked or checked) or of standard output; the
+  // message on the error stream says which.
+  kCannotReadOrWrite = 1,
+  // Memory ran out: the abnormal end.
+  kOutOfMemory = 3,
+  // The board check found something wrong, and said what (not 2, which
+  // shells give a command line whose redirection failed).
+  kCheckFindings = 4,
+  // The usage text (a bad command line or option), or a data file that
+  // cannot be used (-1 to DOS).
+  kUsageOrDataFileError = 255,
 };
 
 }  // namespace ranking

@@ -69,34 +69,35 @@ void printBadOption(const Options& options, support::TextStream& err) {
   err.put(kUsageText).put(kOptionsText);
 }
 
-// The run sequence after start-up. Returns the exit status; *output_error
-// is set to what a failed write of standard output is to say.
-ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system,
-                userfile::UserFile& user, support::TextStream& out, support::TextStream& err,
-                const char** output_error) {
+// The run sequence after start-up. Returns the exit status;
+// *output_error_prefix is set to the text before the system's reason when
+// a write of standard output fails.
+ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord& system,
+                       userfile::UserFile& user, support::TextStream& out, support::TextStream& err,
+                       const char** output_error_prefix) {
   Options options;
   if (parseOptions(argc, argv, &options) != 0) {
     printBadOption(options, err);
-    return ExitStatus::kFailure;
+    return ExitStatus::kUsageOrDataFileError;
   }
   if (options.help) {
-    *output_error = kHelpOutputErrorPrefix;
+    *output_error_prefix = kHelpOutputErrorPrefix;
     out.put(kUsageText).put(kOptionsText);
-    return ExitStatus::kReported;
+    return ExitStatus::kSuccess;
   }
   if (options.version) {
-    *output_error = kVersionOutputErrorPrefix;
+    *output_error_prefix = kVersionOutputErrorPrefix;
     out.put(kVersionText);
-    return ExitStatus::kReported;
+    return ExitStatus::kSuccess;
   }
   if (options.mask >= 0) userfile::setRecordMask(static_cast<unsigned char>(options.mask));
   if (options.check) {
     // The check takes no argument after the options.
     if (options.rest < argc) {
       err.put(kUsageText);
-      return ExitStatus::kFailure;
+      return ExitStatus::kUsageOrDataFileError;
     }
-    *output_error = kCheckOutputErrorPrefix;
+    *output_error_prefix = kCheckOutputErrorPrefix;
     return checkBoard({options.json, options.mask >= 0}, system, user, out, err);
   }
   // The original arguments follow the options, read as if they came first:
@@ -107,16 +108,16 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   if (options.all) {
     if (parsePeriodAlone(argc - skipped, argv + skipped, &choice.period) != 0) {
       err.put(kUsageText);
-      return ExitStatus::kFailure;
+      return ExitStatus::kUsageOrDataFileError;
     }
     counters = kUsageOrder;
   } else if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
     err.put(kUsageText);
-    return ExitStatus::kFailure;
+    return ExitStatus::kUsageOrDataFileError;
   }
   if (system.loadSystemRecord() != 0) {
     out.put(kSystemFileError);
-    return ExitStatus::kFailure;
+    return ExitStatus::kUsageOrDataFileError;
   }
   HandleStore store;
   std::vector<RankTable> tables;
@@ -127,17 +128,17 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   // another month's counters.
   if (months.clockError() != 0) {
     err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
-    return ExitStatus::kClockError;
+    return ExitStatus::kCannotReadOrWrite;
   }
   switch (collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
     case Collected::kToTheEnd:
       break;
     case Collected::kUserFileUnusable:
       out.put(kUserFileError);
-      return ExitStatus::kFailure;
+      return ExitStatus::kUsageOrDataFileError;
     case Collected::kReadFailed:
       err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
-      return ExitStatus::kReadError;
+      return ExitStatus::kCannotReadOrWrite;
     case Collected::kOutOfMemory:
       err.put(kAbnormalEnd);
       return ExitStatus::kOutOfMemory;
@@ -147,7 +148,7 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
   if (options.json) endProgressLine(err);
   err.flush();
   printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months, system, out);
-  return ExitStatus::kReported;
+  return ExitStatus::kSuccess;
 }
 
 }  // namespace
@@ -155,7 +156,7 @@ ExitStatus rank(int argc, const char* const* argv, sysfile::SystemRecord& system
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
                      support::TextStream& out, support::TextStream& err) {
   ExitStatus status;
-  const char* output_error = kOutputErrorPrefix;
+  const char* output_error_prefix = kOutputErrorPrefix;
   userfile::resetModule();  // as a fresh process has it, also for a run in-process
   {
     // Start-up, in this order; exit runs the other way: the module's path
@@ -165,12 +166,12 @@ ExitStatus runKorven(int argc, const char* const* argv, const std::string& progr
     HomeDirectoryRelease home_release(system);
     userfile::UserFile user;
     UserFileModuleRelease module_release;
-    status = rank(argc, argv, system, user, out, err, &output_error);
+    status = runSequence(argc, argv, system, user, out, err, &output_error_prefix);
   }
   int error = out.flush();
-  if (error != 0 && (status == ExitStatus::kReported || status == ExitStatus::kCheckFindings)) {
-    err.put(output_error).put(os::errorText(error)).put('\n');
-    status = ExitStatus::kOutputError;
+  if (error != 0 && (status == ExitStatus::kSuccess || status == ExitStatus::kCheckFindings)) {
+    err.put(output_error_prefix).put(os::errorText(error)).put('\n');
+    status = ExitStatus::kCannotReadOrWrite;
   }
   err.flush();
   return status;

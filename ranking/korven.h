@@ -11,11 +11,14 @@
 namespace ranking {
 
 // Runs the tool for argv as started from program_path, writing the report
-// to out and the usage text and progress to err; flushes both. Returns the
-// exit status: kReported after a report, kFailure after the usage text or
-// a data file that cannot be used, kOutOfMemory when the table's memory
-// could not be had, kOutputError when out could not be written, and
-// kReadError when the system failed a read of the user file.
+// (or the text of --help, --version or --check) to out and the usage text
+// and progress to err; flushes both. Returns the exit status: kSuccess
+// after a report (or that text, or a board check that found nothing
+// wrong), kCheckFindings when the board check found something wrong,
+// kUsageOrDataFileError after the usage text or a data file that cannot be
+// used, kOutOfMemory when the table's memory could not be had, and
+// kCannotReadOrWrite when the system failed a read of the user file or the
+// clock, or out could not be written.
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
               support::TextStream& out, support::TextStream& err);
 
