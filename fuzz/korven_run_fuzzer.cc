@@ -40,7 +40,7 @@
 #include "sysfile/system_record.h"
 #include "tests/expected_text.h"
 #include "tests/report_model.h"
-#include "userfile/clock.h"
+#include "userfile/clock_testing.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 

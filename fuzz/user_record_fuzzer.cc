@@ -19,7 +19,7 @@
 #include "ranking/collection.h"
 #include "ranking/command_line.h"
 #include "support/time_value.h"
-#include "userfile/clock.h"
+#include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"
 #include "userfile/user_file.h"
 #include "userfile/user_ids.h"

@@ -18,7 +18,7 @@
 #include "ranking/texts.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
-#include "userfile/clock.h"
+#include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"
 #include "tools/board.h"
 

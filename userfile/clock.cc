@@ -1,4 +1,5 @@
 #include "userfile/clock.h"
+#include "userfile/clock_testing.h"
 
 #include "os/os.h"
 

@@ -8,15 +8,11 @@
 namespace userfile {
 
 // The current time, in seconds since 1970-01-01 00:00:00 UTC: the
-// system's clock, or the one set for testing. *error (when given) is set
-// to the system's error number when the clock cannot be read (0 is then
-// returned), else to 0; the clock set for testing is always read.
+// system's clock, or the one a test set (clock_testing.h). *error (when
+// given) is set to the system's error number when the clock cannot be read
+// (0 is then returned), else to 0; the clock set for testing is always
+// read.
 std::int64_t currentTime(int* error = nullptr);
-
-// Replaces the clock that currentTime reads (tests only, which pin the
-// month that the roll-over and the empty record see); nullptr restores
-// the system clock.
-void setClockForTesting(std::int64_t (*clock)());
 
 }  // namespace userfile
 

@@ -3,7 +3,7 @@
 // user IDs, the monthly roll-over, and how the file is opened.
 #include "userfile/user_file.h"
 
-#include "userfile/clock.h"
+#include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"
 #include "userfile/user_ids.h"
 
