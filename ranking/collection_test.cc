@@ -241,7 +241,7 @@ class RankingRun : public ::testing::Test {
     entries_ = table.size();
     if (between) between();
     support::TextStream out_stream(&out_);
-    printReport(table, choice.durations(), SIZE_MAX, system, out_stream);
+    printReport(table, categoryOf(choice.counter).unit == Unit::kSeconds, SIZE_MAX, system, out_stream);
     out_stream.flush();
   }
 

@@ -12,9 +12,6 @@ namespace ranking {
 struct Choice {
   userfile::Counter counter = userfile::kMessagesWritten;  // w, the default
   Period period = Period::kLastMonth;
-
-  // Whether the values are seconds, shown as durations (t and c).
-  bool durations() const { return categoryOf(counter).unit == Unit::kSeconds; }
 };
 
 // Reads the category from the first character of argv[1] and the period

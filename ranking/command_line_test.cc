@@ -82,7 +82,7 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
         ASSERT_EQ(parse({first, second}, &choice), 0) << first << " " << second;
         EXPECT_EQ(choice.counter, category.counter) << first << " " << second;
         EXPECT_EQ(choice.period, period.period) << first << " " << second;
-        EXPECT_EQ(choice.durations(), category.durations) << first;
+        EXPECT_EQ(categoryOf(choice.counter).unit == Unit::kSeconds, category.durations) << first;
       }
     }
   }
