@@ -32,7 +32,7 @@ class SystemRecord {
   // Reads the record from KT.BIN in the home directory. Returns 0 when a
   // whole record was read, -1 when the home directory is unknown, the file
   // cannot be opened, is not a regular file or holds fewer than 2048 bytes
-  // (the image then keeps what was read).
+  // (the ID settings are then not to be used).
   int loadSystemRecord();
 
   // The path of name in the home directory.
@@ -44,7 +44,6 @@ class SystemRecord {
   const char* reservedId() const { return field(kReservedIdOffset); }
   const char* idPrefix() const { return field(kIdPrefixOffset); }
 
-  const std::array<unsigned char, kSystemRecordSize>& image() const { return image_; }
   const support::BoundedString& homeDirectory() const { return home_; }
   // The exit step: releases the home directory's buffer.
   void releaseHomeDirectory() { home_.release(); }

@@ -85,9 +85,6 @@ TEST(HomeDirectory, ReleaseLeavesAnEmptyText) {
 
 TEST(SystemRecordImage, ConstructedClear) {
   SystemRecord system("/srv/bbs/korven");
-  const auto& image = system.image();
-  ASSERT_EQ(image.size(), 2048u);
-  for (std::size_t i = 0; i < image.size(); ++i) ASSERT_EQ(image[i], 0) << "byte " << i;
   EXPECT_STREQ(system.record0Id(), "");
   EXPECT_STREQ(system.reservedId(), "");
   EXPECT_STREQ(system.idPrefix(), "");
@@ -119,19 +116,20 @@ class LoadSystemRecord : public ::testing::Test {
   }
 
   std::string program() const { return dir_ + "/korven"; }
-  static std::string imageOf(const SystemRecord& system) {
-    return std::string(reinterpret_cast<const char*>(system.image().data()), system.image().size());
+
+  // The three ID settings, each as its nine bytes.
+  static std::string idFields(const SystemRecord& system) {
+    return std::string(system.record0Id(), 9) + std::string(system.reservedId(), 9) +
+           std::string(system.idPrefix(), 9);
   }
 
   std::string dir_;
   std::string kt_bin_;
 };
 
-TEST_F(LoadSystemRecord, MissingFileFailsAndKeepsTheImage) {
+TEST_F(LoadSystemRecord, MissingFileFails) {
   SystemRecord system(program());
-  std::string before = imageOf(system);
   EXPECT_EQ(system.loadSystemRecord(), -1);
-  EXPECT_EQ(imageOf(system), before);
 }
 
 TEST_F(LoadSystemRecord, BySize) {
@@ -145,14 +143,9 @@ TEST_F(LoadSystemRecord, BySize) {
     write(bytes);
     SystemRecord system(program());
     EXPECT_EQ(system.loadSystemRecord(), c.status) << c.size << " bytes";
-    std::string image = imageOf(system);
-    if (c.size >= 2048) {
-      EXPECT_EQ(image, bytes.substr(0, 2048)) << c.size << " bytes";
-    } else {
-      // A short file leaves what it held in front of the clear image.
-      std::string want(2048, '\0');
-      want.replace(0, c.size, bytes);
-      EXPECT_EQ(image, want) << c.size << " bytes";
+    // The settings come from the first record; what follows it is not read.
+    if (c.status == 0) {
+      EXPECT_EQ(idFields(system), bytes.substr(414, 27)) << c.size << " bytes";
     }
   }
 }
@@ -203,8 +196,6 @@ TEST_F(LoadSystemRecord, LeadingWordsAreNotChecked) {
   write(bytes);
   SystemRecord system(program());
   ASSERT_EQ(system.loadSystemRecord(), 0);
-  EXPECT_EQ(system.image()[0], 0x7F);
-  EXPECT_EQ(system.image()[2], 0x00);
   EXPECT_STREQ(system.idPrefix(), "ZZ");
 }
 
