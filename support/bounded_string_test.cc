@@ -26,71 +26,47 @@ TEST(BoundedStringTest, StartsEmpty) {
   EXPECT_EQ(heldText(s), "");
 }
 
-struct AssignCase {
-  std::size_t limit;
-  std::string text;
-  std::string kept;
-  int status;
-};
+class BoundedStringAssignTest : public testing::TestWithParam<std::string> {};
 
-class BoundedStringAssignTest : public testing::TestWithParam<AssignCase> {};
-
-TEST_P(BoundedStringAssignTest, KeepsTextUpToTheLimit) {
-  const AssignCase& c = GetParam();
-  BoundedString s(c.limit);
-  EXPECT_EQ(s.assign(c.text.c_str()), c.status);
-  EXPECT_EQ(s.length(), c.kept.size());
-  EXPECT_EQ(s.empty(), c.kept.empty());
-  EXPECT_EQ(heldText(s), c.kept);
-}
-
-// 表 is 0x95 0x5C in Shift-JIS; the limit counts bytes, so a cut may split it.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoundedStringAssignTest,
-    testing::Values(AssignCase{255, std::string(300, 'x'), std::string(255, 'x'), -1},
-                    AssignCase{255, std::string(256, 'y'), std::string(255, 'y'), -1},
-                    AssignCase{255, std::string(255, 'z'), std::string(255, 'z'), 0},
-                    AssignCase{255, "C:\\BBS", "C:\\BBS", 0},
-                    AssignCase{255, "", "", 0},
-                    AssignCase{255, std::string(254, 'a') + "\x95\x5C", std::string(254, 'a') + "\x95", -1},
-                    AssignCase{8, "ABCDEFGHIJ", "ABCDEFGH", -1},
-                    AssignCase{0, "A", "", -1},
-                    AssignCase{BoundedString::kNoLimit, std::string(300, 'p'), std::string(300, 'p'), 0},
-                    AssignCase{BoundedString::kNoLimit, std::string(5000, 'q'), std::string(5000, 'q'), 0}),
-    [](const testing::TestParamInfo<AssignCase>& info) {
-      const AssignCase& c = info.param;
-      std::string limit = c.limit == BoundedString::kNoLimit ? "None" : std::to_string(c.limit);
-      return "Limit" + limit + "_" + unit::caseName(c.text);
-    });
-
-TEST(BoundedStringTest, CutKeepsTheFirstBytes) {
-  std::string text;
-  for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+TEST_P(BoundedStringAssignTest, KeepsTheWholeText) {
+  const std::string& text = GetParam();
   BoundedString s;
-  EXPECT_EQ(s.assign(text.c_str()), -1);
-  EXPECT_EQ(heldText(s), text.substr(0, 255));
+  s.assign(text.c_str());
+  EXPECT_EQ(s.length(), text.size());
+  EXPECT_EQ(s.empty(), text.empty());
+  EXPECT_EQ(heldText(s), text);
 }
+
+// 表 is 0x95 0x5C in Shift-JIS: a text is bytes, whatever characters they
+// form. Paths longer than the system's 255 bytes of other texts are kept.
+INSTANTIATE_TEST_SUITE_P(Cases, BoundedStringAssignTest,
+                         testing::Values(std::string(255, 'z'), std::string(256, 'y'), std::string(300, 'x'),
+                                         std::string(5000, 'q'), "C:\\BBS", "",
+                                         std::string(254, 'a') + "\x95\x5C", "A"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return unit::caseName(info.param);
+                         });
 
 TEST(BoundedStringTest, ShorterTextReplacesALongerOne) {
   BoundedString s;
-  ASSERT_EQ(s.assign(std::string(200, 'L').c_str()), 0);
-  EXPECT_EQ(s.assign("AB"), 0);
+  s.assign(std::string(200, 'L').c_str());
+  s.assign("AB");
   EXPECT_EQ(s.length(), 2u);
   EXPECT_EQ(heldText(s), "AB");
-  EXPECT_EQ(s.assign(""), 0);
+  s.assign("");
   EXPECT_TRUE(s.empty());
   EXPECT_EQ(heldText(s), "");
 }
 
 TEST(BoundedStringTest, ReleaseLeavesTheEmptyText) {
   BoundedString s;
-  ASSERT_EQ(s.assign("ID.DAT"), 0);
+  s.assign("ID.DAT");
   s.release();
   EXPECT_TRUE(s.empty());
   EXPECT_EQ(heldText(s), "");
   s.release();  // releasing twice is harmless
   EXPECT_EQ(heldText(s), "");
-  EXPECT_EQ(s.assign("KT.BIN"), 0);
+  s.assign("KT.BIN");
   EXPECT_EQ(heldText(s), "KT.BIN");
 }
 

@@ -6,7 +6,7 @@
 namespace sysfile {
 
 SystemRecord::SystemRecord(const std::string& program_path)
-    : home_(support::BoundedString::kNoLimit), home_known_(!program_path.empty()) {
+    : home_known_(!program_path.empty()) {
   home_.assign(support::programDirectory(program_path).c_str());
 }
 

@@ -20,7 +20,7 @@ constexpr char kEmptyUserId[] = "--------";
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
   bool configured = false;
-  support::BoundedString path{support::BoundedString::kNoLimit};
+  support::BoundedString path;
   UserId id_prefix{};
   UserId reserved_id{};
   UserId record0_id{};
