@@ -128,9 +128,9 @@ void pathInputs() {
       {"posix", 0, "/home/bbs/korven", "/home/bbs", "KT.BIN"},
       {"posix-root", 0, "/korven", "/", "ID.DAT"},
       {"posix-bare", 0, "korven", "", "KT.BIN"},
-      {"dos", 1, "C:\\BBS\\KORVEN.EXE", "C:", "KT.BIN"},
-      {"dos-trail-byte", 1, "  C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "ID.DAT"},
-      {"dos-long", 1, "C:\\" + std::string(70, 'D') + "\\" + std::string(20, 'E') + "\\K.EXE", "\\", "\\X"},
+      {"windows", 1, "C:\\BBS\\KORVEN.EXE", "C:", "KT.BIN"},
+      {"windows-trail-byte", 1, "  C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "ID.DAT"},
+      {"windows-long", 1, "C:\\" + std::string(70, 'D') + "\\" + std::string(20, 'E') + "\\K.EXE", "\\", "\\X"},
   };
   for (const Case& c : cases) {
     CorpusInput input;

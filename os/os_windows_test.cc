@@ -185,8 +185,12 @@ TEST_F(PathCodePage, LeadBytesAreTheSystemCodePages) {
   for (unsigned byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(lead[byte], byte >= 0x81 && byte <= 0xFE) << "byte " << byte;
   }
+  // Code page 932, Shift-JIS: 81 to 9F and E0 to FC.
   setPathCodePageForTesting(932);
-  EXPECT_TRUE(pathLeadBytes() == support::shiftJisLeadBytes());
+  lead = pathLeadBytes();
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(lead[byte], (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) << "byte " << byte;
+  }
 }
 
 // The paths korven takes apart and puts together, read with the lead

@@ -1,23 +1,14 @@
 #include "support/path.h"
 
-#include "os/code_page.h"
 #include "os/os.h"
 
 namespace support {
 namespace {
 
-constexpr std::size_t kDosPathLookedAt = 80;
-constexpr std::size_t kDosDriveLimit = 2;
-constexpr std::size_t kDosDirectoryLimit = 65;
-
 bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isLead(const LeadByteTable& lead_bytes, char c) {
   return lead_bytes[static_cast<unsigned char>(c)];
-}
-
-const LeadByteTable& defaultLeadBytes(PathStyle style) {
-  return style == PathStyle::kWindows ? systemLeadBytes() : shiftJisLeadBytes();
 }
 
 // Whether text ends in a single-byte separator, reading it with lead_bytes.
@@ -33,11 +24,9 @@ bool endsInSeparator(std::string_view text, PathStyle style, const LeadByteTable
   return last == text.size() - 1 && text[last] == '\\';
 }
 
-// The DOS split; with_limits applies DOS's length limits.
-std::string dosProgramDirectory(std::string_view path, bool with_limits,
-                                const LeadByteTable& lead_bytes) {
+// The DOS split, never cut.
+std::string dosProgramDirectory(std::string_view path, const LeadByteTable& lead_bytes) {
   while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.remove_prefix(1);
-  if (with_limits) path = path.substr(0, kDosPathLookedAt);
 
   std::string_view drive;
   // A drive is what comes before a colon that no separator precedes.
@@ -59,10 +48,6 @@ std::string dosProgramDirectory(std::string_view path, bool with_limits,
     ++i;
   }
 
-  if (with_limits) {
-    drive = drive.substr(0, kDosDriveLimit);
-    if (directory_length > kDosDirectoryLimit) directory_length = kDosDirectoryLimit;
-  }
   std::string home(drive);
   home += path.substr(0, directory_length);
   if (!home.empty() && home.back() == '\\') home.pop_back();
@@ -76,20 +61,7 @@ std::string posixProgramDirectory(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-LeadByteTable makeShiftJisTable() {
-  LeadByteTable table{};
-  for (unsigned byte = 0; byte < table.size(); ++byte) {
-    table[byte] = os::isLeadByte(static_cast<unsigned char>(byte));
-  }
-  return table;
-}
-
 }  // namespace
-
-const LeadByteTable& shiftJisLeadBytes() {
-  static const LeadByteTable table = makeShiftJisTable();
-  return table;
-}
 
 const LeadByteTable& systemLeadBytes() {
   static const LeadByteTable table = os::pathLeadBytes();
@@ -97,7 +69,7 @@ const LeadByteTable& systemLeadBytes() {
 }
 
 std::string joinPath(std::string_view directory, std::string_view name, PathStyle style) {
-  return joinPath(directory, name, style, defaultLeadBytes(style));
+  return joinPath(directory, name, style, systemLeadBytes());
 }
 
 std::string joinPath(std::string_view directory, std::string_view name, PathStyle style,
@@ -111,13 +83,13 @@ std::string joinPath(std::string_view directory, std::string_view name, PathStyl
 }
 
 std::string programDirectory(std::string_view program_path, PathStyle style) {
-  return programDirectory(program_path, style, defaultLeadBytes(style));
+  return programDirectory(program_path, style, systemLeadBytes());
 }
 
 std::string programDirectory(std::string_view program_path, PathStyle style,
                              const LeadByteTable& lead_bytes) {
   if (style == PathStyle::kPosix) return posixProgramDirectory(program_path);
-  return dosProgramDirectory(program_path, style == PathStyle::kDos, lead_bytes);
+  return dosProgramDirectory(program_path, lead_bytes);
 }
 
 }  // namespace support

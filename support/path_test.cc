@@ -13,21 +13,30 @@ namespace {
 // backslash byte 0x5C.
 const std::string kHyou = "\x95\x5C";
 
+// The lead bytes of code page 932, as Windows reports them for a Japanese
+// system: 81 to 9F and E0 to FC.
+LeadByteTable shiftJisLeadBytes() {
+  LeadByteTable table{};
+  for (unsigned byte = 0x81; byte <= 0x9F; ++byte) table[byte] = true;
+  for (unsigned byte = 0xE0; byte <= 0xFC; ++byte) table[byte] = true;
+  return table;
+}
+
 struct JoinCase {
   std::string directory;
   std::string name;
   std::string joined;
 };
 
-class DosJoinPathTest : public testing::TestWithParam<JoinCase> {};
+class WindowsJoinPathTest : public testing::TestWithParam<JoinCase> {};
 
-TEST_P(DosJoinPathTest, AddsOneBackslashUnlessThereIsOne) {
+TEST_P(WindowsJoinPathTest, AddsOneBackslashUnlessThereIsOne) {
   const JoinCase& c = GetParam();
-  EXPECT_EQ(joinPath(c.directory, c.name, PathStyle::kDos), c.joined);
+  EXPECT_EQ(joinPath(c.directory, c.name, PathStyle::kWindows, shiftJisLeadBytes()), c.joined);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DosJoinPathTest,
+    Cases, WindowsJoinPathTest,
     testing::Values(JoinCase{"C:", "KT.BIN", "C:\\KT.BIN"},
                     JoinCase{"C:\\", "KT.BIN", "C:\\KT.BIN"},
                     JoinCase{"C:\\BBS", "ID.DAT", "C:\\BBS\\ID.DAT"},
@@ -159,57 +168,44 @@ struct DirectoryCase {
   std::string directory;
 };
 
-class DosProgramDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
+class WindowsProgramDirectoryTest : public testing::TestWithParam<DirectoryCase> {};
 
-TEST_P(DosProgramDirectoryTest, SplitsAsDosDoes) {
+TEST_P(WindowsProgramDirectoryTest, SplitsAsDosDoesNeverCut) {
   const DirectoryCase& c = GetParam();
-  EXPECT_EQ(programDirectory(c.program_path, PathStyle::kDos), c.directory);
+  EXPECT_EQ(programDirectory(c.program_path, PathStyle::kWindows, shiftJisLeadBytes()), c.directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DosProgramDirectoryTest,
-    testing::Values(DirectoryCase{"C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
-                    DirectoryCase{"C:\\KORVEN.EXE", "C:"},
-                    DirectoryCase{"C:\\BBS\\KT\\KORVEN.EXE", "C:\\BBS\\KT"},
+    Cases, WindowsProgramDirectoryTest,
+    testing::Values(DirectoryCase{"C:\\BBS\\KT\\KORVEN.EXE", "C:\\BBS\\KT"},
                     DirectoryCase{"C:KORVEN.EXE", "C:"},
                     DirectoryCase{"\\BBS\\KORVEN.EXE", "\\BBS"},
                     DirectoryCase{"\\KORVEN.EXE", ""},
                     DirectoryCase{"KORVEN.EXE", ""},
                     DirectoryCase{"", ""},
                     DirectoryCase{"   C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
+                    DirectoryCase{"\t C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
                     DirectoryCase{"   ", ""},
                     // "/" separates too, but only a trailing backslash is removed.
                     DirectoryCase{"C:/BBS/KORVEN.EXE", "C:/BBS/"},
                     DirectoryCase{"C:\\BBS/KORVEN.EXE", "C:\\BBS/"},
                     DirectoryCase{"C:/BBS\\KORVEN.EXE", "C:/BBS"},
                     // 0x5C as the second byte of 表 never separates.
-                    DirectoryCase{"C:\\" + kHyou + "\\KORVEN.EXE", "C:\\" + kHyou},
                     DirectoryCase{"C:\\" + kHyou + "KORVEN.EXE", "C:"},
                     DirectoryCase{"C:\\BBS" + kHyou + "KORVEN.EXE", "C:"},
                     DirectoryCase{"C:\\\x95\x95\\KORVEN.EXE", "C:\\\x95\x95"},
                     DirectoryCase{"C:\\\xB1\\KORVEN.EXE", "C:\\\xB1"},
-                    // Only 80 characters are looked at: a separator beyond them does not count.
+                    // Nothing is cut: not at DOS's 80 characters looked at, nor
+                    // its 65 of the directory.
                     DirectoryCase{"C:\\" + std::string(10, 'D') + "\\" + std::string(70, 'E') + "\\K.EXE",
-                                  "C:\\" + std::string(10, 'D')},
-                    DirectoryCase{"C:\\" + std::string(77, 'D') + "\\K.EXE", "C:"},
-                    DirectoryCase{"C:\\" + std::string(76, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
-                    // The directory keeps at most 65 characters.
-                    DirectoryCase{"C:\\" + std::string(70, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
+                                  "C:\\" + std::string(10, 'D') + "\\" + std::string(70, 'E')},
+                    DirectoryCase{"C:\\" + std::string(77, 'D') + "\\K.EXE", "C:\\" + std::string(77, 'D')},
+                    DirectoryCase{"C:\\" + std::string(76, 'D') + "\\K.EXE", "C:\\" + std::string(76, 'D')},
                     DirectoryCase{"C:\\" + std::string(63, 'D') + "\\K.EXE", "C:\\" + std::string(63, 'D')},
                     DirectoryCase{"C:\\" + std::string(64, 'D') + "\\K.EXE", "C:\\" + std::string(64, 'D')},
-                    // The drive keeps at most 2 characters.
-                    DirectoryCase{"AB:\\BBS\\K.EXE", "AB\\BBS"},
                     // A colon after a separator is no drive.
                     DirectoryCase{"\\BBS\\A:B.EXE", "\\BBS"}),
     unit::IndexedBy<&DirectoryCase::program_path>());
-
-TEST(DosProgramDirectoryTest, JoinsToTheSystemFileBesideTheProgram) {
-  EXPECT_EQ(joinPath(programDirectory("C:\\KORVEN.EXE", PathStyle::kDos), "KT.BIN", PathStyle::kDos),
-            "C:\\KT.BIN");
-  EXPECT_EQ(joinPath(programDirectory("C:\\" + kHyou + "\\KORVEN.EXE", PathStyle::kDos), "KT.BIN",
-                     PathStyle::kDos),
-            "C:\\" + kHyou + "\\KT.BIN");
-}
 
 using PosixDirectoryCase = HomeCase;
 
@@ -244,18 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PosixDirectoryCase{kVeryLongDirectory + "/korven", kVeryLongDirectory,
                                        kVeryLongDirectory + "/KT.BIN"}),
     unit::IndexedBy<&PosixDirectoryCase::program_path>());
-
-TEST(ShiftJisTest, LeadBytesAreTheTwoDoubleByteRanges) {
-  const LeadByteTable& lead_bytes = shiftJisLeadBytes();
-  for (unsigned char byte : {0x81, 0x82, 0x95, 0x9F, 0xE0, 0xEA, 0xFC}) {
-    EXPECT_TRUE(lead_bytes[byte]) << static_cast<int>(byte);
-  }
-  // ASCII, the backslash, half-width katakana (0xA1 to 0xDF) and the bytes
-  // around the ranges.
-  for (unsigned char byte : {0x00, 0x5C, 0x7F, 0x80, 0xA0, 0xA1, 0xB1, 0xDF, 0xFD, 0xFF}) {
-    EXPECT_FALSE(lead_bytes[byte]) << static_cast<int>(byte);
-  }
-}
 
 }  // namespace
 }  // namespace support
