@@ -133,19 +133,17 @@ std::string errorText(int error);
 
 // Memory for a large table that is filled once and then read: a block of
 // at least bytes bytes (its contents unset), or nullptr when it cannot be
-// had. Where largeBlocksMapped(), a block of kLargeBlock bytes or more is
-// mapped on its own, on a 2 MiB boundary, and asks for huge pages where
-// the system offers them (a hint, which the system may refuse): touching a
-// fresh table a 4 KiB page at a time costs more than filling it, and its
-// memory then rounds up to 2 MiB. Anything else comes from the heap.
+// had. On POSIX, unless built with AddressSanitizer (which watches the
+// heap only), a block of kLargeBlock bytes or more is mapped on its own, on
+// a 2 MiB boundary, and asks for huge pages where the system offers them
+// (a hint, which the system may refuse): touching a fresh table a 4 KiB
+// page at a time costs more than filling it, and its memory then rounds up
+// to 2 MiB. Anything else comes from the heap.
 inline constexpr std::size_t kLargeBlock = 512 * 1024;
 void* allocateLarge(std::size_t bytes);
 // Gives back a block of allocateLarge, with the size it was asked for;
 // nullptr is ignored.
 void releaseLarge(void* block, std::size_t bytes);
-// Whether large blocks are mapped: on POSIX, unless built with
-// AddressSanitizer, which watches the heap only.
-bool largeBlocksMapped();
 
 // The most memory the program could ever be given, in bytes: the smaller
 // of its address-space limit and the system's memory with its swap

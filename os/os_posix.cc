@@ -415,8 +415,6 @@ std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHu
 
 }  // namespace
 
-bool largeBlocksMapped() { return !kHeapOnly; }
-
 void* allocateLarge(std::size_t bytes) {
   if (bytes < kLargeBlock || kHeapOnly) return std::malloc(bytes == 0 ? 1 : bytes);
   if (bytes > SIZE_MAX - 2 * kHugePage) return nullptr;

@@ -386,7 +386,6 @@ std::int64_t currentTime(int* error) {
 
 // The heap serves tables of every size: they gain nothing from their own
 // mapping here.
-bool largeBlocksMapped() { return false; }
 
 void* allocateLarge(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
