@@ -1,8 +1,8 @@
 // Fuzz target: decoding one user record. Unmasking, the user ID, the value
 // of every counter and period of the record read in place, and the record
-// as the user file module reads it from ID.DAT as stored and rolled over,
-// each against the rules written out here (the month index of a stamp is
-// support::monthIndex, which the time-zone target checks on its own).
+// as the user file module reads it from ID.DAT, each against the rules
+// written out here (the month index of a stamp is support::monthIndex,
+// which the time-zone target checks on its own).
 //
 // Input: a TZ choice, the current time, a record index, the shape of the
 // file, the three ID settings (9 bytes each) and the 2048 stored bytes of
@@ -49,17 +49,6 @@ std::uint32_t storedWord(const UserRecord& record, std::size_t offset) {
 
 std::uint32_t storedCounter(const UserRecord& record, std::size_t block, int position) {
   return storedWord(record, block + 4 * static_cast<std::size_t>(position));
-}
-
-bool sameBytes(const UserRecord& a, const UserRecord& b, std::size_t from, std::size_t to) {
-  return std::memcmp(&a.bytes[from], &b.bytes[from], to - from) == 0;
-}
-
-bool blockIsZero(const UserRecord& record, std::size_t offset) {
-  for (std::size_t i = 0; i < userfile::CounterBlock::kSize; ++i) {
-    if (record.bytes[offset + i] != 0) return false;
-  }
-  return true;
 }
 
 void checkMasking(const UserRecord& stored) {
@@ -160,34 +149,10 @@ void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const
   FUZZ_CHECK(std::strtol(number.c_str(), nullptr, 10) == low);
 }
 
-// The record read with the roll-over (rolled) against the record as
-// stored, unmasked: only the two monthly blocks may change, as the
-// roll-over at the clock's month says.
-void checkRolledOver(const UserRecord& rolled, const UserRecord& record) {
-  FUZZ_CHECK(sameBytes(rolled, record, 0, userfile::kThisMonthOffset));
-  FUZZ_CHECK(sameBytes(rolled, record, userfile::kThisMonthOffset + 36, userfile::kLastMonthOffset));
-  FUZZ_CHECK(sameBytes(rolled, record, userfile::kLastMonthOffset + 36, userfile::kRecordSize));
-  switch (rollAtClock(record)) {
-    case Roll::kMove:
-      FUZZ_CHECK(std::memcmp(&rolled.bytes[userfile::kLastMonthOffset],
-                             &record.bytes[userfile::kThisMonthOffset], 36) == 0);
-      FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
-      break;
-    case Roll::kClear:
-      FUZZ_CHECK(blockIsZero(rolled, userfile::kThisMonthOffset));
-      FUZZ_CHECK(blockIsZero(rolled, userfile::kLastMonthOffset));
-      break;
-    case Roll::kKeep:
-      FUZZ_CHECK(rolled.bytes == record.bytes);
-      break;
-  }
-}
-
 // Reads the record back through the user file module from an ID.DAT that
-// holds it at index among count records of zeros.
-void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::int32_t index,
-                   std::int32_t count, std::int32_t other_index, const char* prefix,
-                   const char* reserved, const char* record0) {
+// holds it at index among count records of zeros: the stored bytes, in
+// place, that checkValues decodes.
+void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t count, std::int32_t other_index) {
   std::string image(static_cast<std::size_t>(count) * userfile::kRecordSize, '\0');
   std::memcpy(&image[static_cast<std::size_t>(index) * userfile::kRecordSize], stored.bytes.data(),
               userfile::kRecordSize);
@@ -195,27 +160,20 @@ void checkFileRead(const UserRecord& stored, const UserRecord& unmasked, std::in
   fuzz::writeWholeFile(path, image);
 
   userfile::resetModule();
-  userfile::configure(path.c_str(), prefix, reserved, record0);
+  userfile::configure(path.c_str());
   {
     userfile::UserFile user;
-    FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kAsStored) == 0);
-    FUZZ_CHECK(user.record().bytes == unmasked.bytes);
-    userfile::UserId id;
-    userfile::UserIds(prefix, reserved, record0).of(id, index);
-    FUZZ_CHECK(std::strcmp(user.userId(), id) == 0);
+    const unsigned char* bytes = nullptr;
+    std::int32_t got = user.storedRecords(index, &bytes);
+    FUZZ_CHECK(got >= 1 && got <= count - index);
+    FUZZ_CHECK(std::memcmp(bytes, stored.bytes.data(), userfile::kRecordSize) == 0);
 
-    FUZZ_CHECK(user.readRecord(index, userfile::ReadMode::kRollOver) == 0);
-    checkRolledOver(user.record(), unmasked);
-    FUZZ_CHECK(std::strcmp(user.userId(), id) == 0);
-
-    FUZZ_CHECK(user.readRecord(count, userfile::ReadMode::kAsStored) == -1);
-    FUZZ_CHECK(std::strcmp(user.userId(), "--------") == 0);
-    FUZZ_CHECK(user.record().recordNumber() == userfile::kEmptyRecordNumber);
-    FUZZ_CHECK(user.record().countersStamp() == static_cast<std::int32_t>(clock_now));
-    FUZZ_CHECK(user.record().handle().empty());
+    FUZZ_CHECK(user.storedRecords(count, &bytes) == 0);
+    FUZZ_CHECK(user.readError() == 0);
 
     bool inside = other_index >= 0 && other_index < count;
-    FUZZ_CHECK((user.readRecord(other_index, userfile::ReadMode::kAsStored) == 0) == inside);
+    std::int32_t other = user.storedRecords(other_index, &bytes);
+    FUZZ_CHECK(inside ? other >= 1 && other <= count - other_index : other == 0);
   }
   userfile::resetModule();
   FUZZ_CHECK(fuzz::readWholeFile(path) == image);
@@ -249,6 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t n : {other_index, std::int32_t{-1}, std::int32_t{0}, index}) {
     checkUserId(n, prefix, reserved, record0);
   }
-  checkFileRead(stored, unmasked, index, count, other_index, prefix, reserved, record0);
+  checkFileRead(stored, index, count, other_index);
   return 0;
 }

@@ -470,7 +470,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
     return unusable(request, board, system, kSystemFileError, out);
   }
   std::string path = system.systemFilePath(userfile::kUserFileName);
-  userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
+  userfile::configure(path.c_str());
   os::OpenStatus opened = user.attachExisting();
   if (opened == os::OpenStatus::kFailed) {
     board.user_state = kCheckCannotOpen;

@@ -52,7 +52,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
                           support::TextStream& err, userfile::MonthRoll& months,
                           HandleStore& store, std::span<RankTable> tables) {
   std::string path = system.systemFilePath(userfile::kUserFileName);
-  userfile::configure(path.c_str(), system.idPrefix(), system.reservedId(), system.record0Id());
+  userfile::configure(path.c_str());
 
   // A user file that can be neither opened nor created is found out
   // before the first record is read.

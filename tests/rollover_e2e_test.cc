@@ -288,8 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 // time() failing (EOVERFLOW, as where time is 32 bits after 2038), through
-// the preloaded fault library: its first call is the empty record's, which
-// shows nowhere; the second gives the months.
+// the preloaded fault library: its one call gives the months.
 
 TEST(UnreadableClock, EndsTheRunWithTheReason) {
   KORVEN_SKIP_ON_WINDOWS("the clock fails through a library preloaded into a POSIX program");
@@ -301,7 +300,7 @@ TEST(UnreadableClock, EndsTheRunWithTheReason) {
     SCOPED_TRACE(testing::Message() << args.front() << " " << args.back());
     harness::Run run;
     run.args = args;
-    run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=time:2:EOVERFLOW",
+    run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=time:1:EOVERFLOW",
                "ASAN_OPTIONS=verify_asan_link_order=0"};
     expectResult(dir.run(run), "", "korven: cannot read the clock: " + std::string(std::strerror(EOVERFLOW)) + "\r\n",
                  1);

@@ -1,29 +1,20 @@
 #include "userfile/user_file.h"
 
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "os/os.h"
 #include "support/block_reader.h"
 #include "support/bounded_string.h"
-#include "support/fixed_text.h"
-#include "userfile/clock.h"
-#include "userfile/month_roll.h"
 
 namespace userfile {
 namespace {
-
-constexpr char kEmptyUserId[] = "--------";
 
 // The module's shared state, one for all UserFile objects.
 struct ModuleState {
   bool configured = false;
   support::BoundedString path;
-  UserId id_prefix{};
-  UserId reserved_id{};
-  UserId record0_id{};
   os::FileHandle stream = os::kNoFile;
   std::unique_ptr<support::BlockReader> reader;
   std::int16_t attach_count = 0;
@@ -33,23 +24,6 @@ struct ModuleState {
 ModuleState& module() {
   static ModuleState state;
   return state;
-}
-
-// Brings the monthly blocks of record, read whole, up to the current month
-// as roll says.
-void applyRoll(Roll roll, UserRecord* record) {
-  switch (roll) {
-    case Roll::kMove:
-      record->setBlock(kLastMonthOffset, record->block(kThisMonthOffset));
-      record->setBlock(kThisMonthOffset, CounterBlock{});
-      break;
-    case Roll::kClear:
-      record->setBlock(kLastMonthOffset, CounterBlock{});
-      record->setBlock(kThisMonthOffset, CounterBlock{});
-      break;
-    case Roll::kKeep:
-      break;
-  }
 }
 
 // Opens the user file for reading into *file; with create, a missing one
@@ -83,13 +57,9 @@ os::OpenStatus joinStream(bool create) {
 
 }  // namespace
 
-void configure(const char* path, const char* id_prefix, const char* reserved_id,
-               const char* record0_id) {
+void configure(const char* path) {
   ModuleState& state = module();
   state.path.assign(path);
-  support::copyFixedText(state.id_prefix, id_prefix, kIdWidth);
-  support::copyFixedText(state.reserved_id, reserved_id, kIdWidth);
-  support::copyFixedText(state.record0_id, record0_id, kIdWidth);
   state.configured = true;
 }
 
@@ -100,9 +70,6 @@ void resetModule() {
   state.stream = os::kNoFile;
   state.attach_count = 0;
   state.path.release();
-  std::memset(state.id_prefix, 0, sizeof state.id_prefix);
-  std::memset(state.reserved_id, 0, sizeof state.reserved_id);
-  std::memset(state.record0_id, 0, sizeof state.record0_id);
   state.configured = false;
   state.record_mask = kRecordMask;
 }
@@ -113,10 +80,7 @@ void setRecordMask(unsigned char mask) { module().record_mask = mask; }
 
 unsigned char recordMask() { return module().record_mask; }
 
-UserFile::UserFile() : attached_(false), user_id_{} {
-  attach();
-  resetRecord();
-}
+UserFile::UserFile() : record_{}, attached_(false) { attach(); }
 
 UserFile::~UserFile() { detach(); }
 
@@ -159,36 +123,14 @@ std::int64_t UserFile::fileSize() {
   return attached_ ? os::fileSize(module().stream) : -1;
 }
 
-int UserFile::readRecord(std::int32_t n, ReadMode mode) {
-  attach();
-  if (!attached_) return -1;
-  std::int64_t offset = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kRecordSize);
-  std::int64_t got = module().reader->read(record_.bytes.data(), kRecordSize, offset);
-  if (got != static_cast<std::int64_t>(kRecordSize)) {
-    resetRecord();
-    return -1;
-  }
-  // The fields as a record read in place gives them: the counters stamp
-  // for the roll-over, read before the record is unmasked, and the mask.
-  const ModuleState& state = module();
-  StoredRecord stored(record_.bytes.data(), state.record_mask);
-  Roll roll = mode == ReadMode::kRollOver ? MonthRoll().of(stored.countersStamp()) : Roll::kKeep;
-  if (stored.masked()) record_.applyMask(state.record_mask);
-  UserIds(state.id_prefix, state.reserved_id, state.record0_id).of(user_id_, n);
-  applyRoll(roll, &record_);
-  return 0;
-}
-
 std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** bytes) {
   attach();
   if (!attached_) return 0;
   std::int64_t offset = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(kRecordSize);
   support::BlockReader& reader = *module().reader;
   if (reader.windowSize() < kRecordSize) {
-    if (reader.read(record_.bytes.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) {
-      return 0;
-    }
-    *bytes = record_.bytes.data();
+    if (reader.read(record_.data(), kRecordSize, offset) != static_cast<std::int64_t>(kRecordSize)) return 0;
+    *bytes = record_.data();
     return 1;
   }
   std::size_t available = 0;
@@ -200,11 +142,6 @@ std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** b
 int UserFile::readError() const {
   const ModuleState& state = module();
   return attached_ && state.reader != nullptr ? state.reader->error() : 0;
-}
-
-void UserFile::resetRecord() {
-  record_.makeEmpty(static_cast<std::int32_t>(currentTime()));
-  support::copyFixedText(user_id_, kEmptyUserId, kIdWidth);
 }
 
 }  // namespace userfile

@@ -59,6 +59,22 @@ TEST(UserIdsTest, FixedIdsAreCutToEight) {
   EXPECT_STREQ(id, "");
 }
 
+// ID settings of nine bytes with no NUL, lying one after the other as
+// KT.BIN holds them: each ID keeps its setting's first eight.
+TEST(UserIdsTest, NineByteSettingsKeepTheirFirstEight) {
+  const char settings[] = "RECORDZEXRESERVEDXPREFIX88X";
+  UserIds ids(settings + 18, settings + 9, settings);
+  UserId id;
+  ids.of(id, 0);
+  EXPECT_STREQ(id, "RECORDZE");
+  ids.of(id, -1);
+  EXPECT_STREQ(id, "RESERVED");
+  ids.of(id, 1);
+  EXPECT_STREQ(id, "PREFIX88");
+  ids.of(id, 3);
+  EXPECT_STREQ(id, "PREFIX88");
+}
+
 // The user IDs of every prefix length and numbers of every shape, against
 // "%s%0*d" cut to eight characters.
 TEST(UserIdsTest, AgreeWithThePrintfRule) {
