@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace os {
 
@@ -107,26 +108,44 @@ int writeAll(FileHandle file, const void* data, std::size_t size);
 // characters wherever they go. REQUIRES: whole UTF-8 characters.
 int writeUtf8(FileHandle file, const void* data, std::size_t size);
 
-// True when file is a terminal (Windows: a console).
-bool isTerminal(FileHandle file);
+// What a stream is: a file (anything but a terminal: a pipe, a device, a
+// socket), which gets the bytes; a terminal, which is shown the texts in
+// its character set (terminalCharset); or a Windows console.
+enum class StreamKind { kFile, kTerminal, kConsole };
 
-// Writes all size bytes of code page 932 text to file, a terminal, shown
-// in the terminal's own character set, as writeAll writes them. Returns 0
-// on success, else the system's error number. Each byte that forms no
-// character of code page 932 shows as '?'.
-// POSIX: the character set is the one of the locale that the environment
-// names for character types (LC_ALL, LC_CTYPE, LANG), looked up once:
-//   - UTF-8, and the ASCII of the C or POSIX locale (or of a locale that
-//     the system lacks), whose terminals are UTF-8 in practice: converted
-//     to UTF-8;
-//   - Shift-JIS itself (SHIFT_JIS, CP932, WINDOWS-31J, ...): the bytes as
-//     they are;
-//   - any other that the C library converts to: converted, a character that
-//     set lacks shown as one '?' for each of its bytes, so that it takes the
-//     columns it takes in code page 932;
-//   - one the C library cannot convert to: the bytes as they are.
-// Windows: writeAll, which shows code page 932 on a console in UTF-16.
-int writeToTerminal(FileHandle file, const void* data, std::size_t size);
+// What file is. POSIX: kTerminal or kFile. Windows: kConsole or kFile.
+StreamKind streamKind(FileHandle file);
+
+// The character set of terminals.
+enum class TerminalCharset {
+  // Shift-JIS (SHIFT_JIS, CP932, WINDOWS-31J, ...), or a set that the
+  // system cannot convert to: the terminal gets code page 932 as it is.
+  kShiftJis,
+  // UTF-8; also the ASCII of the C or POSIX locale, or a locale that the
+  // system lacks, as such terminals are UTF-8 in practice.
+  kUtf8,
+  // Another set that the system converts to (EUC-JP, say), with
+  // toTerminalCharset.
+  kConverted,
+};
+
+// The character set of terminals: POSIX, the one of the locale that the
+// environment names for character types (LC_ALL, LC_CTYPE, LANG), looked
+// up at the first call; memory that runs out there is handled as operator
+// new handles it. Windows has consoles, not terminals: kShiftJis.
+TerminalCharset terminalCharset();
+
+// The room toTerminalCharset needs: a character and the shifts around it.
+inline constexpr std::size_t kTerminalCharsetRoom = 16;
+
+// Converts code page 932 text into the character set of terminals when it
+// is kConverted: whole characters from the start of *text into the room
+// bytes at out, until *text is empty, out has no room for more, or the
+// next character is one that the set lacks or no character at all, which
+// sets *lacking (else it is cleared). Removes what it converted from *text
+// and returns the end of what it wrote, which begins and ends in the set's
+// initial state. REQUIRES: room of at least kTerminalCharsetRoom.
+char* toTerminalCharset(std::string_view* text, char* out, std::size_t room, bool* lacking);
 
 // A one-line description of a system error number.
 std::string errorText(int error);

@@ -1,7 +1,7 @@
 // The operating-system seam on POSIX systems.
 #include "os/os.h"
 
-#include "os/code_page.h"
+#include "os/os_testing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -244,17 +244,13 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
 
 int writeUtf8(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
 
-bool isTerminal(FileHandle file) { return isatty(file) == 1; }
-
 namespace {
 
-// What a terminal gets: the text's bytes, or the text converted by to.
-struct TerminalCharset {
-  bool converted = false;
+// The character set of terminals, and the converter into it when it is
+// kConverted.
+struct TerminalSet {
+  TerminalCharset charset = TerminalCharset::kShiftJis;
   iconv_t to = reinterpret_cast<iconv_t>(-1);
-  // Whether the set writes ASCII as ASCII, so that a text of ASCII alone
-  // (the progress indicator) goes out as it is.
-  bool keeps_ascii = false;
 };
 
 // Memory that the C library could not have for a call: handled as
@@ -305,91 +301,63 @@ bool isAscii(const std::string& plain) {
   return plain.empty() || plain == "ANSIX341968" || plain == "ASCII" || plain == "USASCII";
 }
 
-// Whether the text holds ASCII bytes alone.
-bool isAsciiText(const unsigned char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 0x80) return false;
-  }
-  return true;
-}
-
-TerminalCharset findTerminalCharset() {
-  TerminalCharset charset;
-  std::string name = localeCharset();
+TerminalSet findTerminalSet(const std::string& name) {
+  TerminalSet set;
   std::string plain = plainName(name);
-  if (isShiftJis(plain)) return charset;
+  if (isShiftJis(plain)) return set;
+  if (isAscii(plain) || plain == "UTF8") {
+    set.charset = TerminalCharset::kUtf8;
+    return set;
+  }
   // The text is converted from code page 932 as Windows has it, not from
   // the C library's SHIFT_JIS, which takes 5C for the yen sign, 7E for the
   // overline and 81 60 for a wave dash other than the full-width tilde.
   // Memory that runs out is not taken for a set that cannot be converted
   // to, which would send the bytes as they are.
-  const char* to = isAscii(plain) || plain == "UTF8" ? "UTF-8" : name.c_str();
-  while ((charset.to = iconv_open(to, "CP932")) == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
+  while ((set.to = iconv_open(name.c_str(), "CP932")) == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
     memoryRanOut();
   }
-  if (charset.to == reinterpret_cast<iconv_t>(-1)) return charset;
-  charset.converted = true;
-  char probe[] = "?#09AZaz\\~\r\n";
-  char* in = probe;
-  std::size_t in_left = sizeof probe - 1;
-  char converted[64];
-  char* out = converted;
-  std::size_t out_left = sizeof converted;
-  charset.keeps_ascii = iconv(charset.to, &in, &in_left, &out, &out_left) == 0 &&
-                        static_cast<std::size_t>(out - converted) == sizeof probe - 1 &&
-                        std::memcmp(converted, probe, sizeof probe - 1) == 0;
-  iconv(charset.to, nullptr, nullptr, nullptr, nullptr);
-  return charset;
+  if (set.to != reinterpret_cast<iconv_t>(-1)) set.charset = TerminalCharset::kConverted;
+  return set;
 }
 
-const TerminalCharset& terminalCharset() {
-  static const TerminalCharset charset = findTerminalCharset();
-  return charset;
-}
-
-// Writes size bytes of code page 932 text converted by to. A character
-// that cannot be converted, or is none, shows as one '?' for each of its
-// bytes.
-int writeConverted(int file, iconv_t to, const char* bytes, std::size_t size) {
-  char block[4096];
-  char* in = const_cast<char*>(bytes);
-  std::size_t in_left = size;
-  iconv(to, nullptr, nullptr, nullptr, nullptr);
-  bool ended = false;
-  while (!ended) {
-    char* out = block;
-    std::size_t out_left = sizeof block;
-    while (out_left >= 8) {
-      if (in_left == 0) {
-        // The end: back to the set's initial state, where it has shifts.
-        if (iconv(to, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1)) ended = true;
-        break;
-      }
-      if (iconv(to, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) continue;
-      if (errno == E2BIG) break;
-      // EILSEQ, EINVAL: no character of code page 932, or one the set lacks.
-      std::size_t length = characterLength(in, in_left);
-      if (out_left < length) break;
-      std::memset(out, '?', length);
-      out += length;
-      out_left -= length;
-      in += length;
-      in_left -= length;
-    }
-    if (int error = writeAll(file, block, static_cast<std::size_t>(out - block)); error != 0) return error;
-  }
-  return 0;
+TerminalSet& terminalSet() {
+  static TerminalSet set = findTerminalSet(localeCharset());
+  return set;
 }
 
 }  // namespace
 
-int writeToTerminal(FileHandle file, const void* data, std::size_t size) {
-  const TerminalCharset& charset = terminalCharset();
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  if (!charset.converted || (charset.keeps_ascii && isAsciiText(bytes, size))) {
-    return writeAll(file, data, size);
+StreamKind streamKind(FileHandle file) { return isatty(file) == 1 ? StreamKind::kTerminal : StreamKind::kFile; }
+
+TerminalCharset terminalCharset() { return terminalSet().charset; }
+
+void setTerminalCharsetForTesting(const char* name) {
+  TerminalSet& set = terminalSet();
+  if (set.to != reinterpret_cast<iconv_t>(-1)) iconv_close(set.to);
+  set = findTerminalSet(name != nullptr ? name : localeCharset());
+}
+
+char* toTerminalCharset(std::string_view* text, char* out, std::size_t room, bool* lacking) {
+  *lacking = false;
+  const TerminalSet& set = terminalSet();
+  if (set.charset != TerminalCharset::kConverted || text->empty()) return out;
+  // Room is kept for the return to the initial state, where the set has
+  // shifts.
+  constexpr std::size_t kShiftRoom = kTerminalCharsetRoom / 2;
+  iconv(set.to, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(text->data());
+  std::size_t in_left = text->size();
+  std::size_t out_left = room - kShiftRoom;
+  // Stops at the end, when out is full (E2BIG), or before a character that
+  // the set lacks or that is none (EILSEQ, EINVAL).
+  if (iconv(set.to, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) && errno != E2BIG) {
+    *lacking = true;
   }
-  return writeConverted(file, charset.to, static_cast<const char*>(data), size);
+  out_left += kShiftRoom;
+  iconv(set.to, nullptr, nullptr, &out, &out_left);
+  text->remove_prefix(text->size() - in_left);
+  return out;
 }
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -2,8 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 #include "os/os.h"
+#include "os/os_testing.h"
 
 namespace os {
 namespace {
@@ -46,6 +55,120 @@ TEST(LargeBlocks, HoldTheirWholeSizeApart) {
   }
   releaseLarge(nullptr, kLargeBlock);
 }
+
+#if !defined(_WIN32)
+// A terminal of this process's own: the far end of a pseudo-terminal.
+class Terminal {
+ public:
+  Terminal() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+      master_ = master;
+      terminal_ = open(ptsname(master), O_RDWR | O_NOCTTY);
+    } else if (master >= 0) {
+      close(master);
+    }
+  }
+  ~Terminal() {
+    if (terminal_ >= 0) close(terminal_);
+    if (master_ >= 0) close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  FileHandle file() const { return terminal_; }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+class TerminalCharsets : public testing::Test {
+ protected:
+  void TearDown() override { setTerminalCharsetForTesting(nullptr); }
+};
+
+// A terminal is a terminal, a pipe a file.
+TEST(Streams, TerminalOrFile) {
+  Terminal terminal;
+  if (terminal.file() < 0) GTEST_SKIP() << "no pseudo-terminal to be had here";
+  EXPECT_EQ(streamKind(terminal.file()), StreamKind::kTerminal);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(streamKind(ends[1]), StreamKind::kFile);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// The character set of terminals, whatever its name is spelled like.
+TEST_F(TerminalCharsets, AreKnownByTheirNames) {
+  const struct {
+    const char* name;
+    TerminalCharset charset;
+  } cases[] = {
+      {"UTF-8", TerminalCharset::kUtf8},
+      {"utf8", TerminalCharset::kUtf8},
+      {"ANSI_X3.4-1968", TerminalCharset::kUtf8},  // the C locale's
+      {"", TerminalCharset::kUtf8},                // a locale the system lacks
+      {"SHIFT_JIS", TerminalCharset::kShiftJis},
+      {"Shift-JIS", TerminalCharset::kShiftJis},
+      {"CP932", TerminalCharset::kShiftJis},
+      {"WINDOWS-31J", TerminalCharset::kShiftJis},
+      {"EUC-JP", TerminalCharset::kConverted},
+      {"ISO-8859-1", TerminalCharset::kConverted},
+      {"NO-SUCH-CHARSET", TerminalCharset::kShiftJis},  // cannot be converted to
+  };
+  for (const auto& c : cases) {
+    setTerminalCharsetForTesting(c.name);
+    EXPECT_EQ(terminalCharset(), c.charset) << c.name;
+  }
+}
+
+// Converted into EUC-JP: whole characters, up to one that the set lacks
+// (① here, or a byte of no character), or as many as the room takes.
+TEST_F(TerminalCharsets, ConvertsUpToACharacterTheSetLacks) {
+  setTerminalCharsetForTesting("EUC-JP");
+  const struct {
+    const char* text;
+    std::size_t room;
+    const char* converted;
+    const char* left;
+    bool lacking;
+  } cases[] = {
+      {"ok \x95\x5C\x8E\xA6", 64, "ok \xC9\xBD\xBC\xA8", "", false},  // ok 表示
+      {"\x95\x5C\x87\x40ok", 64, "\xC9\xBD", "\x87\x40ok", true},     // 表, then ①
+      {"\x87\x40ok", 64, "", "\x87\x40ok", true},
+      {"a\x82", 64, "a", "\x82", true},                                 // a lead byte at the end
+      {"\xA1\xDF", 64, "\x8E\xA1\x8E\xDF", "", false},                     // half-width ｡ﾟ
+      // The least room keeps half of it for the shifts: 8 bytes of characters.
+      {"\x95\x5C\x8E\xA6\x83\x5C", kTerminalCharsetRoom, "\xC9\xBD\xBC\xA8\xA5\xBD", "", false},
+      {"12345678\x95\x5C", kTerminalCharsetRoom, "12345678", "\x95\x5C", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string_view text = c.text;
+    std::string out(c.room, '\0');
+    bool lacking = !c.lacking;
+    char* end = toTerminalCharset(&text, out.data(), out.size(), &lacking);
+    EXPECT_EQ(std::string(out.data(), end), c.converted);
+    EXPECT_EQ(text, c.left);
+    EXPECT_EQ(lacking, c.lacking);
+  }
+}
+
+// Where terminals are not converted by the system, nothing is.
+TEST_F(TerminalCharsets, OtherTerminalsConvertNothing) {
+  for (const char* charset : {"UTF-8", "SHIFT_JIS"}) {
+    setTerminalCharsetForTesting(charset);
+    std::string_view text = "ok";
+    char out[kTerminalCharsetRoom];
+    bool lacking = true;
+    EXPECT_EQ(toTerminalCharset(&text, out, sizeof out, &lacking), out) << charset;
+    EXPECT_EQ(text, "ok") << charset;
+    EXPECT_FALSE(lacking) << charset;
+  }
+}
+#endif  // POSIX: a terminal's character set is the locale's
 
 }  // namespace
 }  // namespace os

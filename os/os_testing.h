@@ -12,7 +12,11 @@
 
 namespace os {
 
-#if defined(_WIN32)
+#if !defined(_WIN32)
+// The character set of terminals is name instead of the locale's
+// (terminalCharset, toTerminalCharset); null goes back to the locale's.
+void setTerminalCharsetForTesting(const char* name);
+#else
 // pathLeadBytes reads the lead bytes of code_page instead of the system's
 // ANSI code page; 0 goes back to the system's.
 void setPathCodePageForTesting(unsigned code_page);

@@ -347,9 +347,16 @@ int writeUtf8(FileHandle file, const void* data, std::size_t size) {
   return done < size ? writeUtf8(file, bytes + done, size - done) : 0;
 }
 
-bool isTerminal(FileHandle file) { return isConsole(toHandle(file)); }
+StreamKind streamKind(FileHandle file) {
+  return isConsole(toHandle(file)) ? StreamKind::kConsole : StreamKind::kFile;
+}
 
-int writeToTerminal(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
+TerminalCharset terminalCharset() { return TerminalCharset::kShiftJis; }
+
+char* toTerminalCharset(std::string_view*, char* out, std::size_t, bool* lacking) {
+  *lacking = false;
+  return out;
+}
 
 std::string errorText(int error) {
   char* text = nullptr;

@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
   os::prepareStandardStreams();
   // Each stream is decided on its own: a terminal is shown the texts, and
   // anything else gets their bytes.
-  bool out_on_terminal = os::isTerminal(os::kStandardOutput);
-  bool err_on_terminal = os::isTerminal(os::kStandardError);
-  support::TextStream out(os::kStandardOutput, false, out_on_terminal);
-  support::TextStream err(os::kStandardError, err_on_terminal, err_on_terminal);
+  os::StreamKind out_kind = os::streamKind(os::kStandardOutput);
+  os::StreamKind err_kind = os::streamKind(os::kStandardError);
+  support::TextStream out(os::kStandardOutput, false, out_kind);
+  support::TextStream err(os::kStandardError, err_kind != os::StreamKind::kFile, err_kind);
   error_stream = &err;
   ranking::ExitStatus status =
       ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);

@@ -35,8 +35,20 @@ struct Decoded {
 // unassigned. REQUIRES: text is not empty.
 Decoded decodeCodePage932(std::string_view text);
 
+// Writes c at out in UTF-8, 1 to 4 bytes, and returns the end of what was
+// written. REQUIRES: c is a Unicode scalar value.
+char* encodeUtf8(char32_t c, char* out);
+
 // Appends c to *out in UTF-8. REQUIRES: c is a Unicode scalar value.
 void appendUtf8(char32_t c, std::string* out);
+
+// Code page 932 text in UTF-8 as a terminal shows it: each character as
+// itself, and each byte of one that the code page leaves unassigned or
+// that forms none as '?', so that every byte keeps its column. Converts
+// whole characters from the start of *text into the room bytes at out, as
+// many as fit, removes them from *text and returns the end of what it
+// wrote. REQUIRES: room of at least 3 bytes.
+char* toScreenUtf8(std::string_view* text, char* out, std::size_t room);
 
 // text of code page 932 in UTF-8, each byte that forms no character as
 // U+FFFD.

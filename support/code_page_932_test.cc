@@ -125,5 +125,80 @@ TEST(CodePage932, AgreesWithTheSystemConverter) {
   EXPECT_EQ(pairs, 9604);
 }
 
+// What a terminal in UTF-8 shows: characters as JSON has them, each byte
+// of an unassigned pair and each byte that forms no character as '?', and
+// control bytes as they are (a screen's stream has made them '?' already
+// where they come from outside).
+TEST(CodePage932, ScreenUtf8) {
+  const Case cases[] = {
+      {"", ""},
+      {"Taro\\~\r\n\x1B", "Taro\\~\r\n\x1B"},
+      {"\x95\x5C\x8E\xA6 \x83\x5C", "\xE8\xA1\xA8\xE7\xA4\xBA \xE3\x82\xBD"},  // 表示 ソ
+      {"\x81\x60\xA1\xDF", "\xEF\xBD\x9E\xEF\xBD\xA1\xEF\xBE\x9F"},           // ～｡ﾟ
+      {"\x87\x40\xFA\x40\xF0\x40", "\xE2\x91\xA0\xE2\x85\xB0\xEE\x80\x80"},  // ①ⅰ, user-defined
+      {"\x85\x40x", "??x"},                    // an unassigned pair: a '?' for each byte
+      {"\x85\xB1\xB1", "??\xEF\xBD\xB1"},     // ... its second byte not read afresh
+      {"\x80\xA0\xFD\xFE\xFF", "?????"},
+      {"ab\x81", "ab?"},                        // a lead byte at the end
+      {"\x81 x\x81\x7F", "? x?\x7F"},           // before a byte that is no trail
+  };
+  for (const Case& c : cases) {
+    std::string_view text = c.bytes;
+    std::string out(3 * text.size() + 3, '\0');
+    out.resize(static_cast<std::size_t>(toScreenUtf8(&text, out.data(), out.size()) - out.data()));
+    EXPECT_EQ(hex(out), hex(c.utf8)) << "bytes " << hex(c.bytes);
+    EXPECT_TRUE(text.empty()) << "bytes " << hex(c.bytes);
+  }
+}
+
+// Only whole characters are written: a call stops before the first that
+// does not fit, and the next goes on from there.
+TEST(CodePage932, ScreenUtf8TakesWholeCharacters) {
+  const std::string text = "a\x95\x5C\x85\x40\xB1z\x82";  // a 表 (85 40) ｱ z (82)
+  const std::string whole = "a\xE8\xA1\xA8??\xEF\xBD\xB1z?";
+  for (std::size_t room = 3; room <= 8; ++room) {
+    SCOPED_TRACE(testing::Message() << "room " << room);
+    std::string_view rest = text;
+    std::string out;
+    while (!rest.empty()) {
+      std::string block(room, '\0');
+      std::size_t before = rest.size();
+      char* end = toScreenUtf8(&rest, block.data(), room);
+      ASSERT_LT(rest.size(), before) << "no progress";
+      out.append(block.data(), end);
+      ASSERT_LE(out.size(), whole.size());
+      EXPECT_EQ(hex(out), hex(whole.substr(0, out.size())));
+      // Cut before a character, not inside one, and nothing that fitted left out.
+      if (out.size() < whole.size()) {
+        EXPECT_NE(static_cast<unsigned char>(whole[out.size()]) & 0xC0, 0x80) << "cut inside a character";
+        EXPECT_GT(static_cast<std::size_t>(end - block.data()) + 3, room) << "stopped early";
+      }
+    }
+    EXPECT_EQ(hex(out), hex(whole));
+  }
+}
+
+// Every pair that the system's converter knows shows as it decodes it,
+// every other pair as one '?' for each of its bytes.
+TEST(CodePage932, ScreenUtf8AgreesWithTheSystemConverter) {
+  int pairs = 0;
+  for (int first = 0x81; first <= 0xFC; ++first) {
+    if (first >= 0xA0 && first < 0xE0) continue;
+    for (int second = 0x40; second <= 0xFC; ++second) {
+      if (second == 0x7F) continue;
+      std::string two = {static_cast<char>(first), static_cast<char>(second)};
+      bool ok;
+      std::string system = os::fromCodePage932(two, &ok);
+      std::string_view text = two;
+      char out[8];
+      std::string mine(out, toScreenUtf8(&text, out, sizeof out));
+      EXPECT_TRUE(text.empty()) << "pair " << hex(two);
+      if (ok) ++pairs;
+      EXPECT_EQ(hex(mine), hex(ok ? system : "??")) << "pair " << hex(two);
+    }
+  }
+  EXPECT_EQ(pairs, 9604);
+}
+
 }  // namespace
 }  // namespace support

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "os/code_page.h"
+#include "support/code_page_932.h"
 
 namespace support {
 namespace {
@@ -25,6 +26,43 @@ void forEachCharacter(std::string_view text, Visit visit) {
   }
 }
 
+// The most bytes a terminal is handed at once, converted.
+constexpr std::size_t kShownBlock = 4096;
+
+// Writes text, whole characters of code page 932, to a terminal in UTF-8.
+// Returns 0, or the error number of the write that failed.
+int writeUtf8(os::FileHandle file, std::string_view text) {
+  char block[kShownBlock];
+  while (!text.empty()) {
+    char* end = toScreenUtf8(&text, block, sizeof block);
+    if (int error = os::writeAll(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
+  }
+  return 0;
+}
+
+// Writes text, whole characters of code page 932, to a terminal whose
+// character set the system converts to, a character that the set lacks
+// as one '?' for each of its bytes, so that it keeps its columns. Returns
+// 0, or the error number of the write that failed.
+int writeConverted(os::FileHandle file, std::string_view text) {
+  char block[kShownBlock];
+  char* const end = block + sizeof block;
+  while (!text.empty()) {
+    char* at = block;
+    while (!text.empty() && static_cast<std::size_t>(end - at) >= os::kTerminalCharsetRoom) {
+      bool lacking;
+      at = os::toTerminalCharset(&text, at, static_cast<std::size_t>(end - at), &lacking);
+      if (!lacking) continue;
+      std::size_t length = os::characterLength(text.data(), text.size());
+      std::memset(at, '?', length);
+      at += length;
+      text.remove_prefix(length);
+    }
+    if (int error = os::writeAll(file, block, static_cast<std::size_t>(at - block)); error != 0) return error;
+  }
+  return 0;
+}
+
 }  // namespace
 
 char* toScreenText(std::string_view text, char* out) {
@@ -39,13 +77,17 @@ char* toScreenText(std::string_view text, char* out) {
   return out;
 }
 
-TextStream::TextStream(os::FileHandle file, bool immediate, bool on_terminal)
-    : file_(file), capture_(nullptr), immediate_(immediate), on_terminal_(on_terminal), error_(0) {
+TextStream::TextStream(os::FileHandle file, bool immediate, os::StreamKind kind)
+    : file_(file), capture_(nullptr), immediate_(immediate), kind_(kind), error_(0) {
   buffer_.reserve(kBufferSize + 2);
 }
 
 TextStream::TextStream(std::string* capture, bool on_terminal)
-    : file_(os::kNoFile), capture_(capture), immediate_(false), on_terminal_(on_terminal), error_(0) {}
+    : file_(os::kNoFile),
+      capture_(capture),
+      immediate_(false),
+      kind_(on_terminal ? os::StreamKind::kTerminal : os::StreamKind::kFile),
+      error_(0) {}
 
 TextStream::~TextStream() { flush(); }
 
@@ -54,7 +96,7 @@ void TextStream::endText() {
 }
 
 TextStream& TextStream::put(std::string_view text) {
-  if (on_terminal_) {
+  if (onTerminal()) {
     putShown(text, false);
     return *this;
   }
@@ -75,7 +117,7 @@ TextStream& TextStream::put(std::string_view text) {
 TextStream& TextStream::put(char c) { return put(std::string_view(&c, 1)); }
 
 TextStream& TextStream::putDosText(std::string_view text) {
-  if (on_terminal_) {
+  if (onTerminal()) {
     putShown(text, true);
     return *this;
   }
@@ -129,7 +171,16 @@ void TextStream::writeOut(const char* data, std::size_t size) {
     return;
   }
   if (error_ != 0) return;
-  error_ = on_terminal_ ? os::writeToTerminal(file_, data, size) : os::writeAll(file_, data, size);
+  if (kind_ == os::StreamKind::kTerminal) {
+    // The terminal's character set is looked up for its first text.
+    std::string_view text(data, size);
+    switch (os::terminalCharset()) {
+      case os::TerminalCharset::kUtf8: error_ = writeUtf8(file_, text); return;
+      case os::TerminalCharset::kConverted: error_ = writeConverted(file_, text); return;
+      case os::TerminalCharset::kShiftJis: break;
+    }
+  }
+  error_ = os::writeAll(file_, data, size);
 }
 
 }  // namespace support

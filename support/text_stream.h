@@ -3,11 +3,12 @@
 // is. Output is gathered in a buffer, or written at once in immediate mode
 // (for an error stream on a terminal).
 //
-// A stream onto a terminal shows its texts to a person instead: they go out
-// in the terminal's own character set (os::writeToTerminal), each byte that
-// forms no character of code page 932 as '?', and a text from outside the
-// tool (a handle, a user ID) with its control bytes as '?' too, so that no stored text
-// can drive the terminal. Anything else gets the bytes as they are.
+// A stream onto a terminal or a console shows its texts to a person
+// instead: each byte that forms no character of code page 932 as '?', and
+// a text from outside the tool (a handle, a user ID) with its control
+// bytes as '?' too, so that no stored text can drive the terminal; then in
+// the terminal's own character set (os::terminalCharset). Anything else gets
+// the bytes as they are.
 #ifndef KORVEN_SUPPORT_TEXT_STREAM_H_
 #define KORVEN_SUPPORT_TEXT_STREAM_H_
 
@@ -39,9 +40,8 @@ char* toScreenText(std::string_view text, char* out);
 
 class TextStream {
  public:
-  // A stream onto an open file; on_terminal when the file is a terminal
-  // (os::isTerminal).
-  TextStream(os::FileHandle file, bool immediate, bool on_terminal = false);
+  // A stream onto an open file of the kind os::streamKind tells.
+  TextStream(os::FileHandle file, bool immediate, os::StreamKind kind = os::StreamKind::kFile);
   // A stream that gathers its bytes in *capture (for tests and in-process
   // runs), as they would go to a file or, with on_terminal, as they would
   // go to a terminal before its character set is applied.
@@ -59,7 +59,7 @@ class TextStream {
   TextStream& putDosText(std::string_view text);
   // UTF-8 text (a JSON document), after what is buffered, its bytes handed
   // on as they are, unbuffered: every LF stays an LF, and a Windows console
-  // shows its characters (os::writeUtf8). REQUIRES: whole UTF-8 characters.
+  // shows its characters. REQUIRES: whole UTF-8 characters.
   TextStream& putBytes(std::string_view bytes);
 
   // Writes text from outside the tool (a handle, say) at out as this
@@ -67,7 +67,7 @@ class TextStream {
   // terminal as toScreenText writes it, else as toDosText. Returns the end
   // of what was written. REQUIRES: room for twice text's size at out.
   char* placeOutsideText(std::string_view text, char* out) const {
-    return on_terminal_ ? toScreenText(text, out) : toDosText(text, out);
+    return onTerminal() ? toScreenText(text, out) : toDosText(text, out);
   }
 
   // Hands everything buffered to the file. Returns 0, or the first error
@@ -78,8 +78,8 @@ class TextStream {
   int error() const { return error_; }
   // Whether every text is handed to the file at once.
   bool immediate() const { return immediate_; }
-  // Whether the stream shows its texts on a terminal.
-  bool onTerminal() const { return on_terminal_; }
+  // Whether the stream shows its texts on a terminal or a console.
+  bool onTerminal() const { return kind_ != os::StreamKind::kFile; }
 
  private:
   void writeOut(const char* data, std::size_t size);
@@ -90,7 +90,7 @@ class TextStream {
   os::FileHandle file_;
   std::string* capture_;
   bool immediate_;
-  bool on_terminal_;
+  os::StreamKind kind_;
   int error_;
   std::string buffer_;
 };

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "os/os_testing.h"
 #include "os/tooling.h"
 #include "tests/case_name.h"
 #include "tests/unit_support.h"
@@ -353,6 +354,104 @@ TEST(TextStreamPipeTest, DosTextOnAnImmediateStreamGoesAtOnce) {
   EXPECT_EQ(pipe.drain(), "1\r\n");
 }
 
+// A terminal's character set for the seam while it lives (POSIX), as the
+// locale would name it.
+class TerminalCharset {
+ public:
+  explicit TerminalCharset(const char* name) {
+#if !defined(_WIN32)
+    os::setTerminalCharsetForTesting(name);
+#else
+    (void)name;
+#endif
+  }
+  ~TerminalCharset() {
+#if !defined(_WIN32)
+    os::setTerminalCharsetForTesting(nullptr);
+#endif
+  }
+  TerminalCharset(const TerminalCharset&) = delete;
+  TerminalCharset& operator=(const TerminalCharset&) = delete;
+};
+
+#if !defined(_WIN32)
+// A text of many lines, each a few ASCII bytes and characters, and what
+// each kind of terminal gets of it: characters fall on every place of the
+// blocks a terminal is written in.
+struct ShownText {
+  std::string text;   // code page 932
+  std::string utf8;   // a terminal in UTF-8
+  std::string euc;    // a terminal in EUC-JP
+};
+
+ShownText manyLines() {
+  const struct {
+    const char* bytes;
+    const char* utf8;
+    const char* euc;
+  } pieces[] = {
+      {"\x95\x5C", "表", "\xC9\xBD"},         // 表
+      {"\x85\x40", "??", "??"},                // an unassigned pair
+      {"\x87\x40", "①", "??"},                 // ①, which EUC-JP lacks
+      {"\xB1", "ｱ", "\x8E\xB1"},                // half-width ｱ
+      {"\n", "\r\n", "\r\n"},
+  };
+  ShownText shown;
+  for (int i = 0; shown.text.size() < 30000; ++i) {
+    std::string ascii(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26));
+    shown.text += ascii;
+    shown.utf8 += ascii;
+    shown.euc += ascii;
+    const auto& piece = pieces[static_cast<std::size_t>(i) % std::size(pieces)];
+    shown.text += piece.bytes;
+    shown.utf8 += piece.utf8;
+    shown.euc += piece.euc;
+  }
+  return shown;
+}
+
+// A terminal is written in its character set, in writes that each hold
+// whole characters; a Shift-JIS one gets code page 932 as it is.
+TEST(TextStreamTerminalTest, WritesInTheTerminalsCharacterSet) {
+  const ShownText shown = manyLines();
+  std::string sjis;
+  for (char c : shown.text) {
+    if (c == '\n') sjis += '\r';
+    sjis += c;
+  }
+  const struct {
+    const char* charset;
+    const std::string& expected;
+  } cases[] = {
+      {"UTF-8", shown.utf8},
+      {"EUC-JP", shown.euc},
+      {"SHIFT_JIS", sjis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    TerminalCharset charset(c.charset);
+    for (bool immediate : {false, true}) {
+      Pipe pipe;
+      std::string received;
+      {
+        TextStream stream(pipe.writeEnd(), immediate, os::StreamKind::kTerminal);
+        // In calls of a line or more each.
+        for (std::size_t at = 0; at < shown.text.size();) {
+          std::size_t line = shown.text.find('\n', at + (at % 5) * 10);
+          std::size_t end = line == std::string::npos ? shown.text.size() : line + 1;
+          stream.put(std::string_view(shown.text).substr(at, end - at));
+          at = end;
+          received += pipe.drain();
+        }
+        EXPECT_EQ(stream.flush(), 0);
+      }
+      received += pipe.drain();
+      EXPECT_TRUE(received == c.expected) << received.size() << " bytes of " << c.expected.size();
+    }
+  }
+}
+#endif  // a terminal's character set is the locale's on POSIX
+
 struct ErrorCase {
   const char* name;
   os::FileHandle (*open_target)();
@@ -375,14 +474,30 @@ constexpr int kNoFileError = EBADF;
 
 class TextStreamErrorTest : public testing::TestWithParam<ErrorCase> {};
 
+// The streams whose writes can fail here, each written its own way: a
+// file, and on POSIX terminals of each kind of character set.
+const struct WrittenKind {
+  os::StreamKind kind;
+  const char* charset;
+} kWrittenKinds[] = {
+    {os::StreamKind::kFile, nullptr},
+#if !defined(_WIN32)
+    {os::StreamKind::kTerminal, "SHIFT_JIS"},
+    {os::StreamKind::kTerminal, "UTF-8"},
+    {os::StreamKind::kTerminal, "EUC-JP"},
+#endif
+};
+
 TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
   const ErrorCase& c = GetParam();
-  for (bool immediate : {false, true}) {
-    SCOPED_TRACE(immediate ? "immediate" : "buffered");
+  for (const WrittenKind& kind : kWrittenKinds) for (bool immediate : {false, true}) {
+    SCOPED_TRACE(testing::Message() << (immediate ? "immediate" : "buffered") << ", "
+                                    << (kind.charset != nullptr ? kind.charset : "file"));
+    TerminalCharset charset(kind.charset);
     os::FileHandle file = c.open_target();
     ASSERT_NE(file, os::kNoFile);
     {
-      TextStream stream(file, immediate);
+      TextStream stream(file, immediate, kind.kind);
       EXPECT_EQ(stream.error(), 0);
       stream.put("rank 1\n");
       if (immediate) {

@@ -42,7 +42,9 @@ std::vector<std::string> faulted(const std::string& fault) {
 // The terminal's character set is looked up when the report first goes out:
 // memory that runs out then is the abnormal end, not a locale the system
 // lacks (which shows UTF-8) nor a set that cannot be converted to (which
-// gets the bytes as they are).
+// gets the bytes as they are). A terminal in UTF-8 is shown the texts
+// through korven's own table of the code page: it asks the system for no
+// conversion, so none can run out.
 
 struct TerminalCase {
   const char* name;
@@ -79,10 +81,31 @@ INSTANTIATE_TEST_SUITE_P(
     Allocation, TerminalMemory,
     ::testing::Values(TerminalCase{"LocaleOfEucJp", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", false},
                       TerminalCase{"ConversionToEucJp", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM", false},
-                      TerminalCase{"ConversionToUtf8", "C.UTF-8", "iconv_open:1:ENOMEM", false},
                       TerminalCase{"LocaleOfEucJpForTheProgress", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", true},
-                      TerminalCase{"ConversionToUtf8ForTheProgress", "C.UTF-8", "iconv_open:1:ENOMEM", true}),
+                      TerminalCase{"ConversionToEucJpForTheProgress", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM", true}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+TEST(TerminalMemory, Utf8AsksTheSystemForNoConversion) {
+  KORVEN_SKIP_ON_WINDOWS("the memory is refused by a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  for (bool error_stream_too : {false, true}) {
+    SCOPED_TRACE(error_stream_too ? "both streams on terminals" : "standard output on a terminal");
+    harness::Run run;
+    run.args = {"w", "-t"};
+    run.env = {"LC_ALL=C.UTF-8"};
+    run.streams.out_on_terminal = true;
+    run.streams.err_on_terminal = error_stream_too;
+    Result plain = dir.run(run);
+    run.env = faulted("iconv_open:1+:ENOMEM");
+    run.env.push_back("LC_ALL=C.UTF-8");
+    Result r = dir.run(run);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.err, plain.err);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Once the report has begun to go out, nothing is left that needs memory:
