@@ -96,21 +96,20 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 
 // Writes all size bytes, waiting while a non-blocking file is not ready
 // to take more. Returns 0 on success, else the system's error number.
-// Windows: a console is written in UTF-16, converted from code page 932,
-// a double-byte character kept whole across writes and a byte that forms
-// no character shown as '?'; a missing standard
-// output handle is an error, a missing standard error handle takes
-// everything and shows nothing.
+// Windows: a missing standard output handle is an error, a missing
+// standard error handle takes everything and shows nothing; a console
+// takes the bytes in its own code page (writeConsole shows texts on one).
 int writeAll(FileHandle file, const void* data, std::size_t size);
 
-// Writes all size bytes of UTF-8 text as writeAll does, except that a
-// Windows console is written from UTF-8, not from code page 932: the same
-// characters wherever they go. REQUIRES: whole UTF-8 characters.
-int writeUtf8(FileHandle file, const void* data, std::size_t size);
+// Writes length UTF-16 code units, whole characters, to file, a console
+// (kConsole). Returns 0 on success, else the system's error number. POSIX
+// has no consoles: ENOTTY.
+int writeConsole(FileHandle file, const char16_t* text, std::size_t length);
 
 // What a stream is: a file (anything but a terminal: a pipe, a device, a
 // socket), which gets the bytes; a terminal, which is shown the texts in
-// its character set (terminalCharset); or a Windows console.
+// its character set (terminalCharset); or a Windows console, which is
+// written in UTF-16 (writeConsole).
 enum class StreamKind { kFile, kTerminal, kConsole };
 
 // What file is. POSIX: kTerminal or kFile. Windows: kConsole or kFile.

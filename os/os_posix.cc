@@ -242,7 +242,7 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
   return 0;
 }
 
-int writeUtf8(FileHandle file, const void* data, std::size_t size) { return writeAll(file, data, size); }
+int writeConsole(FileHandle, const char16_t*, std::size_t) { return ENOTTY; }
 
 namespace {
 

@@ -21,11 +21,10 @@ void setTerminalCharsetForTesting(const char* name);
 // ANSI code page; 0 goes back to the system's.
 void setPathCodePageForTesting(unsigned code_page);
 
-// handle is taken for a console, and what the seam would show on it goes
-// to show as UTF-16 instead, one call a write to the console; a null show
-// ends it. Lets a test see how writes that end inside a double-byte
-// character arrive, with no console of the system's.
-using ConsoleShowForTesting = void (*)(const wchar_t* text, std::size_t length);
+// What writeConsole writes to handle goes to show instead, one call a
+// write; a null show ends it. Lets a test see what a console is given,
+// write by write, with no console of the system's (under wine, none).
+using ConsoleShowForTesting = void (*)(const char16_t* text, std::size_t length);
 void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show);
 
 // read stands in for each ReadFile that readAt makes: it is given the file,

@@ -3,7 +3,6 @@
 // of the DOS code page.
 #include "os/os.h"
 
-#include "os/code_page.h"
 #include "os/os_testing.h"
 
 #include <windows.h>
@@ -26,9 +25,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // The largest piece handed to one ReadFile or WriteFile.
 constexpr DWORD kLargestTransfer = 1u << 30;
-
-// The code page of every text korven writes.
-constexpr UINT kTextCodePage = 932;
 
 HANDLE toHandle(FileHandle file) {
   if (file == kStandardOutput) return GetStdHandle(STD_OUTPUT_HANDLE);
@@ -66,107 +62,12 @@ OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
   return OpenStatus::kOpened;
 }
 
-// A console being written: the lead byte of a double-byte character whose
-// second byte has not been written yet. One for each standard stream, and
-// one for any other console handle.
-struct ConsoleState {
-  bool pending = false;
-  char lead = 0;
-};
-
-ConsoleState& consoleState(FileHandle file) {
-  static ConsoleState output, error, other;
-  if (file == kStandardOutput) return output;
-  if (file == kStandardError) return error;
-  return other;
-}
-
 // A console that a test stands in for (setConsoleForTesting).
 struct TestConsole {
   HANDLE handle = INVALID_HANDLE_VALUE;
   ConsoleShowForTesting show = nullptr;
 };
 TestConsole test_console;
-
-bool isTestConsole(HANDLE handle) { return test_console.show != nullptr && handle == test_console.handle; }
-
-DWORD writeConsoleText(HANDLE console, const wchar_t* text, std::size_t length) {
-  if (isTestConsole(console)) {
-    test_console.show(text, length);
-    return 0;
-  }
-  while (length > 0) {
-    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
-    DWORD put = 0;
-    if (!WriteConsoleW(console, text, part, &put, nullptr)) return GetLastError();
-    if (put == 0) return ERROR_WRITE_FAULT;
-    text += put;
-    length -= put;
-  }
-  return 0;
-}
-
-// Appends the UTF-16 form of size bytes of code page 932 to *wide; false
-// when some character of them is none of code page 932 (a pair of bytes
-// that it leaves unassigned), and *wide is as it was.
-bool appendValidWide(std::wstring* wide, const char* bytes, std::size_t size) {
-  int in = static_cast<int>(size);
-  int needed = MultiByteToWideChar(kTextCodePage, MB_ERR_INVALID_CHARS, bytes, in, nullptr, 0);
-  if (needed <= 0) return false;
-  std::size_t at = wide->size();
-  wide->resize(at + static_cast<std::size_t>(needed));
-  MultiByteToWideChar(kTextCodePage, MB_ERR_INVALID_CHARS, bytes, in, wide->data() + at, needed);
-  return true;
-}
-
-// Appends the UTF-16 form of size bytes of whole characters of code page
-// 932 to *wide, a character that the code page leaves unassigned as one
-// '?' for each of its bytes, as on POSIX terminals.
-void appendWide(std::wstring* wide, const char* bytes, std::size_t size) {
-  if (size == 0 || appendValidWide(wide, bytes, size)) return;
-  while (size > 0) {
-    std::size_t length = characterLength(bytes, size);
-    if (!appendValidWide(wide, bytes, length)) wide->append(length, L'?');
-    bytes += length;
-    size -= length;
-  }
-}
-
-// Shows bytes of code page 932 on a console, whatever its own code page.
-// A lead byte at the end waits for the next write to bring its second
-// byte. A byte that forms no character (a lead byte followed by no second
-// byte, or an unused byte; each byte of a pair that the code page leaves
-// unassigned) shows as '?', so that the byte after it (a line end, say) is
-// not taken into it, and the line keeps its columns.
-DWORD writeConsole(FileHandle file, HANDLE console, const char* bytes, std::size_t size) {
-  ConsoleState& state = consoleState(file);
-  std::string text;
-  text.reserve(size + 1);
-  if (state.pending) text.push_back(state.lead);
-  text.append(bytes, size);
-  state.pending = false;
-
-  std::wstring wide;
-  std::size_t run = 0;  // the first byte not yet converted
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (isLeadByte(byte) && i + 1 == text.size()) {
-      state.pending = true;
-      state.lead = text[i];
-      break;
-    }
-    if (formsCharacter(text.data() + i, text.size() - i)) {
-      i += characterLength(text.data() + i, text.size() - i);
-      continue;
-    }
-    appendWide(&wide, text.data() + run, i - run);
-    wide.push_back(L'?');
-    run = ++i;
-  }
-  appendWide(&wide, text.data() + run, i - run);
-  return writeConsoleText(console, wide.data(), wide.size());
-}
 
 // What stands in for ReadFile in a test (setReadForTesting), or null.
 ReadForTesting test_read = nullptr;
@@ -206,7 +107,7 @@ DWORD writeFileBytes(HANDLE handle, const unsigned char* bytes, std::size_t size
 
 bool isConsole(HANDLE handle) {
   DWORD mode;
-  return isTestConsole(handle) || (!isMissingHandle(handle) && GetConsoleMode(handle, &mode) != 0);
+  return !isMissingHandle(handle) && GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace
@@ -322,29 +223,27 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
     // standard output is not written.
     return file == kStandardError ? 0 : static_cast<int>(ERROR_INVALID_HANDLE);
   }
-  if (size == 0) return 0;
-  if (isConsole(handle)) {
-    return static_cast<int>(writeConsole(file, handle, static_cast<const char*>(data), size));
-  }
   return static_cast<int>(writeFileBytes(handle, static_cast<const unsigned char*>(data), size));
 }
 
-int writeUtf8(FileHandle file, const void* data, std::size_t size) {
-  HANDLE handle = toHandle(file);
-  if (isMissingHandle(handle) || size == 0 || !isConsole(handle)) return writeAll(file, data, size);
-  int in = static_cast<int>(size < kLargestTransfer ? size : kLargestTransfer);
-  const char* bytes = static_cast<const char*>(data);
-  if (in < static_cast<int>(size)) {
-    // Whole characters only: the cut goes before a byte that begins one.
-    while (in > 0 && (static_cast<unsigned char>(bytes[in]) & 0xC0) == 0x80) --in;
+int writeConsole(FileHandle file, const char16_t* text, std::size_t length) {
+  HANDLE console = toHandle(file);
+  if (test_console.show != nullptr && console == test_console.handle) {
+    test_console.show(text, length);
+    return 0;
   }
-  int needed = MultiByteToWideChar(CP_UTF8, 0, bytes, in, nullptr, 0);
-  if (needed <= 0) return static_cast<int>(GetLastError());
-  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes, in, wide.data(), needed);
-  if (DWORD error = writeConsoleText(handle, wide.data(), wide.size()); error != 0) return static_cast<int>(error);
-  std::size_t done = static_cast<std::size_t>(in);
-  return done < size ? writeUtf8(file, bytes + done, size - done) : 0;
+  // UTF-16 is what WriteConsoleW takes as wchar_t, which Windows makes 16 bits.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const auto* units = reinterpret_cast<const wchar_t*>(text);
+  while (length > 0) {
+    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
+    DWORD put = 0;
+    if (!WriteConsoleW(console, units, part, &put, nullptr)) return static_cast<int>(GetLastError());
+    if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
+    units += put;
+    length -= put;
+  }
+  return 0;
 }
 
 StreamKind streamKind(FileHandle file) {

@@ -47,30 +47,72 @@ void appendUtf8(char32_t c, std::string* out) {
   out->append(bytes, encodeUtf8(c, bytes));
 }
 
-char* toScreenUtf8(std::string_view* text, char* out, std::size_t room) {
-  // A character of code page 932 takes at most 3 bytes of UTF-8, all of
-  // them in the Basic Multilingual Plane.
-  constexpr std::size_t kMostBytes = 3;
+namespace {
+
+// The screen's form of text in code units of Unit, as toScreenUtf8 has it:
+// encode(c, out) writes c at out, at most most_units units, and returns
+// the end of what it wrote.
+template <typename Unit, typename Encode>
+Unit* toScreen(std::string_view* text, Unit* out, std::size_t room, std::size_t most_units, Encode encode) {
   const char* in = text->data();
   const char* const in_end = in + text->size();
-  char* const out_end = out + room;
-  while (in < in_end && static_cast<std::size_t>(out_end - out) >= kMostBytes) {
+  Unit* const out_end = out + room;
+  while (in < in_end && static_cast<std::size_t>(out_end - out) >= most_units) {
     if (static_cast<unsigned char>(*in) < 0x80) {
-      *out++ = *in++;
+      *out++ = static_cast<Unit>(*in++);
       continue;
     }
     std::string_view rest(in, static_cast<std::size_t>(in_end - in));
     Decoded d = decodeCodePage932(rest);
     if (d.character == kReplacementCharacter) {
+      // No pair of the code page, nor any byte of its own, is U+FFFD.
       std::size_t length = os::characterLength(rest.data(), rest.size());
-      for (std::size_t i = 0; i < length; ++i) *out++ = '?';
+      for (std::size_t i = 0; i < length; ++i) *out++ = static_cast<Unit>('?');
       in += length;
       continue;
     }
-    out = encodeUtf8(d.character, out);
+    out = encode(d.character, out);
     in += d.length;
   }
   text->remove_prefix(static_cast<std::size_t>(in - text->data()));
+  return out;
+}
+
+}  // namespace
+
+char* toScreenUtf8(std::string_view* text, char* out, std::size_t room) {
+  // A character of code page 932 takes at most 3 bytes of UTF-8.
+  return toScreen(text, out, room, 3, encodeUtf8);
+}
+
+char16_t* toScreenUtf16(std::string_view* text, char16_t* out, std::size_t room) {
+  // An unassigned pair takes 2 units, as '?' '?'.
+  return toScreen(text, out, room, 2, [](char32_t c, char16_t* at) {
+    *at++ = static_cast<char16_t>(c);
+    return at;
+  });
+}
+
+char16_t* utf8ToUtf16(std::string_view* text, char16_t* out, std::size_t room) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text->data());
+  const auto* const in_end = in + text->size();
+  char16_t* const out_end = out + room;
+  while (in < in_end && out_end - out >= 2) {
+    unsigned char first = *in;
+    std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (length > static_cast<std::size_t>(in_end - in)) length = static_cast<std::size_t>(in_end - in);
+    char32_t c = length == 1 ? first : first & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (in[i] & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(c);
+    }
+    in += length;
+  }
+  text->remove_prefix(static_cast<std::size_t>(reinterpret_cast<const char*>(in) - text->data()));
   return out;
 }
 

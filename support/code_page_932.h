@@ -50,6 +50,17 @@ void appendUtf8(char32_t c, std::string* out);
 // wrote. REQUIRES: room of at least 3 bytes.
 char* toScreenUtf8(std::string_view* text, char* out, std::size_t room);
 
+// The same in UTF-16, as a console shows it: one code unit for each
+// character, as every one of code page 932 lies in the Basic Multilingual
+// Plane. REQUIRES: room of at least 2 code units.
+char16_t* toScreenUtf16(std::string_view* text, char16_t* out, std::size_t room);
+
+// UTF-8 text in UTF-16, as a console shows it: whole characters from the
+// start of *text into the room code units at out, as many as fit, removed
+// from *text; returns the end of what it wrote. REQUIRES: room of at least
+// 2 code units; *text holds whole UTF-8 characters.
+char16_t* utf8ToUtf16(std::string_view* text, char16_t* out, std::size_t room);
+
 // text of code page 932 in UTF-8, each byte that forms no character as
 // U+FFFD.
 std::string codePage932ToUtf8(std::string_view text);

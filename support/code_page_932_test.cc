@@ -200,5 +200,68 @@ TEST(CodePage932, ScreenUtf8AgreesWithTheSystemConverter) {
   EXPECT_EQ(pairs, 9604);
 }
 
+// A console is shown in UTF-16 what a UTF-8 terminal is shown, for every
+// byte and every pair of bytes.
+TEST(CodePage932, ScreenUtf16ShowsWhatUtf8Shows) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = -1; second < 256; ++second) {
+      std::string bytes(1, static_cast<char>(first));
+      if (second >= 0) bytes += static_cast<char>(second);
+      std::string_view text = bytes;
+      char utf8[8];
+      std::string_view shown(utf8, static_cast<std::size_t>(toScreenUtf8(&text, utf8, sizeof utf8) - utf8));
+      char16_t expected[4];
+      char16_t* expected_end = utf8ToUtf16(&shown, expected, std::size(expected));
+      text = bytes;
+      char16_t utf16[4];
+      char16_t* end = toScreenUtf16(&text, utf16, std::size(utf16));
+      EXPECT_TRUE(text.empty());
+      EXPECT_EQ(std::u16string(utf16, end), std::u16string(expected, expected_end)) << "bytes " << hex(bytes);
+    }
+  }
+}
+
+TEST(CodePage932, Utf8ToUtf16) {
+  const struct {
+    const char* utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"", u""},
+      {"ok\r\n", u"ok\r\n"},
+      {"\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
+      {"\xE8\xA1\xA8\xEF\xBF\xBD", u"\u8868\uFFFD"},      // 表, U+FFFD
+      {"\xF0\x9F\x98\x80!", u"\U0001F600!"},              // a surrogate pair
+      {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+  };
+  for (const auto& c : cases) {
+    std::string_view text = c.utf8;
+    char16_t out[16];
+    char16_t* end = utf8ToUtf16(&text, out, std::size(out));
+    EXPECT_TRUE(std::u16string(out, end) == c.utf16) << "utf8 " << hex(c.utf8);
+    EXPECT_TRUE(text.empty());
+  }
+}
+
+// A character that does not fit waits for the next call: the two halves of
+// a surrogate pair are never written apart.
+TEST(CodePage932, Utf8ToUtf16TakesWholeCharacters) {
+  const std::string text = "a\xF0\x9F\x98\x80\xE8\xA1\xA8" "b";  // a, U+1F600, 表, b
+  for (std::size_t room = 2; room <= 6; ++room) {
+    SCOPED_TRACE(testing::Message() << "room " << room);
+    std::string_view rest = text;
+    std::u16string out;
+    while (!rest.empty()) {
+      char16_t block[6];
+      std::size_t before = rest.size();
+      char16_t* end = utf8ToUtf16(&rest, block, room);
+      ASSERT_LT(rest.size(), before) << "no progress";
+      ASSERT_LE(end - block, static_cast<std::ptrdiff_t>(room));
+      EXPECT_FALSE(end[-1] >= 0xD800 && end[-1] < 0xDC00) << "a pair cut after its first half";
+      out.append(block, end);
+    }
+    EXPECT_TRUE(out == u"a\U0001F600\u8868b");
+  }
+}
+
 }  // namespace
 }  // namespace support

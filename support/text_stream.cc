@@ -63,6 +63,31 @@ int writeConverted(os::FileHandle file, std::string_view text) {
   return 0;
 }
 
+// The most code units a console is handed at once.
+constexpr std::size_t kConsoleBlock = kShownBlock / 2;
+
+// Writes text, whole characters of code page 932, to a console. Returns 0,
+// or the error number of the write that failed.
+int writeOnConsole(os::FileHandle file, std::string_view text) {
+  char16_t block[kConsoleBlock];
+  while (!text.empty()) {
+    char16_t* end = toScreenUtf16(&text, block, kConsoleBlock);
+    if (int error = os::writeConsole(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
+  }
+  return 0;
+}
+
+// Writes UTF-8 text, whole characters, to a console. Returns 0, or the
+// error number of the write that failed.
+int writeUtf8OnConsole(os::FileHandle file, std::string_view text) {
+  char16_t block[kConsoleBlock];
+  while (!text.empty()) {
+    char16_t* end = utf8ToUtf16(&text, block, kConsoleBlock);
+    if (int error = os::writeConsole(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
+  }
+  return 0;
+}
+
 }  // namespace
 
 char* toScreenText(std::string_view text, char* out) {
@@ -137,7 +162,8 @@ TextStream& TextStream::putBytes(std::string_view bytes) {
   if (capture_ != nullptr) {
     capture_->append(bytes);
   } else if (error_ == 0) {
-    error_ = os::writeUtf8(file_, bytes.data(), bytes.size());
+    error_ = kind_ == os::StreamKind::kConsole ? writeUtf8OnConsole(file_, bytes)
+                                                : os::writeAll(file_, bytes.data(), bytes.size());
   }
   return *this;
 }
@@ -171,6 +197,10 @@ void TextStream::writeOut(const char* data, std::size_t size) {
     return;
   }
   if (error_ != 0) return;
+  if (kind_ == os::StreamKind::kConsole) {
+    error_ = writeOnConsole(file_, std::string_view(data, size));
+    return;
+  }
   if (kind_ == os::StreamKind::kTerminal) {
     // The terminal's character set is looked up for its first text.
     std::string_view text(data, size);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,110 @@ TEST(TextStreamTerminalTest, WritesInTheTerminalsCharacterSet) {
   }
 }
 #endif  // a terminal's character set is the locale's on POSIX
+
+#if defined(_WIN32)
+// A console that the test stands in for (under wine there is none): what
+// a stream of kind kConsole shows on it, write by write.
+class TextStreamConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    pieces().clear();
+    os::setConsoleForTesting(kConsole, &record);
+  }
+  void TearDown() override { os::setConsoleForTesting(kConsole, nullptr); }
+
+  static std::vector<std::u16string>& pieces() {
+    static std::vector<std::u16string> written;
+    return written;
+  }
+  static void record(const char16_t* text, std::size_t length) { pieces().emplace_back(text, length); }
+  static std::u16string shown() {
+    std::u16string all;
+    for (const std::u16string& piece : pieces()) all += piece;
+    return all;
+  }
+
+  static constexpr os::FileHandle kConsole = 0x4000;  // no handle of the system's
+};
+
+// Code page 932 as its characters, whatever the console's code page; each
+// byte that forms no character as '?', which leaves the line end after it
+// alone, and each byte of an unassigned pair (85 40) too.
+TEST_F(TextStreamConsoleTest, ShowsTheCharacters) {
+  {
+    TextStream stream(kConsole, false, os::StreamKind::kConsole);
+    stream.put("\x8F\x87\x88\xCA \x95\x5C\x8E\xA6\n");  // 順位 表示
+    stream.put("ab\x95\ncd\n");
+    stream.put("\x80\xA0\xFD\xFE\xFFx\x95 y\x85\x40\x95\x5C\n");
+    const std::string_view handle = "\x1B]0;t\x07";
+    char placed[16];
+    stream.putDosText(std::string_view(placed, static_cast<std::size_t>(stream.placeOutsideText(handle, placed) - placed)));
+  }
+  EXPECT_TRUE(shown() == u"順位 表示\r\nab?\r\ncd\r\n?????x? y??表\r\n?]0;t?");
+}
+
+// Far more than one write's worth: whole characters in each write, the
+// same as the text shown at once.
+TEST_F(TextStreamConsoleTest, LongTextArrivesWhole) {
+  std::string text;
+  std::u16string expected;
+  for (int i = 0; text.size() < 100000; ++i) {
+    std::string ascii(static_cast<std::size_t>(i % 7), 'x');
+    text += ascii + "\x95\x5C" + (i % 3 == 0 ? "\x85\x40" : "") + "\n";
+    expected += std::u16string(ascii.begin(), ascii.end()) + u"表" + (i % 3 == 0 ? u"??" : u"") + u"\r\n";
+  }
+  for (bool immediate : {false, true}) {
+    pieces().clear();
+    {
+      TextStream stream(kConsole, immediate, os::StreamKind::kConsole);
+      stream.put(text);
+    }
+    EXPECT_GT(pieces().size(), 2u);
+    EXPECT_TRUE(shown() == expected) << shown().size() << " units of " << expected.size();
+  }
+}
+
+// UTF-8 bytes (a JSON document) show as their characters, a pair of
+// surrogates never cut between two writes.
+TEST_F(TextStreamConsoleTest, Utf8BytesShowAsTheirCharacters) {
+  std::string document;
+  std::u16string expected;
+  for (int i = 0; document.size() < 20000; ++i) {
+    std::string pad(static_cast<std::size_t>(i % 5), ' ');
+    document += pad + "\"\xE8\xA1\xA8\xF0\x9F\x98\x80\"\n";  // "表😀"
+    expected += std::u16string(pad.begin(), pad.end()) + u"\"表\U0001F600\"\n";
+  }
+  {
+    TextStream stream(kConsole, false, os::StreamKind::kConsole);
+    stream.put("a\n").putBytes(document).put("b\n");
+  }
+  EXPECT_TRUE(shown() == u"a\r\n" + expected + u"b\r\n");
+  for (const std::u16string& piece : pieces()) {
+    EXPECT_FALSE(piece.back() >= 0xD800 && piece.back() < 0xDC00) << "a pair cut after its first half";
+  }
+}
+
+// A console write that fails is the stream's error from then on.
+TEST(TextStreamConsoleErrorTest, FailedWriteIsKept) {
+  HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(null, INVALID_HANDLE_VALUE);
+  {
+    TextStream stream(reinterpret_cast<os::FileHandle>(null), false, os::StreamKind::kConsole);
+    stream.put("x\n");
+    int error = stream.flush();
+    EXPECT_NE(error, 0);
+    stream.putBytes("{}\n").put("y");
+    EXPECT_EQ(stream.flush(), error);
+  }
+  {
+    TextStream stream(reinterpret_cast<os::FileHandle>(null), false, os::StreamKind::kConsole);
+    stream.putBytes("{}\n");
+    EXPECT_NE(stream.error(), 0);
+  }
+  CloseHandle(null);
+}
+#endif  // a console is Windows'
 
 struct ErrorCase {
   const char* name;
