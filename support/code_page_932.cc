@@ -1,14 +1,12 @@
 #include "support/code_page_932.h"
 
-#include "os/code_page.h"
-
 namespace support {
 namespace {
 
-// The position of a lead byte in the table. REQUIRES: os::isLeadByte(b).
+// The position of a lead byte in the table. REQUIRES: isLeadByte(b).
 int leadPosition(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
 
-// The position of a trail byte. REQUIRES: os::isTrailByte(b).
+// The position of a trail byte. REQUIRES: isTrailByte(b).
 int trailPosition(unsigned char b) { return b <= 0x7E ? b - 0x40 : b - 0x80 + 0x3F; }
 
 }  // namespace
@@ -17,7 +15,7 @@ Decoded decodeCodePage932(std::string_view text) {
   auto first = static_cast<unsigned char>(text[0]);
   if (first < 0x80) return {first, 1};
   if (first >= 0xA1 && first <= 0xDF) return {char32_t{0xFF61} + (first - 0xA1), 1};
-  if (os::characterLength(text.data(), text.size()) != 2) return {kReplacementCharacter, 1};
+  if (characterLength(text.data(), text.size()) != 2) return {kReplacementCharacter, 1};
   char32_t c = kCodePage932Pairs[leadPosition(first)][trailPosition(static_cast<unsigned char>(text[1]))];
   if (c == 0) return {kReplacementCharacter, 1};
   return {c, 2};
@@ -66,7 +64,7 @@ Unit* toScreen(std::string_view* text, Unit* out, std::size_t room, std::size_t 
     Decoded d = decodeCodePage932(rest);
     if (d.character == kReplacementCharacter) {
       // No pair of the code page, nor any byte of its own, is U+FFFD.
-      std::size_t length = os::characterLength(rest.data(), rest.size());
+      std::size_t length = characterLength(rest.data(), rest.size());
       for (std::size_t i = 0; i < length; ++i) *out++ = static_cast<Unit>('?');
       in += length;
       continue;
@@ -79,6 +77,13 @@ Unit* toScreen(std::string_view* text, Unit* out, std::size_t room, std::size_t 
 }
 
 }  // namespace
+
+char* toScreenText(std::string_view text, char* out) {
+  forEachShown(text, true, [&out](const char* at, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) *out++ = at[i];
+  });
+  return out;
+}
 
 char* toScreenUtf8(std::string_view* text, char* out, std::size_t room) {
   // A character of code page 932 takes at most 3 bytes of UTF-8.

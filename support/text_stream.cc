@@ -2,29 +2,12 @@
 
 #include <cstring>
 
-#include "os/code_page.h"
 #include "support/code_page_932.h"
 
 namespace support {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-bool isControlByte(unsigned char byte) { return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F; }
-
-// Calls visit(at, length, forms) for each character of text, in code page
-// 932, in turn: its bytes at `at`, 1 or 2 of them, and whether they form a
-// character (not a lead byte without its second byte, nor an unused byte).
-template <typename Visit>
-void forEachCharacter(std::string_view text, Visit visit) {
-  for (std::size_t i = 0; i < text.size();) {
-    const char* at = text.data() + i;
-    std::size_t left = text.size() - i;
-    std::size_t length = os::characterLength(at, left);
-    visit(at, length, os::formsCharacter(at, left));
-    i += length;
-  }
-}
 
 // The most bytes a terminal is handed at once, converted.
 constexpr std::size_t kShownBlock = 4096;
@@ -53,7 +36,7 @@ int writeConverted(os::FileHandle file, std::string_view text) {
       bool lacking;
       at = os::toTerminalCharset(&text, at, static_cast<std::size_t>(end - at), &lacking);
       if (!lacking) continue;
-      std::size_t length = os::characterLength(text.data(), text.size());
+      std::size_t length = characterLength(text.data(), text.size());
       std::memset(at, '?', length);
       at += length;
       text.remove_prefix(length);
@@ -89,18 +72,6 @@ int writeUtf8OnConsole(os::FileHandle file, std::string_view text) {
 }
 
 }  // namespace
-
-char* toScreenText(std::string_view text, char* out) {
-  forEachCharacter(text, [&out](const char* at, std::size_t length, bool forms) {
-    if (!forms || (length == 1 && isControlByte(static_cast<unsigned char>(*at)))) {
-      *out++ = '?';
-    } else {
-      std::memcpy(out, at, length);
-      out += length;
-    }
-  });
-  return out;
-}
 
 TextStream::TextStream(os::FileHandle file, bool immediate, os::StreamKind kind)
     : file_(file), capture_(nullptr), immediate_(immediate), kind_(kind), error_(0) {
@@ -171,13 +142,9 @@ TextStream& TextStream::putBytes(std::string_view bytes) {
 void TextStream::putShown(std::string_view text, bool dos_text) {
   // The buffer is handed on between characters only, so that each write
   // holds whole characters.
-  forEachCharacter(text, [&](const char* at, std::size_t length, bool forms) {
-    if (!forms) {
-      buffer_.push_back('?');
-    } else {
-      if (*at == '\n' && !dos_text) buffer_.push_back('\r');
-      buffer_.append(at, length);
-    }
+  forEachShown(text, false, [&](const char* at, std::size_t length) {
+    if (*at == '\n' && !dos_text) buffer_.push_back('\r');
+    buffer_.append(at, length);
     if (buffer_.size() >= kBufferSize) flush();
   });
   endText();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "os/os.h"
+#include "support/code_page_932.h"
 
 namespace support {
 
@@ -30,13 +31,6 @@ inline char* toDosText(std::string_view text, char* out) {
   }
   return out;
 }
-
-// Copies text to out as a terminal is to show it, and returns the end of
-// what was written: each control byte (01 to 1F, 7F) and each byte that
-// forms no character of code page 932 (a lead byte without its second
-// byte, an unused byte) becomes '?', so that every byte keeps its column.
-// REQUIRES: room for text's size at out.
-char* toScreenText(std::string_view text, char* out);
 
 class TextStream {
  public:
