@@ -328,7 +328,9 @@ TerminalSet& terminalSet() {
 
 }  // namespace
 
-StreamKind streamKind(FileHandle file) { return isatty(file) == 1 ? StreamKind::kTerminal : StreamKind::kFile; }
+StreamKind streamKind(FileHandle file) {
+  return isatty(file) == 1 ? StreamKind::kTerminal : StreamKind::kFile;
+}
 
 TerminalCharset terminalCharset() { return terminalSet().charset; }
 

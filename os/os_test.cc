@@ -138,8 +138,8 @@ TEST_F(TerminalCharsets, ConvertsUpToACharacterTheSetLacks) {
       {"ok \x95\x5C\x8E\xA6", 64, "ok \xC9\xBD\xBC\xA8", "", false},  // ok 表示
       {"\x95\x5C\x87\x40ok", 64, "\xC9\xBD", "\x87\x40ok", true},     // 表, then ①
       {"\x87\x40ok", 64, "", "\x87\x40ok", true},
-      {"a\x82", 64, "a", "\x82", true},                                 // a lead byte at the end
-      {"\xA1\xDF", 64, "\x8E\xA1\x8E\xDF", "", false},                     // half-width ｡ﾟ
+      {"a\x82", 64, "a", "\x82", true},                 // a lead byte at the end
+      {"\xA1\xDF", 64, "\x8E\xA1\x8E\xDF", "", false},  // half-width ｡ﾟ
       // The least room keeps half of it for the shifts: 8 bytes of characters.
       {"\x95\x5C\x8E\xA6\x83\x5C", kTerminalCharsetRoom, "\xC9\xBD\xBC\xA8\xA5\xBD", "", false},
       {"12345678\x95\x5C", kTerminalCharsetRoom, "12345678", "\x95\x5C", false},

@@ -108,8 +108,8 @@ TEST(WindowsStreams, ReadOnlyHandleIsAWriteError) {
 
 // A handle that is no console takes no console write.
 TEST(WindowsStreams, ConsoleWriteToAFileFails) {
-  HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   ASSERT_NE(null, INVALID_HANDLE_VALUE);
   EXPECT_NE(writeConsole(reinterpret_cast<FileHandle>(null), u"x", 1), 0);
   CloseHandle(null);

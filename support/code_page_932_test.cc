@@ -134,13 +134,13 @@ TEST(CodePage932, ScreenUtf8) {
       {"", ""},
       {"Taro\\~\r\n\x1B", "Taro\\~\r\n\x1B"},
       {"\x95\x5C\x8E\xA6 \x83\x5C", "\xE8\xA1\xA8\xE7\xA4\xBA \xE3\x82\xBD"},  // 表示 ソ
-      {"\x81\x60\xA1\xDF", "\xEF\xBD\x9E\xEF\xBD\xA1\xEF\xBE\x9F"},           // ～｡ﾟ
-      {"\x87\x40\xFA\x40\xF0\x40", "\xE2\x91\xA0\xE2\x85\xB0\xEE\x80\x80"},  // ①ⅰ, user-defined
-      {"\x85\x40x", "??x"},                    // an unassigned pair: a '?' for each byte
-      {"\x85\xB1\xB1", "??\xEF\xBD\xB1"},     // ... its second byte not read afresh
+      {"\x81\x60\xA1\xDF", "\xEF\xBD\x9E\xEF\xBD\xA1\xEF\xBE\x9F"},            // ～｡ﾟ
+      {"\x87\x40\xFA\x40\xF0\x40", "\xE2\x91\xA0\xE2\x85\xB0\xEE\x80\x80"},    // ①ⅰ, user-defined
+      {"\x85\x40x", "??x"},                // an unassigned pair: a '?' for each byte
+      {"\x85\xB1\xB1", "??\xEF\xBD\xB1"},  // ... its second byte not read afresh
       {"\x80\xA0\xFD\xFE\xFF", "?????"},
-      {"ab\x81", "ab?"},                        // a lead byte at the end
-      {"\x81 x\x81\x7F", "? x?\x7F"},           // before a byte that is no trail
+      {"ab\x81", "ab?"},               // a lead byte at the end
+      {"\x81 x\x81\x7F", "? x?\x7F"},  // before a byte that is no trail
   };
   for (const Case& c : cases) {
     std::string_view text = c.bytes;
@@ -229,8 +229,8 @@ TEST(CodePage932, Utf8ToUtf16) {
       {"", u""},
       {"ok\r\n", u"ok\r\n"},
       {"\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
-      {"\xE8\xA1\xA8\xEF\xBF\xBD", u"\u8868\uFFFD"},      // 表, U+FFFD
-      {"\xF0\x9F\x98\x80!", u"\U0001F600!"},              // a surrogate pair
+      {"\xE8\xA1\xA8\xEF\xBF\xBD", u"\u8868\uFFFD"},  // 表, U+FFFD
+      {"\xF0\x9F\x98\x80!", u"\U0001F600!"},          // a surrogate pair
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
   };
   for (const auto& c : cases) {
@@ -245,7 +245,7 @@ TEST(CodePage932, Utf8ToUtf16) {
 // A character that does not fit waits for the next call: the two halves of
 // a surrogate pair are never written apart.
 TEST(CodePage932, Utf8ToUtf16TakesWholeCharacters) {
-  const std::string text = "a\xF0\x9F\x98\x80\xE8\xA1\xA8" "b";  // a, U+1F600, 表, b
+  const std::string text = "a\xF0\x9F\x98\x80\xE8\xA1\xA8\x62";  // a, U+1F600, 表, b
   for (std::size_t room = 2; room <= 6; ++room) {
     SCOPED_TRACE(testing::Message() << "room " << room);
     std::string_view rest = text;

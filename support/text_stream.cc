@@ -17,8 +17,8 @@ constexpr std::size_t kShownBlock = 4096;
 int writeUtf8(os::FileHandle file, std::string_view text) {
   char block[kShownBlock];
   while (!text.empty()) {
-    char* end = toScreenUtf8(&text, block, sizeof block);
-    if (int error = os::writeAll(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
+    auto length = static_cast<std::size_t>(toScreenUtf8(&text, block, sizeof block) - block);
+    if (int error = os::writeAll(file, block, length); error != 0) return error;
   }
   return 0;
 }
@@ -49,24 +49,16 @@ int writeConverted(os::FileHandle file, std::string_view text) {
 // The most code units a console is handed at once.
 constexpr std::size_t kConsoleBlock = kShownBlock / 2;
 
-// Writes text, whole characters of code page 932, to a console. Returns 0,
-// or the error number of the write that failed.
-int writeOnConsole(os::FileHandle file, std::string_view text) {
+// Writes text to a console, converted into UTF-16 by convert a block at a
+// time: toScreenUtf16 for whole characters of code page 932, utf8ToUtf16
+// for whole characters of UTF-8. Returns 0, or the error number of the
+// write that failed.
+int writeOnConsole(os::FileHandle file, std::string_view text,
+                   char16_t* (*convert)(std::string_view*, char16_t*, std::size_t)) {
   char16_t block[kConsoleBlock];
   while (!text.empty()) {
-    char16_t* end = toScreenUtf16(&text, block, kConsoleBlock);
-    if (int error = os::writeConsole(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
-  }
-  return 0;
-}
-
-// Writes UTF-8 text, whole characters, to a console. Returns 0, or the
-// error number of the write that failed.
-int writeUtf8OnConsole(os::FileHandle file, std::string_view text) {
-  char16_t block[kConsoleBlock];
-  while (!text.empty()) {
-    char16_t* end = utf8ToUtf16(&text, block, kConsoleBlock);
-    if (int error = os::writeConsole(file, block, static_cast<std::size_t>(end - block)); error != 0) return error;
+    auto length = static_cast<std::size_t>(convert(&text, block, kConsoleBlock) - block);
+    if (int error = os::writeConsole(file, block, length); error != 0) return error;
   }
   return 0;
 }
@@ -133,8 +125,8 @@ TextStream& TextStream::putBytes(std::string_view bytes) {
   if (capture_ != nullptr) {
     capture_->append(bytes);
   } else if (error_ == 0) {
-    error_ = kind_ == os::StreamKind::kConsole ? writeUtf8OnConsole(file_, bytes)
-                                                : os::writeAll(file_, bytes.data(), bytes.size());
+    error_ = kind_ == os::StreamKind::kConsole ? writeOnConsole(file_, bytes, utf8ToUtf16)
+                                               : os::writeAll(file_, bytes.data(), bytes.size());
   }
   return *this;
 }
@@ -165,7 +157,7 @@ void TextStream::writeOut(const char* data, std::size_t size) {
   }
   if (error_ != 0) return;
   if (kind_ == os::StreamKind::kConsole) {
-    error_ = writeOnConsole(file_, std::string_view(data, size));
+    error_ = writeOnConsole(file_, std::string_view(data, size), toScreenUtf16);
     return;
   }
   if (kind_ == os::StreamKind::kTerminal) {

@@ -380,9 +380,9 @@ class TerminalCharset {
 // each kind of terminal gets of it: characters fall on every place of the
 // blocks a terminal is written in.
 struct ShownText {
-  std::string text;   // code page 932
-  std::string utf8;   // a terminal in UTF-8
-  std::string euc;    // a terminal in EUC-JP
+  std::string text;  // code page 932
+  std::string utf8;  // a terminal in UTF-8
+  std::string euc;   // a terminal in EUC-JP
 };
 
 ShownText manyLines() {
@@ -391,10 +391,10 @@ ShownText manyLines() {
     const char* utf8;
     const char* euc;
   } pieces[] = {
-      {"\x95\x5C", "表", "\xC9\xBD"},         // 表
-      {"\x85\x40", "??", "??"},                // an unassigned pair
-      {"\x87\x40", "①", "??"},                 // ①, which EUC-JP lacks
-      {"\xB1", "ｱ", "\x8E\xB1"},                // half-width ｱ
+      {"\x95\x5C", "表", "\xC9\xBD"},  // 表
+      {"\x85\x40", "??", "??"},        // an unassigned pair
+      {"\x87\x40", "①", "??"},         // ①, which EUC-JP lacks
+      {"\xB1", "ｱ", "\x8E\xB1"},       // half-width ｱ
       {"\n", "\r\n", "\r\n"},
   };
   ShownText shown;
@@ -489,7 +489,8 @@ TEST_F(TextStreamConsoleTest, ShowsTheCharacters) {
     stream.put("\x80\xA0\xFD\xFE\xFFx\x95 y\x85\x40\x95\x5C\n");
     const std::string_view handle = "\x1B]0;t\x07";
     char placed[16];
-    stream.putDosText(std::string_view(placed, static_cast<std::size_t>(stream.placeOutsideText(handle, placed) - placed)));
+    stream.putDosText(
+        std::string_view(placed, static_cast<std::size_t>(stream.placeOutsideText(handle, placed) - placed)));
   }
   EXPECT_TRUE(shown() == u"順位 表示\r\nab?\r\ncd\r\n?????x? y??表\r\n?]0;t?");
 }
@@ -537,8 +538,8 @@ TEST_F(TextStreamConsoleTest, Utf8BytesShowAsTheirCharacters) {
 
 // A console write that fails is the stream's error from then on.
 TEST(TextStreamConsoleErrorTest, FailedWriteIsKept) {
-  HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE null = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   ASSERT_NE(null, INVALID_HANDLE_VALUE);
   {
     TextStream stream(reinterpret_cast<os::FileHandle>(null), false, os::StreamKind::kConsole);
@@ -595,28 +596,30 @@ const struct WrittenKind {
 
 TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
   const ErrorCase& c = GetParam();
-  for (const WrittenKind& kind : kWrittenKinds) for (bool immediate : {false, true}) {
-    SCOPED_TRACE(testing::Message() << (immediate ? "immediate" : "buffered") << ", "
-                                    << (kind.charset != nullptr ? kind.charset : "file"));
-    TerminalCharset charset(kind.charset);
-    os::FileHandle file = c.open_target();
-    ASSERT_NE(file, os::kNoFile);
-    {
-      TextStream stream(file, immediate, kind.kind);
-      EXPECT_EQ(stream.error(), 0);
-      stream.put("rank 1\n");
-      if (immediate) {
+  for (const WrittenKind& kind : kWrittenKinds) {
+    for (bool immediate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (immediate ? "immediate" : "buffered") << ", "
+                                      << (kind.charset != nullptr ? kind.charset : "file"));
+      TerminalCharset charset(kind.charset);
+      os::FileHandle file = c.open_target();
+      ASSERT_NE(file, os::kNoFile);
+      {
+        TextStream stream(file, immediate, kind.kind);
+        EXPECT_EQ(stream.error(), 0);
+        stream.put("rank 1\n");
+        if (immediate) {
+          EXPECT_EQ(stream.error(), c.error);
+        }
+        EXPECT_EQ(stream.flush(), c.error);
+        EXPECT_EQ(stream.error(), c.error);
+        // Later output does not clear it.
+        stream.put("rank 2\n").put(" 3");
+        EXPECT_EQ(stream.flush(), c.error);
+        EXPECT_EQ(stream.flush(), c.error);
         EXPECT_EQ(stream.error(), c.error);
       }
-      EXPECT_EQ(stream.flush(), c.error);
-      EXPECT_EQ(stream.error(), c.error);
-      // Later output does not clear it.
-      stream.put("rank 2\n").put(" 3");
-      EXPECT_EQ(stream.flush(), c.error);
-      EXPECT_EQ(stream.flush(), c.error);
-      EXPECT_EQ(stream.error(), c.error);
+      closeTarget(file);
     }
-    closeTarget(file);
   }
 }
 

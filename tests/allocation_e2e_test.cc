@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TerminalCase{"LocaleOfEucJp", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", false},
                       TerminalCase{"ConversionToEucJp", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM", false},
                       TerminalCase{"LocaleOfEucJpForTheProgress", "ja_JP.EUC-JP", "newlocale:1:ENOMEM", true},
-                      TerminalCase{"ConversionToEucJpForTheProgress", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM", true}),
+                      TerminalCase{"ConversionToEucJpForTheProgress", "ja_JP.EUC-JP", "iconv_open:1:ENOMEM",
+                                   true}),
     [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 TEST(TerminalMemory, Utf8AsksTheSystemForNoConversion) {
