@@ -251,7 +251,25 @@ namespace {
 struct TerminalSet {
   TerminalCharset charset = TerminalCharset::kShiftJis;
   iconv_t to = reinterpret_cast<iconv_t>(-1);
+  // Whether the converter writes ASCII as it is, so that ASCII (the
+  // progress, most of a report's rows) can go without it.
+  bool keeps_ascii = false;
 };
+
+// Whether to writes ASCII as it is, from its initial state.
+bool keepsAscii(iconv_t to) {
+  char probe[] = "?#09AZaz\\~\r\n";
+  char* in = probe;
+  std::size_t in_left = sizeof probe - 1;
+  char converted[64];
+  char* out = converted;
+  std::size_t out_left = sizeof converted;
+  bool kept = iconv(to, &in, &in_left, &out, &out_left) == 0 &&
+              static_cast<std::size_t>(out - converted) == sizeof probe - 1 &&
+              std::memcmp(converted, probe, sizeof probe - 1) == 0;
+  iconv(to, nullptr, nullptr, nullptr, nullptr);
+  return kept;
+}
 
 // Memory that the C library could not have for a call: handled as
 // operator new handles it, by the new-handler (korven's ends the run
@@ -317,7 +335,9 @@ TerminalSet findTerminalSet(const std::string& name) {
   while ((set.to = iconv_open(name.c_str(), "CP932")) == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
     memoryRanOut();
   }
-  if (set.to != reinterpret_cast<iconv_t>(-1)) set.charset = TerminalCharset::kConverted;
+  if (set.to == reinterpret_cast<iconv_t>(-1)) return set;
+  set.charset = TerminalCharset::kConverted;
+  set.keeps_ascii = keepsAscii(set.to);
   return set;
 }
 
@@ -344,6 +364,17 @@ char* toTerminalCharset(std::string_view* text, char* out, std::size_t room, boo
   *lacking = false;
   const TerminalSet& set = terminalSet();
   if (set.charset != TerminalCharset::kConverted || text->empty()) return out;
+  if (set.keeps_ascii) {
+    // ASCII at the start, where the set is in its initial state, as it is.
+    std::size_t most = std::min(text->size(), room - kTerminalCharsetRoom);
+    std::size_t ascii = 0;
+    while (ascii < most && static_cast<unsigned char>((*text)[ascii]) < 0x80) ++ascii;
+    std::memcpy(out, text->data(), ascii);
+    out += ascii;
+    room -= ascii;
+    text->remove_prefix(ascii);
+    if (text->empty()) return out;
+  }
   // Room is kept for the return to the initial state, where the set has
   // shifts.
   constexpr std::size_t kShiftRoom = kTerminalCharsetRoom / 2;

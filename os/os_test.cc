@@ -143,6 +143,8 @@ TEST_F(TerminalCharsets, ConvertsUpToACharacterTheSetLacks) {
       // The least room keeps half of it for the shifts: 8 bytes of characters.
       {"\x95\x5C\x8E\xA6\x83\x5C", kTerminalCharsetRoom, "\xC9\xBD\xBC\xA8\xA5\xBD", "", false},
       {"12345678\x95\x5C", kTerminalCharsetRoom, "12345678", "\x95\x5C", false},
+      // ASCII goes as it is as far as it leaves that least room, then 8 more.
+      {"abcdefghijklm\x95\x5C", kTerminalCharsetRoom + 4, "abcdefghijkl", "m\x95\x5C", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -23,6 +23,18 @@ int writeUtf8(os::FileHandle file, std::string_view text) {
   return 0;
 }
 
+// The length of the longest start of text, of at most most bytes but at
+// least one character, that ends with a whole character.
+std::size_t wholeCharacters(std::string_view text, std::size_t most) {
+  std::size_t length = characterLength(text.data(), text.size());
+  while (length < text.size()) {
+    std::size_t next = characterLength(text.data() + length, text.size() - length);
+    if (length + next > most) break;
+    length += next;
+  }
+  return length;
+}
+
 // Writes text, whole characters of code page 932, to a terminal whose
 // character set the system converts to, a character that the set lacks
 // as one '?' for each of its bytes, so that it keeps its columns. Returns
@@ -33,8 +45,14 @@ int writeConverted(os::FileHandle file, std::string_view text) {
   while (!text.empty()) {
     char* at = block;
     while (!text.empty() && static_cast<std::size_t>(end - at) >= os::kTerminalCharsetRoom) {
+      // The converter is handed whole characters that fit, about half the
+      // room: handed far more, the C library's converter does much of its
+      // work twice to find where it stopped.
+      std::string_view piece = text.substr(0, wholeCharacters(text, static_cast<std::size_t>(end - at) / 2));
+      std::size_t size = piece.size();
       bool lacking;
-      at = os::toTerminalCharset(&text, at, static_cast<std::size_t>(end - at), &lacking);
+      at = os::toTerminalCharset(&piece, at, static_cast<std::size_t>(end - at), &lacking);
+      text.remove_prefix(size - piece.size());
       if (!lacking) continue;
       std::size_t length = characterLength(text.data(), text.size());
       std::memset(at, '?', length);
