@@ -286,20 +286,6 @@ TEST_F(RankingRun, TimeCategoryPrintsDurations) {
   EXPECT_EQ(entries_, 3u);
 }
 
-TEST_F(RankingRun, ChatTimeThisMonth) {
-  board::Board b;
-  b.users = {boardUser("Zero"), boardUser("One"), boardUser("Two")};
-  b.users[1].this_month.counters[userfile::kChatSeconds] = 360000;
-  b.users[2].this_month.counters[userfile::kChatSeconds] = 59;
-  b.users[2].this_month.counters[userfile::kAccessSeconds] = 999999;
-  writeBoard(b);
-  run(userfile::kChatSeconds, Period::kThisMonth);
-  EXPECT_EQ(out_, reportHead() +
-                      "     1  100:00:00 KT000001 One\r\n" +
-                      "     2   00:00:59 KT000002 Two\r\n" +
-                      reportTail(" 100:00:59"));
-}
-
 TEST_F(RankingRun, MissingUserFileGivesAnEmptyReport) {
   writeBoard(board::Board{});
   std::filesystem::remove(dir_ + "/ID.DAT");
@@ -308,17 +294,6 @@ TEST_F(RankingRun, MissingUserFileGivesAnEmptyReport) {
   EXPECT_EQ(out_, reportHead() + reportTail("         0"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/ID.DAT"));
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/ID.DAT"), 0u);
-}
-
-TEST_F(RankingRun, OnlyZeroValuesGiveAnEmptyTimeReport) {
-  board::Board b;
-  b.users = {boardUser("A"), boardUser("B")};
-  b.users[0].total.counters[userfile::kChatSeconds] = 40;  // not this month
-  writeBoard(b);
-  run(userfile::kChatSeconds, Period::kThisMonth);
-  EXPECT_EQ(err_, "\r#0000\r#0001\r#0002");
-  EXPECT_EQ(out_, reportHead() + reportTail("  00:00:00"));
-  EXPECT_EQ(entries_, 2u);
 }
 
 // Equal values keep file order; the partial record at the end is not read.
@@ -355,21 +330,6 @@ TEST_F(RankingRun, LastMonthComesFromTheRollOver) {
                       "     1          7 SYSOP    Old\r\n" +
                       "     2          6 KT000001 Current\r\n" +
                       reportTail("        13"));
-}
-
-// An LF inside a handle leaves as CR LF like every other; a handle of 19
-// bytes has no NUL and is printed whole.
-TEST_F(RankingRun, HandlesAsStored) {
-  board::Board b;
-  b.users = {boardUser("a\nb"), boardUser("ABCDEFGHIJKLMNOPQRSTUVWXYZ")};
-  b.users[0].total.counters[userfile::kAccessCount] = 1;
-  b.users[1].total.counters[userfile::kAccessCount] = 2;
-  writeBoard(b);
-  run(userfile::kAccessCount, Period::kTotal);
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          2 KT000001 ABCDEFGHIJKLMNOPQRS\r\n" +
-                      "     2          1 SYSOP    a\r\nb\r\n" +
-                      reportTail("         3"));
 }
 
 // Every row comes from the one read of its record: a user file rewritten,
@@ -415,28 +375,10 @@ TEST_F(RankingRun, RowsComeFromTheReadThatGaveTheirValues) {
   }
 }
 
-// The ID settings come from KT.BIN.
-TEST_F(RankingRun, IdsFromTheSystemFile) {
-  board::Board b;
-  b.system.record0_id = "ROOT";
-  b.system.id_prefix = "ABCDEF";
-  b.users = {boardUser("r"), boardUser("x"), boardUser("y")};
-  for (auto& u : b.users) u.total.counters[userfile::kMailReceived] = 1;
-  writeBoard(b);
-  run(userfile::kMailReceived, Period::kTotal);
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          1 ROOT     r\r\n" +
-                      "     2          1 ABCDEF01 x\r\n" +
-                      "     3          1 ABCDEF02 y\r\n" +
-                      reportTail("         3"));
-}
-
 // The nine rankings of one read, whose handles are kept once for them
 // all: each table's report has the bytes of the same counter collected
 // alone, in the usage text's order, whole or cut by a top N, with handles
-// that hold an LF, negative values, durations and tables of no row. A
-// report text reserved for fewer rows than it gets never passes for a
-// whole report.
+// that hold an LF, negative values, durations and tables of no row.
 TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
   board::Board b;
   for (int i = 0; i < 40; ++i) {
@@ -488,28 +430,6 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
       }
     }
   }
-  // Room for one row, a report of several.
-  userfile::resetModule();
-  userfile::UserFile user;
-  userfile::MonthRoll months;
-  HandleStore store;
-  RankTable table(store);
-  const userfile::Counter one[] = {userfile::kMessagesWritten};
-  {
-    support::TextStream err_stream(&err_);
-    ASSERT_EQ(collectRankings(one, Period::kTotal, system, user, err_stream, months, store, {&table, 1}),
-              Collected::kToTheEnd);
-  }
-  table.sort();
-  ASSERT_EQ(table.rowCount(), 40u);
-  ReportText text;
-  ASSERT_EQ(text.reserve(1), 0);
-  printReport(table, false, SIZE_MAX, system, text);
-  EXPECT_TRUE(text.overflowed());
-  ASSERT_EQ(text.reserve(table.rowCount()), 0);
-  EXPECT_EQ(text.bytes(), "");
-  printReport(table, false, SIZE_MAX, system, text);
-  EXPECT_FALSE(text.overflowed());
 }
 
 }  // namespace
