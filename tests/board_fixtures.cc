@@ -13,23 +13,24 @@ userfile::CounterBlock counts(std::int32_t written, std::int32_t seconds) {
   return block;
 }
 
-board::User makeUser(std::string_view handle_utf8, const userfile::CounterBlock& total,
-                     const userfile::CounterBlock& this_month,
-                     const userfile::CounterBlock& last_month) {
+board::User userWith(std::string handle, const Blocks& blocks) {
   board::User user;
-  user.handle = expected::shiftJis(handle_utf8);
+  user.handle = std::move(handle);
   user.counters_stamp = kThisMonthStamp;
-  user.total = total;
-  user.this_month = this_month;
-  user.last_month = last_month;
+  user.total = blocks.total;
+  user.this_month = blocks.this_month;
+  user.last_month = blocks.last_month;
   return user;
 }
 
 board::Board smallBoard() {
   board::Board b;
-  b.users = {makeUser("シスオペ", counts(30, 7200), counts(10, 754), counts(7, 3600)),
-             makeUser("alice", counts(12, 59), counts(0, 59), counts(12, 0)),
-             makeUser("ボブ", counts(40, 360000), counts(25, 0), counts(3, 61))};
+  b.users = {
+      userWith(expected::shiftJis("シスオペ"),
+               {.total = counts(30, 7200), .this_month = counts(10, 754), .last_month = counts(7, 3600)}),
+      userWith("alice", {.total = counts(12, 59), .this_month = counts(0, 59), .last_month = counts(12, 0)}),
+      userWith(expected::shiftJis("ボブ"),
+               {.total = counts(40, 360000), .this_month = counts(25, 0), .last_month = counts(3, 61)})};
   b.users[1].masked = false;
   return b;
 }

@@ -26,11 +26,20 @@ inline constexpr std::size_t kRecord = 2048;
 // A counter block with messages written and access seconds set.
 userfile::CounterBlock counts(std::int32_t written, std::int32_t seconds);
 
-// A masked user stamped this month (of kPinnedTime) with the handle
-// handle_utf8 in Shift-JIS and the three blocks.
-board::User makeUser(std::string_view handle_utf8, const userfile::CounterBlock& total,
-                     const userfile::CounterBlock& this_month,
-                     const userfile::CounterBlock& last_month);
+// A user's three counter blocks, each named where it is given, so that
+// none can take another's place unseen:
+//   {.total = counts(30, 7200), .this_month = counts(10, 754)}
+// A block left out is zero.
+struct Blocks {
+  userfile::CounterBlock total{};
+  userfile::CounterBlock this_month{};
+  userfile::CounterBlock last_month{};
+};
+
+// A masked user stamped this month (of kPinnedTime) whose handle field
+// holds the bytes of handle (Shift-JIS, as the host writes it; up to 19
+// are written), with the counter blocks of blocks.
+board::User userWith(std::string handle, const Blocks& blocks = {});
 
 // The small board: three users, the second stored without the mask.
 board::Board smallBoard();

@@ -264,7 +264,8 @@ TEST(BoardCheck, SoundBoardHasNothingWrong) {
 std::string everyFindingUserFile() {
   using fixtures::counts;
   auto user = [](const char* handle) {
-    return fixtures::makeUser(handle, counts(10, 600), counts(4, 60), counts(3, 30));
+    return fixtures::userWith(
+        handle, {.total = counts(10, 600), .this_month = counts(4, 60), .last_month = counts(3, 30)});
   };
   std::vector<board::User> users(13, user("sound"));
   users[1].record_number = 9;                                   // not its index

@@ -21,8 +21,10 @@ board::Board tenUsers() {
   using fixtures::counts;
   board::Board b;
   for (int i = 0; i < 10; ++i) {
-    b.users.push_back(fixtures::makeUser("user" + std::to_string(i), counts(100 + 7 * i, 3600 + 61 * i),
-                                         counts(10 + i, 600 + i), counts(20 - i, 120 * i)));
+    b.users.push_back(
+        fixtures::userWith("user" + std::to_string(i), {.total = counts(100 + 7 * i, 3600 + 61 * i),
+                                                        .this_month = counts(10 + i, 600 + i),
+                                                        .last_month = counts(20 - i, 120 * i)}));
   }
   return b;
 }

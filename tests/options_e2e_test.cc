@@ -158,14 +158,14 @@ TEST(InformationOutput, WriteErrorSaysWhatCouldNotBeWritten) {
 // negative over all time up to the end of last month.
 board::Board topBoard() {
   using fixtures::counts;
-  using fixtures::makeUser;
+  using fixtures::userWith;
   board::Board b;
-  b.users = {makeUser("sysop", counts(0, 0), counts(0, 0), counts(0, 0)),
-             makeUser("Aiko", counts(30, 3600), counts(0, 0), counts(0, 0)),
-             makeUser("Ben", counts(50, 754), counts(0, 0), counts(0, 0)),
-             makeUser("Chie", counts(0, 0), counts(5, 20), counts(0, 0)),
-             makeUser("Dai", counts(30, 59), counts(0, 0), counts(0, 0)),
-             makeUser("Emi", counts(7, 86400), counts(0, 0), counts(0, 0))};
+  b.users = {userWith("sysop"),
+             userWith("Aiko", {.total = counts(30, 3600)}),
+             userWith("Ben", {.total = counts(50, 754)}),
+             userWith("Chie", {.this_month = counts(5, 20)}),
+             userWith("Dai", {.total = counts(30, 59)}),
+             userWith("Emi", {.total = counts(7, 86400)})};
   return b;
 }
 

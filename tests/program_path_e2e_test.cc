@@ -29,7 +29,7 @@ using harness::Result;
 using harness::expectResult;
 using fixtures::counts;
 using fixtures::kPinnedTime;
-using fixtures::makeUser;
+using fixtures::userWith;
 using fixtures::smallBoard;
 using fixtures::smallReport;
 
@@ -219,7 +219,8 @@ TEST(RobustnessLink, ChainOfLinksServesTheFirstLinksDirectory) {
   board::Board decoy;
   decoy.system.record0_id = "DECOY";
   decoy.system.id_prefix = "ZZ";
-  decoy.users.push_back(makeUser("decoy", counts(99, 99), counts(99, 99), counts(99, 99)));
+  decoy.users.push_back(userWith(
+      "decoy", {.total = counts(99, 99), .this_month = counts(99, 99), .last_month = counts(99, 99)}));
   std::string error;
   ASSERT_EQ(board::writeBoard(decoy, bin, &error), 0) << error;
   const std::string decoy_kt = harness::readFile(bin + "/KT.BIN");

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/board_fixtures.h"
 #include "tests/expected_text.h"
 #include "tests/harness.h"
 
@@ -28,13 +29,13 @@ using harness::progress;
 using harness::report;
 using harness::row;
 
-using harness::utcSeconds;
 using expected::duration;
+using fixtures::userWith;
 
-// Every run sees this moment as now: 12:00 on 15 May 2026 in Japan, the
-// zone of a run without TZ. The boards' stamps lie earlier in May.
-const std::int64_t kNow = utcSeconds(2026, 5, 15, 3, 0, 0);
-const std::int32_t kThisMonth = static_cast<std::int32_t>(utcSeconds(2026, 5, 10, 3, 0, 0));
+// Every run sees this moment as now: 21:00 on 15 March 2026 in Japan, the
+// zone of a run without TZ. The boards' stamps lie earlier in March
+// (fixtures::kThisMonthStamp, which userWith gives every user).
+constexpr std::int64_t kNow = fixtures::kPinnedNow;
 
 // A run with the clock pinned to kNow.
 harness::Run pinned(std::vector<std::string> args) {
@@ -49,17 +50,6 @@ userfile::CounterBlock only(int position, std::int32_t value) {
   userfile::CounterBlock block;
   block.counters[static_cast<std::size_t>(position)] = value;
   return block;
-}
-
-board::User user(std::string handle, userfile::CounterBlock this_month = {},
-                 userfile::CounterBlock last_month = {}, userfile::CounterBlock total = {}) {
-  board::User u;
-  u.handle = std::move(handle);
-  u.counters_stamp = kThisMonth;
-  u.this_month = this_month;
-  u.last_month = last_month;
-  u.total = total;
-  return u;
 }
 
 std::string idOf(int index) {
@@ -136,7 +126,9 @@ TEST_P(EveryCategoryAndPeriod, PrintsTheRankedCounter) {
   board::Board b;
   for (std::size_t i = 0; i < std::size(kSamples); ++i) {
     const Sample& s = kSamples[i];
-    board::User u = user(s.handle, rising(s.this_month), rising(s.last_month), rising(s.total));
+    board::User u = userWith(
+        s.handle,
+        {.total = rising(s.total), .this_month = rising(s.this_month), .last_month = rising(s.last_month)});
     u.masked = masking == Masking::kAll || (masking == Masking::kAlternate && i % 2 == 0);
     b.users.push_back(u);
   }
@@ -190,7 +182,7 @@ TEST_P(HandBuiltRecord, IsReadAtItsOffsets) {
     put32(&record, 0, static_cast<std::uint32_t>(index));
     if (index == 1) {
       record.replace(4, 6, "Hand-1");
-      put32(&record, 279, static_cast<std::uint32_t>(kThisMonth));
+      put32(&record, 279, static_cast<std::uint32_t>(fixtures::kThisMonthStamp));
       put32(&record, 933 + 0, 0x7F000001);    // total, messages_written
       put32(&record, 933 + 32, 0x00ABCDEF);   // total, mail_received
       put32(&record, 969 + 0, 0x00000102);    // this_month, messages_written
@@ -244,7 +236,7 @@ TEST(RankingOrder, EqualValuesRankInFileOrder) {
   const char* handles[] = {"Zed", "Yuki", "Xavier", "Walt", "Vic", "Uma"};
   const std::int32_t values[] = {4, 4, 9, 4, 0, 4};
   for (int i = 0; i < 6; ++i) {
-    board::User u = user(handles[i], only(0, values[i]));
+    board::User u = userWith(handles[i], {.this_month = only(0, values[i])});
     u.record_number = 100 - i;
     b.users.push_back(u);
   }
@@ -279,8 +271,8 @@ TEST_P(NegativeValues, RankAfterTheZeros) {
   const std::int32_t months[] = {0, 0, 3, 61, 2, 8};
   board::Board b;
   for (int i = 0; i < 6; ++i) {
-    b.users.push_back(user("U" + std::to_string(i), only(c.position, months[i]), {},
-                           only(c.position, totals[i])));
+    b.users.push_back(userWith("U" + std::to_string(i), {.total = only(c.position, totals[i]),
+                                                         .this_month = only(c.position, months[i])}));
   }
   BoardDir dir;
   dir.writeBoard(b);
@@ -318,8 +310,9 @@ class WideTotal : public ::testing::TestWithParam<WideTotalCase> {};
 TEST_P(WideTotal, ShowsEveryDigit) {
   const WideTotalCase& c = GetParam();
   board::Board b;
-  b.users = {user("Sysop")};
-  for (int i = 0; i < 5; ++i) b.users.push_back(user("W" + std::to_string(i + 1), {}, {}, only(0, c.values[i])));
+  b.users = {userWith("Sysop")};
+  for (int i = 0; i < 5; ++i)
+    b.users.push_back(userWith("W" + std::to_string(i + 1), {.total = only(0, c.values[i])}));
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-t"}));
@@ -357,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
 // duration shows all its hours and the most negative count keeps its sign.
 TEST(RankingExtremes, CountTotalDoesNotWrap) {
   board::Board b;
-  b.users = {user("Zero"), user("Max1", {}, {}, only(0, INT32_MAX)),
-             user("Max2", {}, {}, only(0, INT32_MAX)), user("MinusOne", {}, {}, only(0, -1))};
+  b.users = {userWith("Zero"), userWith("Max1", {.total = only(0, INT32_MAX)}),
+             userWith("Max2", {.total = only(0, INT32_MAX)}), userWith("MinusOne", {.total = only(0, -1)})};
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-t"}));
@@ -372,8 +365,8 @@ TEST(RankingExtremes, CountTotalDoesNotWrap) {
 
 TEST(RankingExtremes, LongDurations) {
   board::Board b;
-  b.users = {user("Zero"), user("Max", {}, {}, only(6, INT32_MAX)),
-             user("Min", {}, {}, only(6, INT32_MIN)), user("Hundred", {}, {}, only(6, 360000))};
+  b.users = {userWith("Zero"), userWith("Max", {.total = only(6, INT32_MAX)}),
+             userWith("Min", {.total = only(6, INT32_MIN)}), userWith("Hundred", {.total = only(6, 360000)})};
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"c", "-t"}));
@@ -389,8 +382,8 @@ TEST(RankingExtremes, LongDurations) {
 // The value of one record is the 32-bit difference, which wraps.
 TEST(RankingExtremes, DifferenceWrapsInThirtyTwoBits) {
   board::Board b;
-  b.users = {user("Zero"), user("Up", only(0, 1), {}, only(0, INT32_MIN)),
-             user("Down", only(0, -1), {}, only(0, INT32_MAX))};
+  b.users = {userWith("Zero"), userWith("Up", {.total = only(0, INT32_MIN), .this_month = only(0, 1)}),
+             userWith("Down", {.total = only(0, INT32_MAX), .this_month = only(0, -1)})};
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-a"}));
@@ -410,8 +403,8 @@ class PartialTrailingRecord : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(PartialTrailingRecord, IsNotCounted) {
   board::Board b;
-  b.users = {user("A", only(0, 2)), user("B", only(0, 5))};
-  board::User big = user("Cut", only(0, 99));
+  b.users = {userWith("A", {.this_month = only(0, 2)}), userWith("B", {.this_month = only(0, 5)})};
+  board::User big = userWith("Cut", {.this_month = only(0, 99)});
   big.masked = false;
   b.trailing = board::encodeUserRecord(big, 2).substr(0, GetParam());
   BoardDir dir;
@@ -441,8 +434,10 @@ TEST_P(NoWholeRecord, GivesAnEmptyReport) {
   auto [c, category] = GetParam();
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile(board::SystemSettings{}));
-  std::string bytes = board::encodeUserRecord(user("Hidden", only(0, 9), only(0, 9), only(0, 9)), 0)
-                          .substr(0, c.size);
+  std::string bytes =
+      board::encodeUserRecord(
+          userWith("Hidden", {.total = only(0, 9), .this_month = only(0, 9), .last_month = only(0, 9)}), 0)
+          .substr(0, c.size);
   if (c.exists) dir.write("ID.DAT", bytes);
   harness::Result r = dir.run(pinned({std::string(1, category)}));
   EXPECT_EQ(r.out, report({}, category == 't' ? "00:00:00" : "0"));
@@ -486,7 +481,7 @@ TEST_P(UserIds, FollowTheSystemSettings) {
   b.system.id_prefix = c.id_prefix;
   for (int i = 0; i <= 123; ++i) {
     std::int32_t value = i == 0 ? 4 : i == 1 ? 3 : i == 12 ? 2 : i == 123 ? 1 : 0;
-    board::User u = user(std::string("H").append(std::to_string(i)), only(0, value));
+    board::User u = userWith(std::string("H").append(std::to_string(i)), {.this_month = only(0, value)});
     u.record_number = 7;  // the ID comes from the position, not from this
     b.users.push_back(u);
   }
@@ -539,7 +534,7 @@ struct HandleCase {
 // The record of index 1 with the pass-word field behind the handle filled,
 // masked when masked is set.
 std::string recordWithPassword(const std::string& handle, bool masked) {
-  board::User u = user(handle, only(0, 6));
+  board::User u = userWith(handle, {.this_month = only(0, 6)});
   u.masked = false;
   std::string bytes = board::encodeUserRecord(u, 1);
   bytes.replace(23, 19, "PASSWORDPASSWORDPAS");
@@ -560,8 +555,7 @@ TEST_P(Handles, ArePrintedAsStored) {
   auto [c, masked] = GetParam();
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile(board::SystemSettings{}));
-  dir.write("ID.DAT",
-            board::encodeUserRecord(user("Sysop"), 0) + recordWithPassword(c.stored, masked));
+  dir.write("ID.DAT", board::encodeUserRecord(userWith("Sysop"), 0) + recordWithPassword(c.stored, masked));
   harness::Result r = dir.run(pinned({"w", "-m"}));
   EXPECT_EQ(r.out, report({row(1, "6", "KT000001", c.printed)}, "6"));
   EXPECT_EQ(r.err, progress(2));
@@ -601,7 +595,7 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   int ranked = GetParam();
   board::Board b;
   for (int i = 0; i < ranked; ++i) {
-    b.users.push_back(user("User" + std::to_string(i), only(0, i + 1)));
+    b.users.push_back(userWith("User" + std::to_string(i), {.this_month = only(0, i + 1)}));
   }
   BoardDir dir;
   dir.writeBoard(b);
@@ -646,10 +640,10 @@ class LargeUserFile : public ::testing::Test {
 // Past 8190 records, where a table sized in 16 bits would end.
 TEST_F(LargeUserFile, MoreThan8190Records) {
   writeFiles("KT", 8193,
-             {{1, user("One", only(0, 3))},
-              {8190, user("Edge", only(0, 7))},
-              {8191, user("Past", only(0, 7))},
-              {8192, user("Last", only(0, 9))}});
+             {{1, userWith("One", {.this_month = only(0, 3)})},
+              {8190, userWith("Edge", {.this_month = only(0, 7)})},
+              {8191, userWith("Past", {.this_month = only(0, 7)})},
+              {8192, userWith("Last", {.this_month = only(0, 9)})}});
   harness::Result r = dir_.run(pinned({"w", "-m"}));
   EXPECT_EQ(r.out, report({row(1, "9", "KT008192", "Last"), row(2, "7", "KT008190", "Edge"),
                            row(3, "7", "KT008191", "Past"), row(4, "3", "KT000001", "One")},
@@ -665,9 +659,9 @@ TEST_F(LargeUserFile, MoreThan8190Records) {
 TEST_F(LargeUserFile, RecordsPastTwoGibibytes) {
   constexpr std::int64_t kCount = 1048578;
   const std::vector<std::pair<std::int32_t, board::User>> records = {
-      {1, user("One", only(0, 2))},
-      {1048576, user("Far", only(0, 5))},
-      {1048577, user("Farther", only(0, 3))}};
+      {1, userWith("One", {.this_month = only(0, 2)})},
+      {1048576, userWith("Far", {.this_month = only(0, 5)})},
+      {1048577, userWith("Farther", {.this_month = only(0, 3)})}};
   writeFiles("KT", kCount, records);
   struct stat info;
   ASSERT_EQ(stat(dir_.file("ID.DAT").c_str(), &info), 0);
@@ -705,10 +699,10 @@ class PastSixteenBits : public LargeUserFile {
 
   void writeFiles(const std::string& prefix) {
     LargeUserFile::writeFiles(prefix, kCount,
-                              {{2, user("Two", only(0, 1), {}, only(0, 1))},
-                               {32767, user("Top", only(0, 5), {}, only(0, 8))},
-                               {32768, user("Wrap", only(0, 6), {}, only(0, 6))},
-                               {32769, user("Over", only(0, 5), {}, only(0, 2))}});
+                              {{2, userWith("Two", {.total = only(0, 1), .this_month = only(0, 1)})},
+                               {32767, userWith("Top", {.total = only(0, 8), .this_month = only(0, 5)})},
+                               {32768, userWith("Wrap", {.total = only(0, 6), .this_month = only(0, 6)})},
+                               {32769, userWith("Over", {.total = only(0, 2), .this_month = only(0, 5)})}});
   }
 };
 

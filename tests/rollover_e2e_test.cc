@@ -24,7 +24,7 @@ namespace {
 using harness::BoardDir;
 using harness::expectResult;
 using fixtures::counts;
-using fixtures::makeUser;
+using fixtures::userWith;
 
 using harness::progress;
 using harness::report;
@@ -211,12 +211,12 @@ constexpr int kHourRecords = 53;
 
 board::Board hourBoard() {
   board::Board b;
-  b.users.push_back(makeUser("SYSOP", {}, {}, {}));
+  b.users.push_back(userWith("SYSOP"));
   b.users.back().counters_stamp = kJulyFirst + 14 * 86400;
   for (int i = 1; i <= kHourRecords; ++i) {
     char handle[8];
     std::snprintf(handle, sizeof handle, "h%+03d", i - 27);
-    board::User user = makeUser(handle, counts(2000, 0), counts(1000 - i, 0), {});
+    board::User user = userWith(handle, {.total = counts(2000, 0), .this_month = counts(1000 - i, 0)});
     user.counters_stamp = kJulyFirst + (i - 27) * 3600;
     b.users.push_back(user);
   }

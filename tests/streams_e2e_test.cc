@@ -23,7 +23,7 @@ namespace {
 using harness::Result;
 using fixtures::counts;
 using fixtures::kPinnedTime;
-using fixtures::makeUser;
+using fixtures::userWith;
 using fixtures::smallBoard;
 
 using harness::BoardDir;
@@ -301,7 +301,8 @@ TEST_P(FullOutput, IsAFailureWithAMessage) {
   board::Board b = smallBoard();
   // Enough users for a report beyond one output buffer.
   for (std::size_t i = b.users.size(); i < GetParam().users; ++i) {
-    b.users.push_back(makeUser("user", counts(static_cast<std::int32_t>(i), 0), {}, counts(1, 0)));
+    b.users.push_back(
+        userWith("user", {.total = counts(static_cast<std::int32_t>(i), 0), .last_month = counts(1, 0)}));
   }
   dir.writeBoard(b);
   harness::Run run;
@@ -424,12 +425,12 @@ TEST_P(StandardStreams, NeverReachTheDataFiles) {
   }
   BoardDir dir;
   board::Board b = smallBoard();
-  for (std::size_t i = 0; i < c.zero_users; ++i) b.users.push_back(makeUser("zero", {}, {}, {}));
+  for (std::size_t i = 0; i < c.zero_users; ++i) b.users.push_back(userWith("zero"));
   std::vector<std::string> rows = {expected::row(1, "40", "KT000002", expected::shiftJis("ボブ")),
                                    expected::row(2, "30", "SYSOP", expected::shiftJis("シスオペ")),
                                    expected::row(3, "12", "KT000001", "alice")};
   for (std::size_t i = 0; i < c.extra_rows; ++i) {
-    b.users.push_back(makeUser("many", counts(1, 0), {}, {}));
+    b.users.push_back(userWith("many", {.total = counts(1, 0)}));
     std::size_t index = b.users.size() - 1;
     char id[16];
     std::snprintf(id, sizeof id, "KT%06zu", index);
