@@ -21,11 +21,13 @@ void setTerminalCharsetForTesting(const char* name);
 // ANSI code page; 0 goes back to the system's.
 void setPathCodePageForTesting(unsigned code_page);
 
-// What writeConsole writes to handle goes to show instead, one call a
-// write; a null show ends it. Lets a test see what a console is given,
-// write by write, with no console of the system's (under wine, none).
-using ConsoleShowForTesting = void (*)(const char16_t* text, std::size_t length);
-void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show);
+// write stands in for WriteConsoleW in every writeConsole: it is given
+// the console and the whole of each write's UTF-16 text, and returns 0, or
+// the system's error number of a failed write. A null write goes back to
+// WriteConsoleW. Lets a test see what a console is given, write by write,
+// with no console of the system's (under wine, none).
+using ConsoleWriteForTesting = int (*)(FileHandle console, const char16_t* text, std::size_t length);
+void setConsoleForTesting(ConsoleWriteForTesting write);
 
 // read stands in for each ReadFile that readAt makes: it is given the file,
 // where the bytes go, how many are asked for (at most 1 GiB) and the offset,

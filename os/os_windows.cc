@@ -62,12 +62,27 @@ OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
   return OpenStatus::kOpened;
 }
 
-// A console that a test stands in for (setConsoleForTesting).
-struct TestConsole {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  ConsoleShowForTesting show = nullptr;
-};
-TestConsole test_console;
+// Writes length code units of UTF-16 to a console with WriteConsoleW.
+// Returns 0, or the system's error number.
+int writeConsoleUnits(FileHandle file, const char16_t* text, std::size_t length) {
+  HANDLE console = toHandle(file);
+  // UTF-16 is what WriteConsoleW takes as wchar_t, which Windows makes 16 bits.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const auto* units = reinterpret_cast<const wchar_t*>(text);
+  while (length > 0) {
+    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
+    DWORD put = 0;
+    if (!WriteConsoleW(console, units, part, &put, nullptr)) return static_cast<int>(GetLastError());
+    if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
+    units += put;
+    length -= put;
+  }
+  return 0;
+}
+
+// What writeConsole writes with: writeConsoleUnits, or what a test stands
+// in for it (setConsoleForTesting).
+ConsoleWriteForTesting console_write = &writeConsoleUnits;
 
 // What stands in for ReadFile in a test (setReadForTesting), or null.
 ReadForTesting test_read = nullptr;
@@ -153,9 +168,8 @@ UINT path_code_page = CP_ACP;
 
 }  // namespace
 
-void setConsoleForTesting(FileHandle handle, ConsoleShowForTesting show) {
-  test_console.handle = toHandle(handle);
-  test_console.show = show;
+void setConsoleForTesting(ConsoleWriteForTesting write) {
+  console_write = write != nullptr ? write : &writeConsoleUnits;
 }
 
 void setReadForTesting(ReadForTesting read) { test_read = read; }
@@ -227,23 +241,7 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
 }
 
 int writeConsole(FileHandle file, const char16_t* text, std::size_t length) {
-  HANDLE console = toHandle(file);
-  if (test_console.show != nullptr && console == test_console.handle) {
-    test_console.show(text, length);
-    return 0;
-  }
-  // UTF-16 is what WriteConsoleW takes as wchar_t, which Windows makes 16 bits.
-  static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  const auto* units = reinterpret_cast<const wchar_t*>(text);
-  while (length > 0) {
-    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
-    DWORD put = 0;
-    if (!WriteConsoleW(console, units, part, &put, nullptr)) return static_cast<int>(GetLastError());
-    if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
-    units += put;
-    length -= put;
-  }
-  return 0;
+  return console_write(file, text, length);
 }
 
 StreamKind streamKind(FileHandle file) {

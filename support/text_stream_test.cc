@@ -460,15 +460,21 @@ class TextStreamConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
     pieces().clear();
-    os::setConsoleForTesting(kConsole, &record);
+    os::setConsoleForTesting(&record);
   }
-  void TearDown() override { os::setConsoleForTesting(kConsole, nullptr); }
+  void TearDown() override { os::setConsoleForTesting(nullptr); }
 
   static std::vector<std::u16string>& pieces() {
     static std::vector<std::u16string> written;
     return written;
   }
-  static void record(const char16_t* text, std::size_t length) { pieces().emplace_back(text, length); }
+  // Each write to the console stood in for; a write to any other handle
+  // fails, as the system's would to a handle that is no console.
+  static int record(os::FileHandle console, const char16_t* text, std::size_t length) {
+    if (console != kConsole) return ERROR_INVALID_HANDLE;
+    pieces().emplace_back(text, length);
+    return 0;
+  }
   static std::u16string shown() {
     std::u16string all;
     for (const std::u16string& piece : pieces()) all += piece;
