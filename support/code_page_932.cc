@@ -121,15 +121,4 @@ char16_t* utf8ToUtf16(std::string_view* text, char16_t* out, std::size_t room) {
   return out;
 }
 
-std::string codePage932ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3 / 2);
-  while (!text.empty()) {
-    Decoded d = decodeCodePage932(text);
-    appendUtf8(d.character, &out);
-    text.remove_prefix(d.length);
-  }
-  return out;
-}
-
 }  // namespace support

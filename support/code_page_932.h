@@ -86,10 +86,6 @@ char* encodeUtf8(char32_t c, char* out);
 // Appends c to *out in UTF-8. REQUIRES: c is a Unicode scalar value.
 void appendUtf8(char32_t c, std::string* out);
 
-// text of code page 932 in UTF-8, each byte that forms no character as
-// U+FFFD.
-std::string codePage932ToUtf8(std::string_view text);
-
 // ---------------------------------------------------------------------------
 // The screen form: what a terminal or a console is given of a text, so
 // that no stored text can drive it and every byte keeps its column. Each

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "os/tooling.h"
 
@@ -19,6 +20,18 @@ std::string hex(const std::string& bytes) {
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
     out += ' ';
+  }
+  return out;
+}
+
+// text decoded character by character and each character put in UTF-8,
+// as the JSON document decodes a handle (before its escapes).
+std::string utf8Of(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    Decoded d = decodeCodePage932(text);
+    appendUtf8(d.character, &out);
+    text.remove_prefix(d.length);
   }
   return out;
 }
@@ -59,7 +72,7 @@ TEST(CodePage932, Decodes) {
       {"\x81\x81\x60", "\xEF\xBC\x9D`"},        // 81 81 is a pair (U+FF1D), then 60 alone
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(codePage932ToUtf8(c.bytes)), hex(c.utf8)) << "bytes " << hex(c.bytes);
+    EXPECT_EQ(hex(utf8Of(c.bytes)), hex(c.utf8)) << "bytes " << hex(c.bytes);
   }
 }
 
@@ -95,7 +108,7 @@ TEST(CodePage932, AgreesWithTheSystemConverter) {
     ASSERT_EQ(alone.length, 1u);
     bool is_lead = (first >= 0x81 && first <= 0x9F) || (first >= 0xE0 && first <= 0xFC);
     if (!is_lead) {
-      std::string mine = codePage932ToUtf8(one);
+      std::string mine = utf8Of(one);
       if (ok) {
         EXPECT_EQ(hex(mine), hex(system)) << "byte " << hex(one);
       } else {
