@@ -15,12 +15,12 @@ namespace fuzz {
 
 // A broken invariant: says which, and aborts, which the fuzzer reports
 // as a crash with the input that caused it.
-#define FUZZ_CHECK(condition)                                                        \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                 \
-    }                                                                               \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (0)
 
 class FuzzInput {

@@ -134,8 +134,10 @@ LeadingOptions readOptions(const std::vector<std::string>& args) {
     } else if (arg == "--top" || arg.compare(0, 6, "--top=") == 0) {
       std::string digits = arg.size() > 6 ? arg.substr(6) : "";
       bool decimal = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-      std::string significant = decimal ? digits.substr(std::min(digits.find_first_not_of('0'), digits.size())) : "";
-      if (!decimal || significant.empty() || significant.size() > 5 || std::stoi(significant) > 32767) o.bad = true;
+      std::string significant =
+          decimal ? digits.substr(std::min(digits.find_first_not_of('0'), digits.size())) : "";
+      if (!decimal || significant.empty() || significant.size() > 5 || std::stoi(significant) > 32767)
+        o.bad = true;
       o.top = true;
     } else {
       o.bad = true;
@@ -180,9 +182,7 @@ void checkUnchanged(const std::string& path, Kind kind, const std::string& bytes
   std::error_code error;
   fs::file_status status = fs::symlink_status(path, error);
   switch (kind) {
-    case Kind::kMissing:
-      FUZZ_CHECK(status.type() == fs::file_type::not_found);
-      break;
+    case Kind::kMissing: FUZZ_CHECK(status.type() == fs::file_type::not_found); break;
     case Kind::kDirectory:
       FUZZ_CHECK(status.type() == fs::file_type::directory);
       FUZZ_CHECK(fs::is_empty(path));
@@ -208,7 +208,9 @@ void changeUserFile(const std::string& path, unsigned change, const std::string&
     }
     case 1: fs::resize_file(path, 0, ignored); break;
     case 2: fs::resize_file(path, bytes.size() / 2, ignored); break;
-    case 3: fs::resize_file(path, bytes.size() / userfile::kRecordSize / 2 * userfile::kRecordSize, ignored); break;
+    case 3:
+      fs::resize_file(path, bytes.size() / userfile::kRecordSize / 2 * userfile::kRecordSize, ignored);
+      break;
     case 4: fs::resize_file(path, bytes.empty() ? 0 : bytes.size() - 1, ignored); break;
     case 5: fs::remove(path, ignored); break;
     case 6:
@@ -221,8 +223,8 @@ void changeUserFile(const std::string& path, unsigned change, const std::string&
 
 // The report of the board in the scratch directory, with ID.DAT changed
 // after the collection as change says.
-std::string reportOfChangedFile(const std::string& program, char category, char period,
-                                unsigned change, const std::string& id_dat) {
+std::string reportOfChangedFile(const std::string& program, char category, char period, unsigned change,
+                                const std::string& id_dat) {
   std::string report, progress;
   userfile::resetModule();
   {
@@ -235,9 +237,9 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     support::TextStream err(&progress);
     ranking::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
-    FUZZ_CHECK(ranking::collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
-                                        system, user, err, months, store,
-                                        std::span<ranking::RankTable>(&table, 1)) == ranking::Collected::kToTheEnd);
+    FUZZ_CHECK(ranking::collectRankings(
+                   std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user, err,
+                   months, store, std::span<ranking::RankTable>(&table, 1)) == ranking::Collected::kToTheEnd);
     table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     ranking::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
@@ -278,7 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     support::TextStream out(&out_bytes);
     support::TextStream err(&err_bytes);
-    status = static_cast<int>(ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
+    status = static_cast<int>(
+        ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }
   FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 4 || status == 255);
 
@@ -287,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LeadingOptions options = readOptions(args);
   std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(options.rest), args.end());
   bool plain = options.rest == 0;  // the original command line, reported in full below
-  bool valid = !options.bad && (options.check  ? rest.empty()
+  bool valid = !options.bad && (options.check ? rest.empty()
                                 : options.all ? validPeriodAlone(rest, &period)
                                               : validCommandLine(rest, &category, &period));
   auto endsWith = [](const std::string& text, const std::string& end) {
@@ -305,8 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 0);
     FUZZ_CHECK(err_bytes.empty());
     std::string usage = expected::usageText();
-    FUZZ_CHECK(options.help ? out_bytes.size() > usage.size() && out_bytes.compare(0, usage.size(), usage) == 0
-                            : out_bytes == "korven " KORVEN_VERSION "\r\n");
+    FUZZ_CHECK(options.help
+                   ? out_bytes.size() > usage.size() && out_bytes.compare(0, usage.size(), usage) == 0
+                   : out_bytes == "korven " KORVEN_VERSION "\r\n");
   } else if (!valid) {
     FUZZ_CHECK(status == 255);
     FUZZ_CHECK(out_bytes.empty());
@@ -314,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (options.check) {
     // The lines so far and the usual text of a file that cannot be used
     // (with --json the text alone); else the findings, status 0 or 4.
-    std::string usual = !system_file                 ? expected::systemFileError()
+    std::string usual = !system_file                  ? expected::systemFileError()
                         : id_kind == Kind::kDirectory ? expected::userFileError()
                                                       : "";
     if (!usual.empty()) {
@@ -325,13 +329,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(status == 0 || status == 4);
       FUZZ_CHECK(status == 4 || id_kind == Kind::kFile);  // a missing ID.DAT is a finding
       std::size_t records = id_kind == Kind::kFile ? id_dat.size() / userfile::kRecordSize : 0;
-      FUZZ_CHECK(err_bytes == (id_kind == Kind::kFile ? expected::progress(static_cast<std::int64_t>(records)) : ""));
+      FUZZ_CHECK(err_bytes ==
+                 (id_kind == Kind::kFile ? expected::progress(static_cast<std::int64_t>(records)) : ""));
       if (options.json) {
         FUZZ_CHECK(out_bytes.compare(0, 26, "{\n  \"check_format_version\"") == 0);
         FUZZ_CHECK(endsWith(out_bytes, (status == 0 ? "\"problems\": 0\n}\n" : "}\n")));
         FUZZ_CHECK(out_bytes.find('\r') == std::string::npos);
       } else {
-        FUZZ_CHECK(endsWith(out_bytes, expected::sjis(status == 0 ? "  問題はありません\n" : " 項目あります\n")));
+        FUZZ_CHECK(
+            endsWith(out_bytes, expected::sjis(status == 0 ? "  問題はありません\n" : " 項目あります\n")));
       }
     }
   } else if (!system_file) {
@@ -347,15 +353,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(status == 0);
     std::string records = id_kind == Kind::kFile ? id_dat : std::string();
-    FUZZ_CHECK(err_bytes == expected::progress(static_cast<std::int64_t>(records.size() / userfile::kRecordSize)));
+    FUZZ_CHECK(err_bytes ==
+               expected::progress(static_cast<std::int64_t>(records.size() / userfile::kRecordSize)));
     // The report from the record layout and the rules alone, with the
     // month index of the zone (support::monthIndex, which the time-zone
     // target checks against the C library).
     support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
     auto reportOf = [&](char c) {
-      return model::report(kt_bin, records, records.size() / userfile::kRecordSize, clock_now, c, period,
-                           [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); },
-                           options.mask);
+      return model::report(
+          kt_bin, records, records.size() / userfile::kRecordSize, clock_now, c, period,
+          [&zone](std::int64_t stamp) { return support::monthIndex(stamp, zone); }, options.mask);
     };
     if (options.json) {
       // A JSON document, in UTF-8 with LF line ends.
@@ -367,12 +374,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(!out_bytes.empty());
     } else if (options.all) {
       // The nine reports, each after a blank line and its title.
-      const char* names[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
-                             "メール送信", "アクセス回数", "アクセス時間", "チャット時間"};
+      const char* names[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ",
+                             "ファイルダウン", "メール受信",     "メール送信",
+                             "アクセス回数",   "アクセス時間",   "チャット時間"};
       const char* periods[] = {"今月", "先月", "先月までの合計", "合計"};
       std::string all;
       for (int c = 0; c < 9; ++c) {
-        std::string title = std::string("\n  【") + names[c] + "】" + periods[std::strchr("mlat", period) - "mlat"] + "\n";
+        std::string title =
+            std::string("\n  【") + names[c] + "】" + periods[std::strchr("mlat", period) - "mlat"] + "\n";
         all += expected::crlf(expected::shiftJis(title));
         all += reportOf("wludrsatc"[c]);
       }
@@ -391,9 +400,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::error_code error;
   std::size_t entries = 0;
-  for (auto it = fs::directory_iterator(home, error); !error && it != fs::directory_iterator(); ++it) ++entries;
-  FUZZ_CHECK(entries == (kt_kind == Kind::kMissing ? 0u : 1u) +
-                            (id_kind == Kind::kMissing && status != 0 ? 0u : 1u));
+  for (auto it = fs::directory_iterator(home, error); !error && it != fs::directory_iterator(); ++it)
+    ++entries;
+  FUZZ_CHECK(entries ==
+             (kt_kind == Kind::kMissing ? 0u : 1u) + (id_kind == Kind::kMissing && status != 0 ? 0u : 1u));
 
   if (status == 0 && id_kind == Kind::kFile && plain) {
     FUZZ_CHECK(reportOfChangedFile(program, category, period, flags >> 5, id_dat) == out_bytes);

@@ -33,7 +33,9 @@ class CorpusInput {
     bytes_ += text;
     return *this;
   }
-  CorpusInput& shortText(const std::string& text) { return byte(static_cast<unsigned>(text.size())).raw(text); }
+  CorpusInput& shortText(const std::string& text) {
+    return byte(static_cast<unsigned>(text.size())).raw(text);
+  }
   CorpusInput& field(const std::string& text, std::size_t size) {
     std::string f = text.substr(0, size);
     f.resize(size, '\0');
@@ -130,7 +132,8 @@ void pathInputs() {
       {"posix-bare", 0, "korven", "", "KT.BIN"},
       {"windows", 1, "C:\\BBS\\KORVEN.EXE", "C:", "KT.BIN"},
       {"windows-trail-byte", 1, "  C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "ID.DAT"},
-      {"windows-long", 1, "C:\\" + std::string(70, 'D') + "\\" + std::string(20, 'E') + "\\K.EXE", "\\", "\\X"},
+      {"windows-long", 1, "C:\\" + std::string(70, 'D') + "\\" + std::string(20, 'E') + "\\K.EXE", "\\",
+       "\\X"},
   };
   for (const Case& c : cases) {
     CorpusInput input;
@@ -143,8 +146,8 @@ void korvenRunInputs() {
   setenv("TZ", "JST-9", 1);
   board::Board demo;
   demo.system.id_prefix = "KT";
-  demo.users = {user("SYSOP", true, 0, 4), user("\x83n\x83i\x83R", true, 1, 2),
-                user("Ken", false, 0, 4), user("old", true, 3, 8)};
+  demo.users = {user("SYSOP", true, 0, 4), user("\x83n\x83i\x83R", true, 1, 2), user("Ken", false, 0, 4),
+                user("old", true, 3, 8)};
   std::string kt = board::encodeSystemFile(demo.system);
   std::string id = board::encodeUserFile(demo);
 

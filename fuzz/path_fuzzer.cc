@@ -57,7 +57,8 @@ void checkJoin(std::string_view directory, std::string_view name, PathStyle styl
 void checkWindowsHome(std::string_view path) {
   std::string home = support::programDirectory(path, PathStyle::kWindows, shiftJis());
   std::string_view stripped = path;
-  while (!stripped.empty() && (stripped.front() == ' ' || stripped.front() == '\t')) stripped.remove_prefix(1);
+  while (!stripped.empty() && (stripped.front() == ' ' || stripped.front() == '\t'))
+    stripped.remove_prefix(1);
   FUZZ_CHECK(stripped.compare(0, home.size(), home) == 0);
   // What follows is the removed backslash, if any, and a name that holds
   // no separator.

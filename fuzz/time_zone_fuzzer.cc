@@ -75,9 +75,9 @@ void checkCalendar(std::int64_t stamp, const support::TimeZone& zone) {
     FUZZ_CHECK(local.month >= 3 && local.month <= 9);  // April to October
   }
   // The same moment, given back as standard time.
-  std::int64_t back = support::stampOfStandardTime(local.year, local.month, local.day,
-                                                   local.hour - (local.daylight ? 1 : 0),
-                                                   local.minute, local.second, zone);
+  std::int64_t back =
+      support::stampOfStandardTime(local.year, local.month, local.day, local.hour - (local.daylight ? 1 : 0),
+                                   local.minute, local.second, zone);
   FUZZ_CHECK(back == stamp);
 }
 

@@ -152,7 +152,8 @@ void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const
 // Reads the record back through the user file module from an ID.DAT that
 // holds it at index among count records of zeros: the stored bytes, in
 // place, that checkValues decodes.
-void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t count, std::int32_t other_index) {
+void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t count,
+                   std::int32_t other_index) {
   std::string image(static_cast<std::size_t>(count) * userfile::kRecordSize, '\0');
   std::memcpy(&image[static_cast<std::size_t>(index) * userfile::kRecordSize], stored.bytes.data(),
               userfile::kRecordSize);
@@ -197,8 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(record0, in.paddedBytes(9).data(), 9);
 
   UserRecord stored;
-  std::memcpy(stored.bytes.data(), in.paddedBytes(userfile::kRecordSize).data(),
-              userfile::kRecordSize);
+  std::memcpy(stored.bytes.data(), in.paddedBytes(userfile::kRecordSize).data(), userfile::kRecordSize);
 
   checkMasking(stored);
   UserRecord unmasked = stored;

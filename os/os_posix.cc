@@ -30,8 +30,7 @@ namespace {
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // The first executable called name in the directories of PATH, or "".
@@ -309,7 +308,8 @@ std::string plainName(std::string_view name) {
 }
 
 bool isShiftJis(const std::string& plain) {
-  for (const char* name : {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI", "CSSHIFTJIS", "CSWINDOWS31J"}) {
+  for (const char* name :
+       {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J", "MSKANJI", "CSSHIFTJIS", "CSWINDOWS31J"}) {
     if (plain == name) return true;
   }
   return false;

@@ -42,9 +42,7 @@ bool isRegularFile(HANDLE handle) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool isMissingError(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool isMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
   *file = kNoFile;
@@ -190,9 +188,7 @@ OpenStatus openForReading(const std::string& path, FileHandle* file) {
   return open(path, OPEN_EXISTING, file);
 }
 
-OpenStatus createNew(const std::string& path, FileHandle* file) {
-  return open(path, CREATE_NEW, file);
-}
+OpenStatus createNew(const std::string& path, FileHandle* file) { return open(path, CREATE_NEW, file); }
 
 void closeFile(FileHandle file) {
   if (file != kNoFile) CloseHandle(toHandle(file));
@@ -258,15 +254,15 @@ char* toTerminalCharset(std::string_view*, char* out, std::size_t, bool* lacking
 std::string errorText(int error) {
   char* text = nullptr;
   DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-      reinterpret_cast<char*>(&text), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr);
   std::string message;
   if (length > 0 && text != nullptr) message.assign(text, length);
   if (text != nullptr) LocalFree(text);
   // One line: the system's texts end in CR LF, often after a full stop.
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                              message.back() == '.')) {
     message.pop_back();
   }
   for (char& c : message) {
@@ -283,8 +279,8 @@ std::int64_t currentTime(int* error) {
   constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  std::int64_t intervals = static_cast<std::int64_t>(
-      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  std::int64_t intervals =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
   return intervals / kIntervalsPerSecond - kSecondsFrom1601To1970;
 }
 
@@ -299,8 +295,8 @@ std::size_t memoryLimit() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return SIZE_MAX;
-  std::uint64_t limit = status.ullTotalVirtual < status.ullTotalPageFile ? status.ullTotalVirtual
-                                                                         : status.ullTotalPageFile;
+  std::uint64_t limit =
+      status.ullTotalVirtual < status.ullTotalPageFile ? status.ullTotalVirtual : status.ullTotalPageFile;
   return limit > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(limit);
 }
 

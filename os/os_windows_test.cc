@@ -69,7 +69,8 @@ TEST_F(PathCodePage, LeadBytesAreTheSystemCodePages) {
   setPathCodePageForTesting(932);
   lead = pathLeadBytes();
   for (unsigned byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(lead[byte], (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) << "byte " << byte;
+    EXPECT_EQ(lead[byte], (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))
+        << "byte " << byte;
   }
 }
 
@@ -91,15 +92,17 @@ TEST_F(PathCodePage, PathsAreReadInTheSystemCodePage) {
     SCOPED_TRACE("code page " + std::to_string(c.code_page));
     setPathCodePageForTesting(c.code_page);
     const std::array<bool, 256> lead = pathLeadBytes();
-    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5C\\korven.exe", support::PathStyle::kWindows, lead), c.home);
-    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5Ckorven.exe", support::PathStyle::kWindows, lead), c.bare);
+    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5C\\korven.exe", support::PathStyle::kWindows, lead),
+              c.home);
+    EXPECT_EQ(support::programDirectory("C:\\\xB0\x5Ckorven.exe", support::PathStyle::kWindows, lead),
+              c.bare);
     EXPECT_EQ(support::joinPath("C:\\\xB0\x5C", "KT.BIN", support::PathStyle::kWindows, lead), c.joined);
   }
 }
 
 TEST(WindowsStreams, ReadOnlyHandleIsAWriteError) {
-  HANDLE null = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE null = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   ASSERT_NE(null, INVALID_HANDLE_VALUE);
   EXPECT_EQ(writeAll(reinterpret_cast<FileHandle>(null), "x", 1), static_cast<int>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(streamKind(reinterpret_cast<FileHandle>(null)), StreamKind::kFile);

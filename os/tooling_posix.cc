@@ -42,8 +42,6 @@ int closeWritten(FileHandle file) { return close(file) != 0 ? errno : 0; }
 
 std::string toCodePage932(std::string_view utf8, bool* ok) { return convert("CP932", "UTF-8", utf8, ok); }
 
-std::string fromCodePage932(std::string_view bytes, bool* ok) {
-  return convert("UTF-8", "CP932", bytes, ok);
-}
+std::string fromCodePage932(std::string_view bytes, bool* ok) { return convert("UTF-8", "CP932", bytes, ok); }
 
 }  // namespace os

@@ -27,15 +27,15 @@ std::string fromWide(UINT code_page, const std::wstring& wide, bool* ok) {
   // UTF-8 takes no default character and no flags.
   DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
   BOOL* used_default = code_page == CP_UTF8 ? nullptr : &defaulted;
-  int needed = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()),
-                                   nullptr, 0, nullptr, used_default);
+  int needed = WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                   nullptr, used_default);
   if (needed <= 0) {
     *ok = false;
     return "";
   }
   std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), out.data(),
-                      needed, nullptr, used_default);
+  WideCharToMultiByte(code_page, flags, wide.data(), static_cast<int>(wide.size()), out.data(), needed,
+                      nullptr, used_default);
   if (defaulted) *ok = false;
   return out;
 }
@@ -43,9 +43,9 @@ std::string fromWide(UINT code_page, const std::wstring& wide, bool* ok) {
 }  // namespace
 
 int createForWriting(const std::string& path, FileHandle* file) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *file = kNoFile;
     return static_cast<int>(GetLastError());

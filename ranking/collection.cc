@@ -49,8 +49,8 @@ int addEntries(std::span<const userfile::Counter, kExtent> counters, Period peri
 
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
-                          support::TextStream& err, userfile::MonthRoll& months,
-                          HandleStore& store, std::span<RankTable> tables) {
+                          support::TextStream& err, userfile::MonthRoll& months, HandleStore& store,
+                          std::span<RankTable> tables) {
   std::string path = system.systemFilePath(userfile::kUserFileName);
   userfile::configure(path.c_str());
 

@@ -43,13 +43,11 @@ inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::
   if (period == Period::kTotal) return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset));
   std::uint32_t this_month = roll == userfile::Roll::kKeep ? counterAt(userfile::kThisMonthOffset) : 0;
   switch (period) {
-    case Period::kThisMonth:
-      return static_cast<std::int32_t>(this_month);
+    case Period::kThisMonth: return static_cast<std::int32_t>(this_month);
     case Period::kAllButThisMonth:
       return static_cast<std::int32_t>(counterAt(userfile::kTotalOffset) - this_month);
     case Period::kLastMonth:
-    case Period::kTotal:
-      break;
+    case Period::kTotal: break;
   }
   switch (roll) {
     case userfile::Roll::kKeep: return static_cast<std::int32_t>(counterAt(userfile::kLastMonthOffset));
@@ -86,8 +84,8 @@ enum class Collected {
 // which is empty.
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
                           const sysfile::SystemRecord& system, userfile::UserFile& user,
-                          support::TextStream& err, userfile::MonthRoll& months,
-                          HandleStore& store, std::span<RankTable> tables);
+                          support::TextStream& err, userfile::MonthRoll& months, HandleStore& store,
+                          std::span<RankTable> tables);
 
 }  // namespace ranking
 

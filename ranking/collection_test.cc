@@ -53,7 +53,8 @@ constexpr std::int32_t kStampMarch = 1773543600;
 constexpr std::int32_t kStampFebruary = 1771124400;
 constexpr std::int32_t kStampJanuary = 1768446000;
 
-constexpr Period kPeriods[] = {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth, Period::kTotal};
+constexpr Period kPeriods[] = {Period::kThisMonth, Period::kLastMonth, Period::kAllButThisMonth,
+                               Period::kTotal};
 
 // The value of records read in place, for a run on 2026-03-15 in Japan.
 class StoredValueTest : public ::testing::Test {
@@ -129,7 +130,7 @@ TEST_F(StoredValueTest, DifferenceWrapsIn32Bits) {
   };
   for (const Case& c : cases) {
     UserRecord record = distinctRecord();
-    support::storeInt32(&record.bytes[933 + 24], c.total);       // chat_seconds
+    support::storeInt32(&record.bytes[933 + 24], c.total);  // chat_seconds
     support::storeInt32(&record.bytes[969 + 24], c.this_month);
     EXPECT_EQ(value(record, userfile::kChatSeconds, Period::kAllButThisMonth), c.want)
         << c.total << " - " << c.this_month;
@@ -176,7 +177,8 @@ TEST_F(StoredValueTest, MaskedOrNotAndRolledOver) {
                                                        : 0;
       const std::uint32_t want[] = {month, last, total[c] - month, total[c]};
       for (std::size_t p = 0; p < std::size(kPeriods); ++p) {
-        EXPECT_EQ(value(stored, static_cast<userfile::Counter>(c), kPeriods[p]), static_cast<std::int32_t>(want[p]))
+        EXPECT_EQ(value(stored, static_cast<userfile::Counter>(c), kPeriods[p]),
+                  static_cast<std::int32_t>(want[p]))
             << "round " << round << ", counter " << c << ", period " << p;
       }
     }
@@ -264,10 +266,8 @@ TEST_F(RankingRun, ThreeUsersByMessagesWritten) {
   writeBoard(b);
   run(userfile::kMessagesWritten, Period::kTotal);
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003");
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          9 KT000002 Hanako\r\n" +
-                      "     2          5 SYSOP    " + sjis("たろう") + "\r\n" +
-                      reportTail("        14"));
+  EXPECT_EQ(out_, reportHead() + "     1          9 KT000002 Hanako\r\n" + "     2          5 SYSOP    " +
+                      sjis("たろう") + "\r\n" + reportTail("        14"));
 }
 
 TEST_F(RankingRun, TimeCategoryPrintsDurations) {
@@ -279,10 +279,8 @@ TEST_F(RankingRun, TimeCategoryPrintsDurations) {
   writeBoard(b);
   run(userfile::kAccessSeconds, Period::kAllButThisMonth);
   // Rank 2 is the zero entry of index 2, which is not printed.
-  EXPECT_EQ(out_, reportHead() +
-                      "     1   00:12:34 SYSOP    First\r\n" +
-                      "     3  -01:01:01 KT000001 Second\r\n" +
-                      reportTail(" -00:48:27"));
+  EXPECT_EQ(out_, reportHead() + "     1   00:12:34 SYSOP    First\r\n" +
+                      "     3  -01:01:01 KT000001 Second\r\n" + reportTail(" -00:48:27"));
   EXPECT_EQ(entries_, 3u);
 }
 
@@ -306,11 +304,8 @@ TEST_F(RankingRun, EqualValuesInFileOrderAndPartialRecordIgnored) {
   writeBoard(b);
   run(userfile::kMailSent, Period::kTotal);
   EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003\r#0004");
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          4 KT000001 B\r\n" +
-                      "     2          4 KT000002 C\r\n" +
-                      "     3          4 KT000003 D\r\n" +
-                      "     4          2 SYSOP    A\r\n" +
+  EXPECT_EQ(out_, reportHead() + "     1          4 KT000001 B\r\n" + "     2          4 KT000002 C\r\n" +
+                      "     3          4 KT000003 D\r\n" + "     4          2 SYSOP    A\r\n" +
                       reportTail("        14"));
 }
 
@@ -326,10 +321,8 @@ TEST_F(RankingRun, LastMonthComesFromTheRollOver) {
   b.users[1].last_month.counters[userfile::kDownloads] = 6;
   writeBoard(b);
   run(userfile::kDownloads, Period::kLastMonth);
-  EXPECT_EQ(out_, reportHead() +
-                      "     1          7 SYSOP    Old\r\n" +
-                      "     2          6 KT000001 Current\r\n" +
-                      reportTail("        13"));
+  EXPECT_EQ(out_, reportHead() + "     1          7 SYSOP    Old\r\n" +
+                      "     2          6 KT000001 Current\r\n" + reportTail("        13"));
 }
 
 // Every row comes from the one read of its record: a user file rewritten,
@@ -346,12 +339,9 @@ TEST_F(RankingRun, RowsComeFromTheReadThatGaveTheirValues) {
     u.handle = "changed";
     u.total.counters[userfile::kDownloads] = 100;
   }
-  const std::string expected = reportHead() +
-                               "     1          9 KT000002 U2\r\n" +
-                               "     2          7 KT000006 U6\r\n" +
-                               "     3          4 SYSOP    U0\r\n" +
-                               "     4          4 KT000003 U3\r\n" +
-                               "     5          1 KT000004 U4\r\n" +
+  const std::string expected = reportHead() + "     1          9 KT000002 U2\r\n" +
+                               "     2          7 KT000006 U6\r\n" + "     3          4 SYSOP    U0\r\n" +
+                               "     4          4 KT000003 U3\r\n" + "     5          1 KT000004 U4\r\n" +
                                reportTail("        25");
   struct Change {
     const char* name;
@@ -422,7 +412,8 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     for (std::size_t most_rows : {SIZE_MAX, std::size_t{2}}) {
       SCOPED_TRACE(testing::Message() << "period " << static_cast<int>(period) << ", rows " << most_rows);
       std::string alone;
-      for (const userfile::Counter& counter : kUsageOrder) alone += reportsOf({&counter, 1}, period, most_rows);
+      for (const userfile::Counter& counter : kUsageOrder)
+        alone += reportsOf({&counter, 1}, period, most_rows);
       std::string together = reportsOf(kUsageOrder, period, most_rows);
       EXPECT_EQ(together, alone);
       if (period == Period::kThisMonth && most_rows == SIZE_MAX) {

@@ -90,24 +90,9 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
 
 TEST(ParseCommandLine, Refused) {
   const std::vector<std::vector<std::string>> cases = {
-      {""},
-      {"\x80"},
-      {"\xE0w"},
-      {"\xC1"},  // no folding beyond ASCII
-      {"b"},
-      {"x"},
-      {"1"},
-      {" w"},
-      {"-m"},
-      {"w", "m"},
-      {"w", "mm"},
-      {"w", "+m"},
-      {"w", "-"},
-      {"w", ""},
-      {"c", "-x"},
-      {"c", "--m"},
-      {"w", "-\x82m"},
-      {"b", "-m"},
+      {""},        {"\x80"},   {"\xE0w"}, {"\xC1"},  // no folding beyond ASCII
+      {"b"},       {"x"},      {"1"},     {" w"},      {"-m"},       {"w", "m"},      {"w", "mm"},
+      {"w", "+m"}, {"w", "-"}, {"w", ""}, {"c", "-x"}, {"c", "--m"}, {"w", "-\x82m"}, {"b", "-m"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -138,12 +123,12 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
     Period period;
   };
   const Case cases[] = {
-      {{}, 0, Period::kLastMonth},          {{"-m"}, 0, Period::kThisMonth},
-      {{"-T"}, 0, Period::kTotal},          {{"-ax", "w", "b"}, 0, Period::kAllButThisMonth},
-      {{"-l", ""}, 0, Period::kLastMonth},  {{"w"}, -1, Period::kLastMonth},
-      {{"m"}, -1, Period::kLastMonth},      {{"-"}, -1, Period::kLastMonth},
-      {{""}, -1, Period::kLastMonth},       {{"-x"}, -1, Period::kLastMonth},
-      {{"--m"}, -1, Period::kLastMonth},    {{"w", "-m"}, -1, Period::kLastMonth},
+      {{}, 0, Period::kLastMonth},         {{"-m"}, 0, Period::kThisMonth},
+      {{"-T"}, 0, Period::kTotal},         {{"-ax", "w", "b"}, 0, Period::kAllButThisMonth},
+      {{"-l", ""}, 0, Period::kLastMonth}, {{"w"}, -1, Period::kLastMonth},
+      {{"m"}, -1, Period::kLastMonth},     {{"-"}, -1, Period::kLastMonth},
+      {{""}, -1, Period::kLastMonth},      {{"-x"}, -1, Period::kLastMonth},
+      {{"--m"}, -1, Period::kLastMonth},   {{"w", "-m"}, -1, Period::kLastMonth},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"korven"};

@@ -131,23 +131,19 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
     return ExitStatus::kCannotReadOrWrite;
   }
   switch (collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
-    case Collected::kToTheEnd:
-      break;
-    case Collected::kUserFileUnusable:
-      out.put(kUserFileError);
-      return ExitStatus::kUsageOrDataFileError;
+    case Collected::kToTheEnd: break;
+    case Collected::kUserFileUnusable: out.put(kUserFileError); return ExitStatus::kUsageOrDataFileError;
     case Collected::kReadFailed:
       err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
       return ExitStatus::kCannotReadOrWrite;
-    case Collected::kOutOfMemory:
-      err.put(kAbnormalEnd);
-      return ExitStatus::kOutOfMemory;
+    case Collected::kOutOfMemory: err.put(kAbnormalEnd); return ExitStatus::kOutOfMemory;
   }
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen; a JSON document on a line after it.
   if (options.json) endProgressLine(err);
   err.flush();
-  printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months, system, out);
+  printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months,
+                system, out);
   return ExitStatus::kSuccess;
 }
 

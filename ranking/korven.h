@@ -20,7 +20,7 @@ namespace ranking {
 // kCannotReadOrWrite when the system failed a read of the user file or the
 // clock, or out could not be written.
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
-              support::TextStream& out, support::TextStream& err);
+                     support::TextStream& out, support::TextStream& err);
 
 }  // namespace ranking
 

@@ -35,7 +35,8 @@ int HandleStore::resize(std::size_t bytes) {
   if (texts_.resize(bytes, text_bytes_) != 0) return -1;
   // Text positions are counted in 32-bit words.
   std::size_t room = bytes - text_bytes_ - kTextSlack;
-  std::size_t positions = std::size_t{UINT32_MAX} * kTextWord - std::min(text_bytes_, std::size_t{UINT32_MAX} * kTextWord);
+  std::size_t positions =
+      std::size_t{UINT32_MAX} * kTextWord - std::min(text_bytes_, std::size_t{UINT32_MAX} * kTextWord);
   handles_with_room_ = handles_ + std::min(room, positions) / kMostTextBytes;
   return 0;
 }
@@ -48,8 +49,10 @@ int HandleStore::reserve(std::size_t records) {
 }
 
 int HandleStore::grow(std::int32_t record_index) {
-  Growth growth = growthOf(handles_, static_cast<std::size_t>(record_index) + 1, expected_records_, handles_ + 1);
-  if (growth.estimated != 0 && reserve(growth.estimated - handles_) == 0 && handles_ < handles_with_room_) return 0;
+  Growth growth =
+      growthOf(handles_, static_cast<std::size_t>(record_index) + 1, expected_records_, handles_ + 1);
+  if (growth.estimated != 0 && reserve(growth.estimated - handles_) == 0 && handles_ < handles_with_room_)
+    return 0;
   if (reserve(growth.doubled - handles_) != 0) return -1;
   return handles_ < handles_with_room_ ? 0 : -1;  // -1: no text position left
 }

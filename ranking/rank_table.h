@@ -71,7 +71,8 @@ class HandleStore {
   std::int32_t recordIndex(Text text) const { return support::loadInt32(textAt(text)); }
   std::string_view handle(Text text) const {
     const unsigned char* at = textAt(text);
-    return std::string_view(reinterpret_cast<const char*>(at + kTextWord + 1), at[kTextWord] & ~kLineFeedFlag);
+    return std::string_view(reinterpret_cast<const char*>(at + kTextWord + 1),
+                            at[kTextWord] & ~kLineFeedFlag);
   }
   bool handleHasLineFeed(Text text) const { return (textAt(text)[kTextWord] & kLineFeedFlag) != 0; }
   // Starts fetching a text into the cache, for a read soon after.

@@ -24,7 +24,8 @@ using userfile::UserRecord;
 UserRecord recordWithHandle(std::string_view handle) {
   UserRecord record;
   std::size_t size = std::min(handle.size(), userfile::kHandleSize);
-  std::copy(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(size), &record.bytes[userfile::kHandleOffset]);
+  std::copy(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(size),
+            &record.bytes[userfile::kHandleOffset]);
   return record;
 }
 
@@ -34,7 +35,9 @@ struct OneRanking {
   HandleStore store;
   RankTable table{store};
 
-  int reserve(std::size_t records) { return store.reserve(records) != 0 || table.reserve(records) != 0 ? -1 : 0; }
+  int reserve(std::size_t records) {
+    return store.reserve(records) != 0 || table.reserve(records) != 0 ? -1 : 0;
+  }
   int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
     if (value == 0) {
       table.addZero();
@@ -68,8 +71,8 @@ struct ShownRow {
 };
 
 void PrintTo(const ShownRow& r, std::ostream* os) {
-  *os << "{rank " << r.rank << ", record " << r.record_index << ", value " << r.value << ", \""
-      << r.handle << "\"}";
+  *os << "{rank " << r.rank << ", record " << r.record_index << ", value " << r.value << ", \"" << r.handle
+      << "\"}";
 }
 
 std::vector<ShownRow> shownRows(const RankTable& table) {
@@ -191,7 +194,9 @@ void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expect
     std::string handle = std::string("H").append(std::to_string(i));
     return handle + std::string(19 - handle.size(), '-');
   };
-  auto valueOfRow = [count](std::size_t i) { return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1; };
+  auto valueOfRow = [count](std::size_t i) {
+    return static_cast<std::int32_t>((i * 7919) % (count / 2 + 1)) + 1;
+  };
   for (std::size_t i = 0; i < count; ++i) {
     UserRecord record;
     std::string handle = handleOfRow(i);
@@ -281,7 +286,7 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
     SCOPED_TRACE(shape.name);
     const std::int32_t count = 5000;
     OneRanking ranking;
-  RankTable& table = ranking.table;
+    RankTable& table = ranking.table;
     std::vector<std::int32_t> values(count);
     std::size_t zeros = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -327,7 +332,7 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
     std::vector<ShownRow> want_second;
     const std::int32_t kRecords = 3000;
     for (std::int32_t i = 0; i < kRecords; ++i) {
-      std::int32_t a = i % 4 == 0 ? 0 : i % 7;         // zeros, ties
+      std::int32_t a = i % 4 == 0 ? 0 : i % 7;          // zeros, ties
       std::int32_t b = i % 5 == 0 ? 0 : 1000 - i % 11;  // its own zeros
       if (a == 0 && b == 0) {
         first.addZero();
@@ -337,7 +342,8 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
       UserRecord record = recordWithHandle(handleOf(i));
       HandleStore::Text text = 0;
       ASSERT_EQ(store.add(i, stored(record), &text), 0);
-      for (auto [table, value, want] : {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
+      for (auto [table, value, want] :
+           {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
         if (value == 0) {
           table->addZero();
           continue;
@@ -349,7 +355,8 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
     EXPECT_EQ(first.size(), static_cast<std::size_t>(kRecords));
     EXPECT_EQ(second.size(), static_cast<std::size_t>(kRecords));
     for (auto* want : {&want_first, &want_second}) {
-      std::stable_sort(want->begin(), want->end(), [](const ShownRow& x, const ShownRow& y) { return x.value > y.value; });
+      std::stable_sort(want->begin(), want->end(),
+                       [](const ShownRow& x, const ShownRow& y) { return x.value > y.value; });
       for (std::size_t k = 0; k < want->size(); ++k) (*want)[k].rank = k + 1;
     }
     first.sort();

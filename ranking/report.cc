@@ -28,7 +28,8 @@ constexpr std::size_t kRankColumns = 20;
 // with 16 blanks first; a number takes at most 20 bytes, a duration less
 // than TimeValue::kTextSize.
 constexpr std::size_t kNumberBlanks = 16;
-constexpr std::size_t kMostValue = std::max({kNumberBlanks, std::size_t{20}, std::size_t{support::TimeValue::kTextSize}});
+constexpr std::size_t kMostValue =
+    std::max({kNumberBlanks, std::size_t{20}, std::size_t{support::TimeValue::kTextSize}});
 
 // The most a row's line writes, past its end too: two blanks, the rank
 // column (copied whole), the value, the ID (as UserIds::write writes it, or

@@ -35,7 +35,8 @@ ReportWorkers::ReportWorkers(std::span<RankTable> tables, std::span<const userfi
   std::uint32_t failing = failing_starts;
   for (unsigned t = 0; t < threads; ++t) {
     try {
-      if (t < 32 && (failing >> t & 1) != 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      if (t < 32 && (failing >> t & 1) != 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       break;  // as many as could be had; the caller takes the rest

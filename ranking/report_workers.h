@@ -37,8 +37,8 @@ class ReportWorkers {
   // Starts up to threads worker threads, as many of them as can be had
   // (none when threads is 0). The tables, counters and system record must
   // outlive this object.
-  ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters, std::size_t most_rows,
-                const sysfile::SystemRecord& system, unsigned threads);
+  ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters,
+                std::size_t most_rows, const sysfile::SystemRecord& system, unsigned threads);
   // Stops the workers and waits for them.
   ~ReportWorkers();
   ReportWorkers(const ReportWorkers&) = delete;
@@ -80,9 +80,9 @@ class ReportWorkers {
   const std::unique_ptr<ReportText[]> texts_;
 
   support::Mutex mutex_;
-  support::CondVar changed_{&mutex_};  // signalled on every change of the state below
-  std::size_t next_ GUARDED_BY(mutex_) = 0;    // the first report no thread has taken
-  std::size_t taken_ GUARDED_BY(mutex_) = 0;   // the report the caller took last
+  support::CondVar changed_{&mutex_};         // signalled on every change of the state below
+  std::size_t next_ GUARDED_BY(mutex_) = 0;   // the first report no thread has taken
+  std::size_t taken_ GUARDED_BY(mutex_) = 0;  // the report the caller took last
   bool stopping_ GUARDED_BY(mutex_) = false;
   std::vector<Done> done_ GUARDED_BY(mutex_);
 

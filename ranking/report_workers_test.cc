@@ -81,7 +81,8 @@ class ReportWorkersTest : public ::testing::Test {
       if (text != nullptr) {
         out.putDosText(text->bytes());
       } else {
-        printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_, out);
+        printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_,
+                    out);
       }
       out.put("|");
     }
@@ -113,13 +114,14 @@ TEST_F(ReportWorkersTest, GiveTheReportsInOrderWhoeverMakesThem) {
     unsigned started;
   };
   const Case cases[] = {
-      {0, 0, 0},      {1, 0, 1},      {2, 0, 2},      {3, 0, 3},
+      {0, 0, 0},     {1, 0, 1},     {2, 0, 2},     {3, 0, 3},
       {3, 0b001, 0},  // the first start fails: the caller makes every report
       {3, 0b010, 1}, {3, 0b100, 2}, {3, 0b111, 0}, {1, 0b001, 0},
   };
   for (const Case& c : cases) {
     for (std::size_t most_rows : {SIZE_MAX, std::size_t{2}}) {
-      SCOPED_TRACE(testing::Message() << c.threads << " threads, failing " << c.failing << ", rows " << most_rows);
+      SCOPED_TRACE(testing::Message()
+                   << c.threads << " threads, failing " << c.failing << ", rows " << most_rows);
       setFailingThreadStartsForTesting(c.failing);
       Read read(9, 300);
       Read reference(9, 300);

@@ -7,6 +7,9 @@
 
 namespace ranking {
 
+// The texts are laid out one line of text a line, each below its Unicode
+// form; the layout tool leaves them so.
+// clang-format off
 // The texts below name these numbers.
 static_assert(kMostTop == 32767 && kMostMask == 255 && std::size(kCategories) == 9);
 
@@ -211,5 +214,7 @@ const char kCheckListSeparator[] = "\x81" "A";
 // when the board check could not be written; the system's description of
 // the error follows.
 const char kCheckOutputErrorPrefix[] = "\nkorven: cannot write the board check: ";
+
+// clang-format on
 
 }  // namespace ranking

@@ -16,9 +16,7 @@ namespace {
 
 // bytes decoded from Shift-JIS (code page 932) to UTF-8; *ok is false when
 // a byte sequence has no meaning there.
-std::string decodeShiftJis(const std::string& bytes, bool* ok) {
-  return os::fromCodePage932(bytes, ok);
-}
+std::string decodeShiftJis(const std::string& bytes, bool* ok) { return os::fromCodePage932(bytes, ok); }
 
 struct Text {
   const char* name;

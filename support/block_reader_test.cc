@@ -96,10 +96,10 @@ TEST_P(BlockReaderTest, ServesReadsInAnyOrder) {
     std::size_t size;
   };
   const Read reads[] = {
-      {0, 2048},     {2048, 2048},  {30000, 100},  {100, 10},     {30100, 4000},  {34100, 10000},
-      {4096, 1},     {4097, 0},     {39990, 20},   {40000, 5},    {39999, 1},     {50000, 2048},
-      {0, 40000},    {1, 39999},    {6143, 2},     {6144, 2048},  {20000, 20000}, {8191, 8193},
-      {12345, 6789}, {12345, 6789}, {12300, 50},   {0, 1},        {131071, 2},    {4096, 2048},
+      {0, 2048},     {2048, 2048},  {30000, 100}, {100, 10},    {30100, 4000},  {34100, 10000},
+      {4096, 1},     {4097, 0},     {39990, 20},  {40000, 5},   {39999, 1},     {50000, 2048},
+      {0, 40000},    {1, 39999},    {6143, 2},    {6144, 2048}, {20000, 20000}, {8191, 8193},
+      {12345, 6789}, {12345, 6789}, {12300, 50},  {0, 1},       {131071, 2},    {4096, 2048},
   };
   for (const Read& r : reads) expectRead(reader, r.size, r.offset);
 
@@ -190,12 +190,13 @@ TEST_P(BlockReaderTest, ViewsInPlace) {
       ASSERT_EQ(bytes[i], patternByte(offset + static_cast<std::int64_t>(i))) << "byte " << i;
     }
   };
-  for (int record = 0; record <= 10; ++record) expectView(kRecord, record * static_cast<std::int64_t>(kRecord));
+  for (int record = 0; record <= 10; ++record)
+    expectView(kRecord, record * static_cast<std::int64_t>(kRecord));
   expectView(kRecord, 3 * kRecord + 7);  // back, and not on a record
   expectView(100, 10 * kRecord);         // the tail
   expectView(101, 10 * kRecord);         // past the end
   growTo(11 * kRecord);
-  expectView(kRecord, 10 * kRecord);     // arrived since
+  expectView(kRecord, 10 * kRecord);  // arrived since
   expectView(0, 0);
   EXPECT_EQ(reader.view(1, -1), nullptr);
   EXPECT_EQ(reader.windowSize(), window);

@@ -45,31 +45,31 @@ TEST(CodePage932, Decodes) {
   const Case cases[] = {
       {"", ""},
       {"Taro", "Taro"},
-      {"\x5C\x7E", "\\~"},                      // backslash and tilde, not yen and overline
-      {"\x81\x60", "\xEF\xBD\x9E"},             // U+FF5E, not the wave dash
-      {"\x81\x5F", "\xEF\xBC\xBC"},             // U+FF3C
-      {"\x81\x61", "\xE2\x88\xA5"},             // U+2225
-      {"\x81\x7C", "\xEF\xBC\x8D"},             // U+FF0D
-      {"\x87\x40", "\xE2\x91\xA0"},             // NEC row 13: U+2460
-      {"\xED\x40", "\xE7\xBA\x8A"},             // NEC-selected IBM: U+7E8A
-      {"\xFA\x40", "\xE2\x85\xB0"},             // IBM extension: U+2170
-      {"\xFC\x4B", "\xE9\xBB\x91"},             // the last pair: U+9ED1
-      {"\xF0\x40", "\xEE\x80\x80"},             // user-defined: U+E000
-      {"\xF9\xFC", "\xEE\x9D\x97"},             // user-defined, last: U+E757
-      {"\x82\xA0\x88\x9F", "\xE3\x81\x82\xE4\xBA\x9C"},  // U+3042 U+4E9C
+      {"\x5C\x7E", "\\~"},                                       // backslash and tilde, not yen and overline
+      {"\x81\x60", "\xEF\xBD\x9E"},                              // U+FF5E, not the wave dash
+      {"\x81\x5F", "\xEF\xBC\xBC"},                              // U+FF3C
+      {"\x81\x61", "\xE2\x88\xA5"},                              // U+2225
+      {"\x81\x7C", "\xEF\xBC\x8D"},                              // U+FF0D
+      {"\x87\x40", "\xE2\x91\xA0"},                              // NEC row 13: U+2460
+      {"\xED\x40", "\xE7\xBA\x8A"},                              // NEC-selected IBM: U+7E8A
+      {"\xFA\x40", "\xE2\x85\xB0"},                              // IBM extension: U+2170
+      {"\xFC\x4B", "\xE9\xBB\x91"},                              // the last pair: U+9ED1
+      {"\xF0\x40", "\xEE\x80\x80"},                              // user-defined: U+E000
+      {"\xF9\xFC", "\xEE\x9D\x97"},                              // user-defined, last: U+E757
+      {"\x82\xA0\x88\x9F", "\xE3\x81\x82\xE4\xBA\x9C"},          // U+3042 U+4E9C
       {"\xA1\xB1\xDF", "\xEF\xBD\xA1\xEF\xBD\xB1\xEF\xBE\x9F"},  // half-width: U+FF61 U+FF71 U+FF9F
       {"\x01\x1B[2J\x7F", "\x01\x1B[2J\x7F"},  // control bytes pass; escaping is the writer's
       // Bytes that form no character: one U+FFFD each, the next byte afresh.
       {"\x80", "\xEF\xBF\xBD"},
       {"\xA0", "\xEF\xBF\xBD"},
       {"\xFD\xFE\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"ab\x81", "ab\xEF\xBF\xBD"},             // a lead byte at the end
-      {"\x81 x", "\xEF\xBF\xBD x"},             // before a byte that is no trail
+      {"ab\x81", "ab\xEF\xBF\xBD"},  // a lead byte at the end
+      {"\x81 x", "\xEF\xBF\xBD x"},  // before a byte that is no trail
       {"\x81\x7F", "\xEF\xBF\xBD\x7F"},
       {"\x81\xFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\x85\x40", "\xEF\xBF\xBD@"},            // an unassigned pair, its trail afresh
+      {"\x85\x40", "\xEF\xBF\xBD@"},                 // an unassigned pair, its trail afresh
       {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // ... which can begin the next pair
-      {"\x81\x81\x60", "\xEF\xBC\x9D`"},        // 81 81 is a pair (U+FF1D), then 60 alone
+      {"\x81\x81\x60", "\xEF\xBC\x9D`"},             // 81 81 is a pair (U+FF1D), then 60 alone
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hex(utf8Of(c.bytes)), hex(c.utf8)) << "bytes " << hex(c.bytes);
@@ -81,9 +81,15 @@ TEST(CodePage932, Utf8OfEveryLength) {
     char32_t c;
     std::string utf8;
   } cases[] = {
-      {0x00, std::string(1, '\0')}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"},
-      {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x00, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -37,10 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{8, "AB", std::string("AB\0\0\0\0\0\0\0", 9)},
                     CopyCase{8, "ABCDEFGH", std::string("ABCDEFGH\0", 9)},
                     CopyCase{8, "ABCDEFG", std::string("ABCDEFG\0\0", 9)},
-                    CopyCase{8, "", std::string(9, '\0')},
-                    CopyCase{0, "AB", std::string(1, '\0')},
+                    CopyCase{8, "", std::string(9, '\0')}, CopyCase{0, "AB", std::string(1, '\0')},
                     // A handle of 18 bytes: Shift-JIS bytes are copied as bytes.
-                    CopyCase{18, "\x95\x5C\x8E\xA6\x96\xBC", std::string("\x95\x5C\x8E\xA6\x96\xBC", 6) + std::string(13, '\0')},
+                    CopyCase{18, "\x95\x5C\x8E\xA6\x96\xBC",
+                             std::string("\x95\x5C\x8E\xA6\x96\xBC", 6) + std::string(13, '\0')},
                     CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')}),
     [](const testing::TestParamInfo<CopyCase>& info) {
       return "Width" + std::to_string(info.param.width) + "_" + unit::caseName(info.param.text);
@@ -73,16 +73,15 @@ TEST_P(FieldTextTest, EndsAtTheFirstNulOrTheFieldEnd) {
   EXPECT_EQ(text.data(), field.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FieldTextTest,
-    testing::Values(FieldCase{std::string("AB\0\0\0\0\0\0\0", 9), "AB"},
-                    FieldCase{std::string("SYSOP\0XY\0", 9), "SYSOP"},
-                    FieldCase{std::string("ABCDEFGH\0", 9), "ABCDEFGH"},
-                    FieldCase{std::string(9, '\0'), ""},
-                    // No NUL in the field: all of its bytes.
-                    FieldCase{"ABCDEFGHI", "ABCDEFGHI"},
-                    FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}),
-    unit::NamedBy<&FieldCase::bytes>());
+INSTANTIATE_TEST_SUITE_P(Cases, FieldTextTest,
+                         testing::Values(FieldCase{std::string("AB\0\0\0\0\0\0\0", 9), "AB"},
+                                         FieldCase{std::string("SYSOP\0XY\0", 9), "SYSOP"},
+                                         FieldCase{std::string("ABCDEFGH\0", 9), "ABCDEFGH"},
+                                         FieldCase{std::string(9, '\0'), ""},
+                                         // No NUL in the field: all of its bytes.
+                                         FieldCase{"ABCDEFGHI", "ABCDEFGHI"},
+                                         FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}),
+                         unit::NamedBy<&FieldCase::bytes>());
 
 }  // namespace
 }  // namespace support

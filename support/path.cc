@@ -7,9 +7,7 @@ namespace {
 
 bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool isLead(const LeadByteTable& lead_bytes, char c) {
-  return lead_bytes[static_cast<unsigned char>(c)];
-}
+bool isLead(const LeadByteTable& lead_bytes, char c) { return lead_bytes[static_cast<unsigned char>(c)]; }
 
 // Whether text ends in a single-byte separator, reading it with lead_bytes.
 bool endsInSeparator(std::string_view text, PathStyle style, const LeadByteTable& lead_bytes) {
@@ -31,7 +29,8 @@ std::string dosProgramDirectory(std::string_view path, const LeadByteTable& lead
   std::string_view drive;
   // A drive is what comes before a colon that no separator precedes.
   std::size_t colon = path.find(':');
-  if (colon != std::string_view::npos && path.substr(0, colon).find_first_of("\\/") == std::string_view::npos) {
+  if (colon != std::string_view::npos &&
+      path.substr(0, colon).find_first_of("\\/") == std::string_view::npos) {
     drive = path.substr(0, colon + 1);
     path.remove_prefix(colon + 1);
   }

@@ -33,8 +33,7 @@ const LeadByteTable& systemLeadBytes();
 // style the last character is read with lead_bytes (without them, the
 // system's), so a double-byte character whose second byte equals the
 // backslash is not taken for a separator.
-std::string joinPath(std::string_view directory, std::string_view name,
-                     PathStyle style = kNativePathStyle);
+std::string joinPath(std::string_view directory, std::string_view name, PathStyle style = kNativePathStyle);
 std::string joinPath(std::string_view directory, std::string_view name, PathStyle style,
                      const LeadByteTable& lead_bytes);
 
@@ -46,10 +45,8 @@ std::string joinPath(std::string_view directory, std::string_view name, PathStyl
 // C:\KORVEN.EXE gives C:. POSIX style: everything before the last "/",
 // with the root directory kept as "/"; a path without "/" gives an empty
 // text. Without lead_bytes as for joinPath.
-std::string programDirectory(std::string_view program_path,
-                             PathStyle style = kNativePathStyle);
-std::string programDirectory(std::string_view program_path, PathStyle style,
-                             const LeadByteTable& lead_bytes);
+std::string programDirectory(std::string_view program_path, PathStyle style = kNativePathStyle);
+std::string programDirectory(std::string_view program_path, PathStyle style, const LeadByteTable& lead_bytes);
 
 }  // namespace support
 

@@ -37,10 +37,8 @@ TEST_P(WindowsJoinPathTest, AddsOneBackslashUnlessThereIsOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsJoinPathTest,
-    testing::Values(JoinCase{"C:", "KT.BIN", "C:\\KT.BIN"},
-                    JoinCase{"C:\\", "KT.BIN", "C:\\KT.BIN"},
-                    JoinCase{"C:\\BBS", "ID.DAT", "C:\\BBS\\ID.DAT"},
-                    JoinCase{"", "ID.DAT", "ID.DAT"},
+    testing::Values(JoinCase{"C:", "KT.BIN", "C:\\KT.BIN"}, JoinCase{"C:\\", "KT.BIN", "C:\\KT.BIN"},
+                    JoinCase{"C:\\BBS", "ID.DAT", "C:\\BBS\\ID.DAT"}, JoinCase{"", "ID.DAT", "ID.DAT"},
                     // The 0x5C of 表 is part of the character, not a separator.
                     JoinCase{"C:\\" + kHyou, "KT.BIN", "C:\\" + kHyou + "\\KT.BIN"},
                     JoinCase{kHyou + kHyou, "KT.BIN", kHyou + kHyou + "\\KT.BIN"},
@@ -53,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A lead byte cut off from its second byte is no separator.
                     JoinCase{"C:\\\x95", "KT.BIN", "C:\\\x95\\KT.BIN"},
                     JoinCase{"C:\\BBS", "\\KT.BIN", "C:\\BBS\\\\KT.BIN"},
-                    JoinCase{"C:\\BBS", "", "C:\\BBS\\"},
-                    JoinCase{"", "", ""}),
+                    JoinCase{"C:\\BBS", "", "C:\\BBS\\"}, JoinCase{"", "", ""}),
     unit::IndexedBy<&JoinCase::directory>());
 
 class PosixJoinPathTest : public testing::TestWithParam<JoinCase> {};
@@ -67,17 +64,15 @@ TEST_P(PosixJoinPathTest, AddsOneSlashUnlessThereIsOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PosixJoinPathTest,
     testing::Values(JoinCase{"/usr/local/bbs", "KT.BIN", "/usr/local/bbs/KT.BIN"},
-                    JoinCase{"/", "KT.BIN", "/KT.BIN"},
-                    JoinCase{"board/", "ID.DAT", "board/ID.DAT"},
-                    JoinCase{".", "ID.DAT", "./ID.DAT"},
-                    JoinCase{"", "ID.DAT", "ID.DAT"},
+                    JoinCase{"/", "KT.BIN", "/KT.BIN"}, JoinCase{"board/", "ID.DAT", "board/ID.DAT"},
+                    JoinCase{".", "ID.DAT", "./ID.DAT"}, JoinCase{"", "ID.DAT", "ID.DAT"},
                     // Only "/" separates: a backslash or 表 at the end is part of the name.
                     JoinCase{"/srv/" + kHyou, "KT.BIN", "/srv/" + kHyou + "/KT.BIN"},
                     JoinCase{"/srv/a\\", "KT.BIN", "/srv/a\\/KT.BIN"},
                     JoinCase{"/srv/my board", "KT.BIN", "/srv/my board/KT.BIN"},
-                    JoinCase{"/srv", "/KT.BIN", "/srv//KT.BIN"},
-                    JoinCase{"/srv", "", "/srv/"},
-                    JoinCase{"/" + std::string(5000, 'd'), "KT.BIN", "/" + std::string(5000, 'd') + "/KT.BIN"}),
+                    JoinCase{"/srv", "/KT.BIN", "/srv//KT.BIN"}, JoinCase{"/srv", "", "/srv/"},
+                    JoinCase{"/" + std::string(5000, 'd'), "KT.BIN",
+                             "/" + std::string(5000, 'd') + "/KT.BIN"}),
     unit::IndexedBy<&JoinCase::directory>());
 
 #if defined(_WIN32)
@@ -119,7 +114,9 @@ using WindowsCase = HomeCase;
 
 class WindowsPathTest : public testing::TestWithParam<WindowsCase> {};
 
-TEST_P(WindowsPathTest, ShiftJisCodePage) { expectHome(GetParam(), PathStyle::kWindows, shiftJisLeadBytes()); }
+TEST_P(WindowsPathTest, ShiftJisCodePage) {
+  expectHome(GetParam(), PathStyle::kWindows, shiftJisLeadBytes());
+}
 
 const std::string kSo = "\x83\x5C";  // ソ, another 0x5C trail byte
 const std::string kDeep = "C:\\" + std::string(100, 'D') + "\\" + std::string(300, 'E');
@@ -129,11 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WindowsCase{"C:\\BBS\\KORVEN.EXE", "C:\\BBS", "C:\\BBS\\KT.BIN"},
                     WindowsCase{"C:\\KORVEN.EXE", "C:", "C:\\KT.BIN"},
                     WindowsCase{"C:\\" + kHyou + "\\KORVEN.EXE", "C:\\" + kHyou, "C:\\" + kHyou + "\\KT.BIN"},
-                    WindowsCase{"C:\\" + kSo + "\x83\x74\x83\x67\\KORVEN.EXE", "C:\\" + kSo + "\x83\x74\x83\x67",
-                                "C:\\" + kSo + "\x83\x74\x83\x67\\KT.BIN"},
+                    WindowsCase{"C:\\" + kSo + "\x83\x74\x83\x67\\KORVEN.EXE",
+                                "C:\\" + kSo + "\x83\x74\x83\x67", "C:\\" + kSo + "\x83\x74\x83\x67\\KT.BIN"},
                     WindowsCase{"C:\\" + kSo + "\\KORVEN.EXE", "C:\\" + kSo, "C:\\" + kSo + "\\KT.BIN"},
                     WindowsCase{"C:\\my board\\korven.exe", "C:\\my board", "C:\\my board\\KT.BIN"},
-                    WindowsCase{"\\\\server\\share\\korven.exe", "\\\\server\\share", "\\\\server\\share\\KT.BIN"},
+                    WindowsCase{"\\\\server\\share\\korven.exe", "\\\\server\\share",
+                                "\\\\server\\share\\KT.BIN"},
                     // A separator beyond 80 characters counts; the directory keeps more than 65.
                     WindowsCase{kDeep + "\\korven.exe", kDeep, kDeep + "\\KT.BIN"},
                     WindowsCase{"C:\\" + std::string(70, 'D') + "\\K.EXE", "C:\\" + std::string(70, 'D'),
@@ -178,14 +176,10 @@ TEST_P(WindowsProgramDirectoryTest, SplitsAsDosDoesNeverCut) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsProgramDirectoryTest,
     testing::Values(DirectoryCase{"C:\\BBS\\KT\\KORVEN.EXE", "C:\\BBS\\KT"},
-                    DirectoryCase{"C:KORVEN.EXE", "C:"},
-                    DirectoryCase{"\\BBS\\KORVEN.EXE", "\\BBS"},
-                    DirectoryCase{"\\KORVEN.EXE", ""},
-                    DirectoryCase{"KORVEN.EXE", ""},
-                    DirectoryCase{"", ""},
+                    DirectoryCase{"C:KORVEN.EXE", "C:"}, DirectoryCase{"\\BBS\\KORVEN.EXE", "\\BBS"},
+                    DirectoryCase{"\\KORVEN.EXE", ""}, DirectoryCase{"KORVEN.EXE", ""}, DirectoryCase{"", ""},
                     DirectoryCase{"   C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
-                    DirectoryCase{"\t C:\\BBS\\KORVEN.EXE", "C:\\BBS"},
-                    DirectoryCase{"   ", ""},
+                    DirectoryCase{"\t C:\\BBS\\KORVEN.EXE", "C:\\BBS"}, DirectoryCase{"   ", ""},
                     // "/" separates too, but only a trailing backslash is removed.
                     DirectoryCase{"C:/BBS/KORVEN.EXE", "C:/BBS/"},
                     DirectoryCase{"C:\\BBS/KORVEN.EXE", "C:\\BBS/"},
@@ -220,25 +214,24 @@ const std::string kVeryLongDirectory = "/srv/" + std::string(250, 'a') + "/" + s
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PosixProgramDirectoryTest,
-    testing::Values(PosixDirectoryCase{"/usr/bin/korven", "/usr/bin", "/usr/bin/KT.BIN"},
-                    PosixDirectoryCase{"/korven", "/", "/KT.BIN"},
-                    PosixDirectoryCase{"./korven", ".", "./KT.BIN"},
-                    PosixDirectoryCase{"board/korven", "board", "board/KT.BIN"},
-                    PosixDirectoryCase{"../boards/a/korven", "../boards/a", "../boards/a/KT.BIN"},
-                    PosixDirectoryCase{"korven", "", "KT.BIN"},
-                    PosixDirectoryCase{"", "", "KT.BIN"},
-                    PosixDirectoryCase{"/usr//bin//korven", "/usr//bin/", "/usr//bin/KT.BIN"},
-                    PosixDirectoryCase{"//korven", "/", "/KT.BIN"},
-                    // No DOS rules: blanks, backslashes and Shift-JIS bytes are plain name bytes.
-                    PosixDirectoryCase{"  /srv/korven", "  /srv", "  /srv/KT.BIN"},
-                    PosixDirectoryCase{"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
-                    PosixDirectoryCase{"/srv/" + kHyou + "/korven", "/srv/" + kHyou, "/srv/" + kHyou + "/KT.BIN"},
-                    PosixDirectoryCase{"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
-                    PosixDirectoryCase{"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
-                    // Never cut, however long.
-                    PosixDirectoryCase{kLongDirectory + "/korven", kLongDirectory, kLongDirectory + "/KT.BIN"},
-                    PosixDirectoryCase{kVeryLongDirectory + "/korven", kVeryLongDirectory,
-                                       kVeryLongDirectory + "/KT.BIN"}),
+    testing::Values(
+        PosixDirectoryCase{"/usr/bin/korven", "/usr/bin", "/usr/bin/KT.BIN"},
+        PosixDirectoryCase{"/korven", "/", "/KT.BIN"}, PosixDirectoryCase{"./korven", ".", "./KT.BIN"},
+        PosixDirectoryCase{"board/korven", "board", "board/KT.BIN"},
+        PosixDirectoryCase{"../boards/a/korven", "../boards/a", "../boards/a/KT.BIN"},
+        PosixDirectoryCase{"korven", "", "KT.BIN"}, PosixDirectoryCase{"", "", "KT.BIN"},
+        PosixDirectoryCase{"/usr//bin//korven", "/usr//bin/", "/usr//bin/KT.BIN"},
+        PosixDirectoryCase{"//korven", "/", "/KT.BIN"},
+        // No DOS rules: blanks, backslashes and Shift-JIS bytes are plain name bytes.
+        PosixDirectoryCase{"  /srv/korven", "  /srv", "  /srv/KT.BIN"},
+        PosixDirectoryCase{"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
+        PosixDirectoryCase{"/srv/" + kHyou + "/korven", "/srv/" + kHyou, "/srv/" + kHyou + "/KT.BIN"},
+        PosixDirectoryCase{"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
+        PosixDirectoryCase{"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
+        // Never cut, however long.
+        PosixDirectoryCase{kLongDirectory + "/korven", kLongDirectory, kLongDirectory + "/KT.BIN"},
+        PosixDirectoryCase{kVeryLongDirectory + "/korven", kVeryLongDirectory,
+                           kVeryLongDirectory + "/KT.BIN"}),
     unit::IndexedBy<&PosixDirectoryCase::program_path>());
 
 }  // namespace

@@ -51,35 +51,35 @@ TEST_P(TextStreamPutTest, TurnsEachLineFeedIntoCrLf) {
   EXPECT_EQ(captured([&](TextStream& s) { s.put(c.text); }), c.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextStreamPutTest,
-    testing::Values(PutCase{"", ""},
-                    PutCase{"abc", "abc"},
-                    PutCase{"\n", "\r\n"},
-                    PutCase{"a\nb\n", "a\r\nb\r\n"},
-                    PutCase{"\n\n\n", "\r\n\r\n\r\n"},
-                    PutCase{"\nx", "\r\nx"},
-                    // A CR passes as it is, also in front of an LF.
-                    PutCase{"a\rb", "a\rb"},
-                    PutCase{"a\r\nb", "a\r\r\nb"},
-                    PutCase{"\r", "\r"},
-                    // Every other byte passes: NUL, Shift-JIS, 0x1A.
-                    PutCase{std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
-                    PutCase{"\x95\x5C\x8E\xA6\n\x1A", "\x95\x5C\x8E\xA6\r\n\x1A"}),
-    unit::IndexedBy<&PutCase::text>());
+INSTANTIATE_TEST_SUITE_P(Cases, TextStreamPutTest,
+                         testing::Values(PutCase{"", ""}, PutCase{"abc", "abc"}, PutCase{"\n", "\r\n"},
+                                         PutCase{"a\nb\n", "a\r\nb\r\n"}, PutCase{"\n\n\n", "\r\n\r\n\r\n"},
+                                         PutCase{"\nx", "\r\nx"},
+                                         // A CR passes as it is, also in front of an LF.
+                                         PutCase{"a\rb", "a\rb"}, PutCase{"a\r\nb", "a\r\r\nb"},
+                                         PutCase{"\r", "\r"},
+                                         // Every other byte passes: NUL, Shift-JIS, 0x1A.
+                                         PutCase{std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
+                                         PutCase{"\x95\x5C\x8E\xA6\n\x1A", "\x95\x5C\x8E\xA6\r\n\x1A"}),
+                         unit::IndexedBy<&PutCase::text>());
 
 TEST(TextStreamTest, SingleCharacters) {
   EXPECT_EQ(captured([](TextStream& s) { s.put('A').put('\n').put('\r').put('\0'); }),
             std::string("A\r\n\r\0", 5));
 }
 
-
 // Text turned into its DOS form by toDosText and handed on whole gives the
 // bytes that put gives, also with other output around it, and for texts
 // long enough to go out without a copy.
 TEST(TextStreamTest, DosTextGivesTheBytesOfPut) {
-  const std::string texts[] = {"", "abc", "\n", "a\nb\n", "\r\n", std::string(40000, 'x') + "\n",
-                               std::string(70000, '\n'), std::string("\0\n\x95\x5C", 4)};
+  const std::string texts[] = {"",
+                               "abc",
+                               "\n",
+                               "a\nb\n",
+                               "\r\n",
+                               std::string(40000, 'x') + "\n",
+                               std::string(70000, '\n'),
+                               std::string("\0\n\x95\x5C", 4)};
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
     std::string dos(2 * text.size(), '\0');
@@ -153,26 +153,26 @@ TEST_P(TextStreamScreenTest, OutsideTextShowsNoControlByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextStreamScreenTest,
-    testing::Values(
-        ScreenCase{"Empty", "", "", ""},
-        ScreenCase{"Ascii", "Hanako 42", "Hanako 42", "Hanako 42"},
-        // 表示 ソ, half-width katakana, an IBM extension: whole characters.
-        ScreenCase{"DoubleByte", "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40", "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40",
-                   "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40"},
-        ScreenCase{"LineEnds", "a\nb\r\n", "a\r\nb\r\r\n", "a?b??"},
-        ScreenCase{"Escape", "\x1B]0;t\x07\x1B[2J", "\x1B]0;t\x07\x1B[2J", "?]0;t??[2J"},
-        ScreenCase{"EveryControlByte", std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"),
-                   std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"), "???????"},
-        // A lead byte at the end, before a control byte, before a byte that
-        // cannot be its second; the byte after it keeps its meaning.
-        ScreenCase{"LeadAtTheEnd", "ab\x82", "ab?", "ab?"},
-        ScreenCase{"LeadBeforeLineEnd", "\x82\n", "?\r\n", "??"},
-        ScreenCase{"LeadBeforeBlank", "\x95 x\xE0", "? x?", "? x?"},
-        // Bytes that begin no character; a lead byte takes a second byte
-        // of 40 to 7E and 80 to FC only.
-        ScreenCase{"UnusedBytes", "\x80\xA0\xFD\xFE\xFFz", "?????z", "?????z"},
-        ScreenCase{"SecondByteRange", "\x81\x3F\x81\x40\x81\x7F\x81\xFC\x81\xFD",
-                   "?\x3F\x81\x40?\x7F\x81\xFC??", "?\x3F\x81\x40??\x81\xFC??"}),
+    testing::Values(ScreenCase{"Empty", "", "", ""},
+                    ScreenCase{"Ascii", "Hanako 42", "Hanako 42", "Hanako 42"},
+                    // 表示 ソ, half-width katakana, an IBM extension: whole characters.
+                    ScreenCase{"DoubleByte", "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40",
+                               "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40",
+                               "\x95\x5C\x8E\xA6 \x83\x5C\xB1\xDF\xFA\x40"},
+                    ScreenCase{"LineEnds", "a\nb\r\n", "a\r\nb\r\r\n", "a?b??"},
+                    ScreenCase{"Escape", "\x1B]0;t\x07\x1B[2J", "\x1B]0;t\x07\x1B[2J", "?]0;t??[2J"},
+                    ScreenCase{"EveryControlByte", std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"),
+                               std::string("\x01\x08\x09\x0C\x1A\x1F\x7F"), "???????"},
+                    // A lead byte at the end, before a control byte, before a byte that
+                    // cannot be its second; the byte after it keeps its meaning.
+                    ScreenCase{"LeadAtTheEnd", "ab\x82", "ab?", "ab?"},
+                    ScreenCase{"LeadBeforeLineEnd", "\x82\n", "?\r\n", "??"},
+                    ScreenCase{"LeadBeforeBlank", "\x95 x\xE0", "? x?", "? x?"},
+                    // Bytes that begin no character; a lead byte takes a second byte
+                    // of 40 to 7E and 80 to FC only.
+                    ScreenCase{"UnusedBytes", "\x80\xA0\xFD\xFE\xFFz", "?????z", "?????z"},
+                    ScreenCase{"SecondByteRange", "\x81\x3F\x81\x40\x81\x7F\x81\xFC\x81\xFD",
+                               "?\x3F\x81\x40?\x7F\x81\xFC??", "?\x3F\x81\x40??\x81\xFC??"}),
     [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
@@ -318,7 +318,8 @@ class Pipe {
     std::string bytes;
     char chunk[256];
     ssize_t got;
-    while ((got = read(read_end_, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    while ((got = read(read_end_, chunk, sizeof chunk)) > 0)
+      bytes.append(chunk, static_cast<std::size_t>(got));
     return bytes;
   }
 
@@ -572,8 +573,8 @@ struct ErrorCase {
 
 #if defined(_WIN32)
 os::FileHandle openReadOnly() {
-  return reinterpret_cast<os::FileHandle>(
-      CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  return reinterpret_cast<os::FileHandle>(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                      nullptr, OPEN_EXISTING, 0, nullptr));
 }
 void closeTarget(os::FileHandle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 constexpr int kNoFileError = ERROR_INVALID_HANDLE;

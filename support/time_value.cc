@@ -16,7 +16,9 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Floor division and the matching remainder, for negative stamps.
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // Days since 1970-01-01 of a civil date (month 1 to 12); the proleptic
 // Gregorian calendar, for any year.
@@ -40,7 +42,8 @@ CivilDate civilFromDays(std::int64_t days) {
   days += 719468;
   std::int64_t era = floorDiv(days, 146097);
   std::int64_t day_of_era = days - era * 146097;
-  std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
   std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
   int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
@@ -111,20 +114,19 @@ std::string isoLocalTime(std::int64_t stamp, const TimeZone& zone) {
   char year[32];
   std::snprintf(year, sizeof year, year_format, static_cast<long long>(local.year));
   char text[128];  // room for any int the compiler can see in the fields
-  std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d%c%02u:%02u", year, local.month + 1,
-                local.day, local.hour, local.minute, local.second, east < 0 ? '-' : '+',
-                offset / 3600, offset / 60 % 60);
+  std::snprintf(text, sizeof text, "%s-%02d-%02dT%02d:%02d:%02d%c%02u:%02u", year, local.month + 1, local.day,
+                local.hour, local.minute, local.second, east < 0 ? '-' : '+', offset / 3600,
+                offset / 60 % 60);
   return text;
 }
 
-std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour,
-                                 int minute, int second, const TimeZone& zone) {
+std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour, int minute, int second,
+                                 const TimeZone& zone) {
   year += floorDiv(month, 12);
   month -= static_cast<int>(floorDiv(month, 12) * 12);
   std::int64_t days = daysFromCivil(year, month + 1, 1) + day - 1;
   return days * kSecondsPerDay + hour * 3600 + minute * 60 + second + zone.west_seconds;
 }
-
 
 std::int16_t monthIndex(std::int64_t stamp, const TimeZone& zone) {
   CalendarTime local = localTime(stamp, zone);
@@ -143,7 +145,6 @@ std::int16_t StampMonths::lookUp(std::int64_t stamp) {
   }
   return found;
 }
-
 
 TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}
 

@@ -51,8 +51,8 @@ std::string isoLocalTime(std::int64_t stamp, const TimeZone& zone);
 
 // The stamp of a local calendar time given as standard time of the zone
 // (month 0 to 11; day, hour, minute and second may run over their ranges).
-std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour,
-                                 int minute, int second, const TimeZone& zone);
+std::int64_t stampOfStandardTime(std::int64_t year, int month, int day, int hour, int minute, int second,
+                                 const TimeZone& zone);
 
 // (Years since 1900) * 12 + month (0 to 11) of stamp in the local time of
 // zone.

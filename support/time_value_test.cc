@@ -40,20 +40,16 @@ TEST_P(FormatDurationTest, RendersHoursMinutesSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatDurationTest,
-    testing::Values(DurationCase{0, "00:00:00"}, DurationCase{59, "00:00:59"},
-                    DurationCase{60, "00:01:00"}, DurationCase{3599, "00:59:59"},
-                    DurationCase{3600, "01:00:00"}, DurationCase{754, "00:12:34"},
-                    DurationCase{-61, "-00:01:01"}, DurationCase{-1, "-00:00:01"},
-                    DurationCase{-3600, "-01:00:00"}, DurationCase{36000, "10:00:00"},
-                    DurationCase{360000, "100:00:00"},
-                    // Hour counts beyond 32767 are shown whole.
-                    DurationCase{32767 * 3600 + 3599, "32767:59:59"},
-                    DurationCase{32768 * 3600, "32768:00:00"},
-                    DurationCase{-32769 * 3600 - 1, "-32769:00:01"},
-                    DurationCase{kInt32Max, "596523:14:07"},
-                    DurationCase{kInt32Min, "-596523:14:08"},
-                    DurationCase{INT64_MAX, "2562047788015215:30:07"},
-                    DurationCase{INT64_MIN, "-2562047788015215:30:08"}),
+    testing::Values(
+        DurationCase{0, "00:00:00"}, DurationCase{59, "00:00:59"}, DurationCase{60, "00:01:00"},
+        DurationCase{3599, "00:59:59"}, DurationCase{3600, "01:00:00"}, DurationCase{754, "00:12:34"},
+        DurationCase{-61, "-00:01:01"}, DurationCase{-1, "-00:00:01"}, DurationCase{-3600, "-01:00:00"},
+        DurationCase{36000, "10:00:00"}, DurationCase{360000, "100:00:00"},
+        // Hour counts beyond 32767 are shown whole.
+        DurationCase{32767 * 3600 + 3599, "32767:59:59"}, DurationCase{32768 * 3600, "32768:00:00"},
+        DurationCase{-32769 * 3600 - 1, "-32769:00:01"}, DurationCase{kInt32Max, "596523:14:07"},
+        DurationCase{kInt32Min, "-596523:14:08"}, DurationCase{INT64_MAX, "2562047788015215:30:07"},
+        DurationCase{INT64_MIN, "-2562047788015215:30:08"}),
     [](const testing::TestParamInfo<DurationCase>& info) {
       std::string_view text = info.param.text;
       return text[0] == '-' ? "Minus" + unit::caseName(text.substr(1)) : unit::caseName(text);
@@ -80,23 +76,22 @@ TEST_P(ParseTimeZoneTest, ReadsLettersHoursAndDaylight) {
 
 constexpr std::int32_t kJst = -9 * 3600;
 
-INSTANTIATE_TEST_SUITE_P(
-    Malformed, ParseTimeZoneTest,
-    testing::Values(ZoneCase{nullptr, kJst, false}, ZoneCase{"", kJst, false},
-                    ZoneCase{"E", kJst, false}, ZoneCase{"ES", kJst, false},
-                    ZoneCase{"EST", kJst, false}, ZoneCase{"EDT", kJst, false},
-                    ZoneCase{"E5T5", kJst, false}, ZoneCase{"5EST5", kJst, false},
-                    ZoneCase{"ES 5", kJst, false}, ZoneCase{"\xC9ST5", kJst, false},
-                    ZoneCase{"\x82\x60ST5", kJst, false},
-                    ZoneCase{"EST+x", kJst, false}, ZoneCase{"EST-x", kJst, false},
-                    ZoneCase{"ESTx5", kJst, false}, ZoneCase{"EST 5", kJst, false},
-                    ZoneCase{"EST-", kJst, false}, ZoneCase{"EST+", kJst, false},
-                    ZoneCase{"EST+-5", kJst, false}, ZoneCase{"ESTEDT", kJst, false},
-                    ZoneCase{"EST25", kJst, false}, ZoneCase{"EST-25EDT", kJst, false},
-                    ZoneCase{"EST+99", kJst, false}, ZoneCase{"EST100", kJst, false},
-                    ZoneCase{"EST99999999999999999999999999", kJst, false},
-                    ZoneCase{"EST00000000000000000000025EDT", kJst, false}),
-    unit::IndexedBy<&ZoneCase::tz>());
+INSTANTIATE_TEST_SUITE_P(Malformed, ParseTimeZoneTest,
+                         testing::Values(ZoneCase{nullptr, kJst, false}, ZoneCase{"", kJst, false},
+                                         ZoneCase{"E", kJst, false}, ZoneCase{"ES", kJst, false},
+                                         ZoneCase{"EST", kJst, false}, ZoneCase{"EDT", kJst, false},
+                                         ZoneCase{"E5T5", kJst, false}, ZoneCase{"5EST5", kJst, false},
+                                         ZoneCase{"ES 5", kJst, false}, ZoneCase{"\xC9ST5", kJst, false},
+                                         ZoneCase{"\x82\x60ST5", kJst, false}, ZoneCase{"EST+x", kJst, false},
+                                         ZoneCase{"EST-x", kJst, false}, ZoneCase{"ESTx5", kJst, false},
+                                         ZoneCase{"EST 5", kJst, false}, ZoneCase{"EST-", kJst, false},
+                                         ZoneCase{"EST+", kJst, false}, ZoneCase{"EST+-5", kJst, false},
+                                         ZoneCase{"ESTEDT", kJst, false}, ZoneCase{"EST25", kJst, false},
+                                         ZoneCase{"EST-25EDT", kJst, false}, ZoneCase{"EST+99", kJst, false},
+                                         ZoneCase{"EST100", kJst, false},
+                                         ZoneCase{"EST99999999999999999999999999", kJst, false},
+                                         ZoneCase{"EST00000000000000000000025EDT", kJst, false}),
+                         unit::IndexedBy<&ZoneCase::tz>());
 
 INSTANTIATE_TEST_SUITE_P(
     WellFormed, ParseTimeZoneTest,
@@ -198,20 +193,20 @@ TEST_F(MonthIndexTest, HandWorkedStamps) {
     int index;
   };
   const Case cases[] = {
-      {nullptr, 0, 70 * 12},                  // 1970-01-01 09:00 JST
-      {nullptr, 2645999, 70 * 12},            // 1970-01-31 23:59:59 JST
-      {nullptr, 2646000, 70 * 12 + 1},        // 1970-02-01 00:00 JST
-      {"JUNK", 2646000, 70 * 12 + 1},         // malformed: JST too
-      {"EST5EDT", -1, 69 * 12 + 11},          // 1969-12-31 18:59:59 EST
-      {"EST5EDT", 17999, 69 * 12 + 11},       // 1969-12-31 23:59:59 EST
-      {"EST5EDT", 18000, 70 * 12},            // 1970-01-01 00:00 EST
-      {"EST5EDT", 23601599, 70 * 12 + 8},     // 1970-09-30 23:59:59 EDT
-      {"EST5EDT", 23601600, 70 * 12 + 9},     // 1970-10-01 00:00 EDT
-      {"EST5EDT", 26283599, 70 * 12 + 9},     // 1970-10-31 23:59:59 EST
-      {"EST5EDT", 26283600, 70 * 12 + 10},    // 1970-11-01 00:00 EST
-      {nullptr, kInt32Min, 1 * 12 + 11},      // 1901-12-14 05:45:52 JST
-      {"EST5EDT", kInt32Min, 1 * 12 + 11},    // 1901-12-13 15:45:52 EST
-      {nullptr, kInt32Max, 138 * 12},         // 2038-01-19 12:14:07 JST
+      {nullptr, 0, 70 * 12},                // 1970-01-01 09:00 JST
+      {nullptr, 2645999, 70 * 12},          // 1970-01-31 23:59:59 JST
+      {nullptr, 2646000, 70 * 12 + 1},      // 1970-02-01 00:00 JST
+      {"JUNK", 2646000, 70 * 12 + 1},       // malformed: JST too
+      {"EST5EDT", -1, 69 * 12 + 11},        // 1969-12-31 18:59:59 EST
+      {"EST5EDT", 17999, 69 * 12 + 11},     // 1969-12-31 23:59:59 EST
+      {"EST5EDT", 18000, 70 * 12},          // 1970-01-01 00:00 EST
+      {"EST5EDT", 23601599, 70 * 12 + 8},   // 1970-09-30 23:59:59 EDT
+      {"EST5EDT", 23601600, 70 * 12 + 9},   // 1970-10-01 00:00 EDT
+      {"EST5EDT", 26283599, 70 * 12 + 9},   // 1970-10-31 23:59:59 EST
+      {"EST5EDT", 26283600, 70 * 12 + 10},  // 1970-11-01 00:00 EST
+      {nullptr, kInt32Min, 1 * 12 + 11},    // 1901-12-14 05:45:52 JST
+      {"EST5EDT", kInt32Min, 1 * 12 + 11},  // 1901-12-13 15:45:52 EST
+      {nullptr, kInt32Max, 138 * 12},       // 2038-01-19 12:14:07 JST
   };
   for (const Case& c : cases) {
     setTz(c.tz);
@@ -294,8 +289,8 @@ TEST_P(ZonePairTest, MonthIndexAgreesWithTheCLibraryAtEveryMonthBoundary) {
   const std::int64_t offsets[] = {-7200, -3600, -61, -1, 0, 1, 59, 3600, 7200};
 
   setTz(pair.posix);
-  std::vector<std::int64_t> stamps = {kInt32Min, kInt32Min + 1, kInt32Min + 7200, -1, 0, 1,
-                                      kInt32Max - 7200, kInt32Max - 1, kInt32Max};
+  std::vector<std::int64_t> stamps = {kInt32Min, kInt32Min + 1,    kInt32Min + 7200, -1,       0,
+                                      1,         kInt32Max - 7200, kInt32Max - 1,    kInt32Max};
   for (int year = 1902; year <= 2038; ++year) {
     for (int month = 0; month < 12 && !(year == 2038 && month > 0); ++month) {
       std::int64_t start = libraryMonthStart(year, month);
@@ -344,18 +339,17 @@ TEST_P(ZonePairTest, LocalTimeAgreesWithTheCLibraryAroundTheSwitches) {
           CalendarTime got = localTime(stamp, zone);
           ++checked;
           bool same = got.year == want.tm_year + 1900 && got.month == want.tm_mon &&
-                      got.day == want.tm_mday && got.hour == want.tm_hour &&
-                      got.minute == want.tm_min && got.second == want.tm_sec &&
-                      got.daylight == (want.tm_isdst > 0);
+                      got.day == want.tm_mday && got.hour == want.tm_hour && got.minute == want.tm_min &&
+                      got.second == want.tm_sec && got.daylight == (want.tm_isdst > 0);
           if (same) continue;
           if (++mismatches <= 10) {
             std::ostringstream text;
-            text << got.year << "-" << got.month + 1 << "-" << got.day << " " << got.hour << ":"
-                 << got.minute << ":" << got.second << (got.daylight ? " daylight" : " standard");
+            text << got.year << "-" << got.month + 1 << "-" << got.day << " " << got.hour << ":" << got.minute
+                 << ":" << got.second << (got.daylight ? " daylight" : " standard");
             ADD_FAILURE() << "TZ " << zoneName(pair.tz) << ", stamp " << stamp << ": " << text.str()
-                          << ", the C library under " << pair.posix << " gives "
-                          << want.tm_year + 1900 << "-" << want.tm_mon + 1 << "-" << want.tm_mday
-                          << " " << want.tm_hour << ":" << want.tm_min << ":" << want.tm_sec
+                          << ", the C library under " << pair.posix << " gives " << want.tm_year + 1900 << "-"
+                          << want.tm_mon + 1 << "-" << want.tm_mday << " " << want.tm_hour << ":"
+                          << want.tm_min << ":" << want.tm_sec
                           << (want.tm_isdst > 0 ? " daylight" : " standard");
           }
         }
@@ -376,10 +370,8 @@ TEST(LocalTimeTest, SwitchesOf2024InEastern) {
     CalendarTime local;
   };
   const Case cases[] = {
-      {1712473199, {2024, 3, 7, 1, 59, 59, false}},
-      {1712473200, {2024, 3, 7, 3, 0, 0, true}},
-      {1730008799, {2024, 9, 27, 1, 59, 59, true}},
-      {1730008800, {2024, 9, 27, 1, 0, 0, false}},
+      {1712473199, {2024, 3, 7, 1, 59, 59, false}}, {1712473200, {2024, 3, 7, 3, 0, 0, true}},
+      {1730008799, {2024, 9, 27, 1, 59, 59, true}}, {1730008800, {2024, 9, 27, 1, 0, 0, false}},
       {1730012400, {2024, 9, 27, 2, 0, 0, false}},
   };
   const TimeZone eastern{5 * 3600, true};
@@ -422,14 +414,12 @@ TEST(StampOfStandardTimeTest, FieldsMayRunOverTheirRanges) {
     int month, day, hour, minute, second;
   };
   const Case cases[] = {
-      {2024, 3, 7, 2, 0, 0},     {2023, 15, 7, 2, 0, 0},   {2025, -9, 7, 2, 0, 0},
-      {2024, 2, 38, 2, 0, 0},    {2024, 3, 6, 26, 0, 0},   {2024, 3, 8, -22, 0, 0},
-      {2024, 3, 7, 1, 60, 0},    {2024, 3, 7, 2, -1, 60},  {2024, 3, 7, 0, 0, 7200},
-      {2024, 4, -23, 2, 0, 0},
+      {2024, 3, 7, 2, 0, 0},    {2023, 15, 7, 2, 0, 0},  {2025, -9, 7, 2, 0, 0}, {2024, 2, 38, 2, 0, 0},
+      {2024, 3, 6, 26, 0, 0},   {2024, 3, 8, -22, 0, 0}, {2024, 3, 7, 1, 60, 0}, {2024, 3, 7, 2, -1, 60},
+      {2024, 3, 7, 0, 0, 7200}, {2024, 4, -23, 2, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(stampOfStandardTime(c.year, c.month, c.day, c.hour, c.minute, c.second, eastern),
-              1712473200)
+    EXPECT_EQ(stampOfStandardTime(c.year, c.month, c.day, c.hour, c.minute, c.second, eastern), 1712473200)
         << c.year << " " << c.month << " " << c.day << " " << c.hour << " " << c.minute << " " << c.second;
   }
   EXPECT_EQ(stampOfStandardTime(1970, 0, 1, 0, 0, 0, kJapanStandardTime), -9 * 3600);

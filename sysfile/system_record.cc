@@ -5,8 +5,7 @@
 
 namespace sysfile {
 
-SystemRecord::SystemRecord(const std::string& program_path)
-    : home_known_(!program_path.empty()) {
+SystemRecord::SystemRecord(const std::string& program_path) : home_known_(!program_path.empty()) {
   home_.assign(support::programDirectory(program_path).c_str());
 }
 

@@ -49,9 +49,7 @@ class SystemRecord {
   void releaseHomeDirectory() { home_.release(); }
 
  private:
-  const char* field(std::size_t offset) const {
-    return reinterpret_cast<const char*>(&image_[offset]);
-  }
+  const char* field(std::size_t offset) const { return reinterpret_cast<const char*>(&image_[offset]); }
 
   std::array<unsigned char, kSystemRecordSize> image_{};
   support::BoundedString home_;

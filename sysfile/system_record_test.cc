@@ -22,32 +22,32 @@ TEST(HomeDirectory, FromTheProgramPath) {
   };
   const Case cases[] = {
 #if defined(_WIN32)
-      {"C:\\BBS\\KORVEN.EXE", "C:\\BBS", "C:\\BBS\\KT.BIN"},
-      {"C:\\KORVEN.EXE", "C:", "C:\\KT.BIN"},
-      {"\\\\server\\share\\bbs\\korven.exe", "\\\\server\\share\\bbs", "\\\\server\\share\\bbs\\KT.BIN"},
-      // Under code page 932 the 0x5C of 表 (95 5C) and of ソ (83 5C) is
-      // part of the character, never a separator.
-      {"C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "C:\\\x95\x5C\\KT.BIN"},
-      {"C:\\\x83\x5C\x83\x74\x83\x67\\KORVEN.EXE", "C:\\\x83\x5C\x83\x74\x83\x67",
-       "C:\\\x83\x5C\x83\x74\x83\x67\\KT.BIN"},
-      {"C:\\BBS\\\x95\x5C\\KORVEN.EXE", "C:\\BBS\\\x95\x5C", "C:\\BBS\\\x95\x5C\\KT.BIN"},
-      {"C:\\my board\\korven.exe", "C:\\my board", "C:\\my board\\KT.BIN"},
-      // "/" separates too; only a trailing backslash is removed.
-      {"C:/BBS/KORVEN.EXE", "C:/BBS/", "C:/BBS/\\KT.BIN"},
+    {"C:\\BBS\\KORVEN.EXE", "C:\\BBS", "C:\\BBS\\KT.BIN"},
+    {"C:\\KORVEN.EXE", "C:", "C:\\KT.BIN"},
+    {"\\\\server\\share\\bbs\\korven.exe", "\\\\server\\share\\bbs", "\\\\server\\share\\bbs\\KT.BIN"},
+    // Under code page 932 the 0x5C of 表 (95 5C) and of ソ (83 5C) is
+    // part of the character, never a separator.
+    {"C:\\\x95\x5C\\KORVEN.EXE", "C:\\\x95\x5C", "C:\\\x95\x5C\\KT.BIN"},
+    {"C:\\\x83\x5C\x83\x74\x83\x67\\KORVEN.EXE", "C:\\\x83\x5C\x83\x74\x83\x67",
+     "C:\\\x83\x5C\x83\x74\x83\x67\\KT.BIN"},
+    {"C:\\BBS\\\x95\x5C\\KORVEN.EXE", "C:\\BBS\\\x95\x5C", "C:\\BBS\\\x95\x5C\\KT.BIN"},
+    {"C:\\my board\\korven.exe", "C:\\my board", "C:\\my board\\KT.BIN"},
+    // "/" separates too; only a trailing backslash is removed.
+    {"C:/BBS/KORVEN.EXE", "C:/BBS/", "C:/BBS/\\KT.BIN"},
 #else
-      {"/srv/bbs/korven", "/srv/bbs", "/srv/bbs/KT.BIN"},
-      {"/korven", "/", "/KT.BIN"},
-      {"bbs/korven", "bbs", "bbs/KT.BIN"},
-      {"./korven", ".", "./KT.BIN"},
-      {"../boards/one/korven", "../boards/one", "../boards/one/KT.BIN"},
-      // Links are not resolved and nothing is made absolute.
-      {"/srv/bbs/link/korven", "/srv/bbs/link", "/srv/bbs/link/KT.BIN"},
-      // Only "/" separates; a backslash and a Shift-JIS trail byte 0x5C are
-      // ordinary bytes.
-      {"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
-      {"/srv/\x95\x5C/korven", "/srv/\x95\x5C", "/srv/\x95\x5C/KT.BIN"},
-      {"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
-      {"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
+    {"/srv/bbs/korven", "/srv/bbs", "/srv/bbs/KT.BIN"},
+    {"/korven", "/", "/KT.BIN"},
+    {"bbs/korven", "bbs", "bbs/KT.BIN"},
+    {"./korven", ".", "./KT.BIN"},
+    {"../boards/one/korven", "../boards/one", "../boards/one/KT.BIN"},
+    // Links are not resolved and nothing is made absolute.
+    {"/srv/bbs/link/korven", "/srv/bbs/link", "/srv/bbs/link/KT.BIN"},
+    // Only "/" separates; a backslash and a Shift-JIS trail byte 0x5C are
+    // ordinary bytes.
+    {"/srv/a\\b/korven", "/srv/a\\b", "/srv/a\\b/KT.BIN"},
+    {"/srv/\x95\x5C/korven", "/srv/\x95\x5C", "/srv/\x95\x5C/KT.BIN"},
+    {"/srv/my board/korven", "/srv/my board", "/srv/my board/KT.BIN"},
+    {"C:\\BBS\\KORVEN.EXE", "", "KT.BIN"},
 #endif
   };
   for (const Case& c : cases) {

@@ -50,7 +50,8 @@ board::Board mixedBoard(int users = 40) {
       std::int32_t mix = (i * 37 + c * 11) % 23;
       u.this_month.counters[at] = mix % 4 == 0 ? 0 : mix * (c + 1);
       u.last_month.counters[at] = (mix * 7) % 5 == 0 ? 0 : (mix % 6) * 100 + c;
-      u.total.counters[at] = u.this_month.counters[at] + u.last_month.counters[at] + (i % 7 == 0 ? -50 : mix % 3 * 999);
+      u.total.counters[at] =
+          u.this_month.counters[at] + u.last_month.counters[at] + (i % 7 == 0 ? -50 : mix % 3 * 999);
     }
     b.users.push_back(u);
   }
@@ -90,7 +91,8 @@ TEST_P(AllCategories, GiveEachCategorysOwnReport) {
     harness::Result r = dir.run(one);
     ASSERT_EQ(r.status, 0) << *category;
     if (c.options.empty()) {
-      EXPECT_TRUE(r.out == model::report(kt, id_dat, b.users.size(), fixtures::kPinnedNow, *category, c.period))
+      EXPECT_TRUE(r.out ==
+                  model::report(kt, id_dat, b.users.size(), fixtures::kPinnedNow, *category, c.period))
           << *category;
     }
     expected_out += "\r\n";
@@ -106,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AllCase{"ThisMonth", {}, {"-m"}, 'm'}, AllCase{"LastMonth", {}, {"-l"}, 'l'},
                       AllCase{"UpToLastMonth", {}, {"-a"}, 'a'}, AllCase{"Total", {}, {"-T"}, 't'},
                       AllCase{"NoPeriod", {}, {}, 'l'}, AllCase{"PeriodWithTail", {}, {"-mx", "w", "b"}, 'm'},
-                      AllCase{"TopTen", {"--top=10"}, {"-l"}, 'l'}, AllCase{"TopOne", {"--top=1"}, {"-a"}, 'a'},
+                      AllCase{"TopTen", {"--top=10"}, {"-l"}, 'l'},
+                      AllCase{"TopOne", {"--top=1"}, {"-a"}, 'a'},
                       AllCase{"AfterEnd", {}, {"--", "-t"}, 't'}),
     unit::NamedBy<&AllCase::name>());
 
@@ -158,7 +161,8 @@ TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
   KORVEN_SKIP_ON_WINDOWS("the failing thread starts come from a library preloaded into a POSIX program");
   BoardDir dir;
   dir.writeBoard(mixedBoard(3000));
-  const std::vector<std::string> runs[] = {{"--all", "-m"}, {"--top=3", "--all", "-t"}, {"--json", "--all", "-a"}};
+  const std::vector<std::string> runs[] = {
+      {"--all", "-m"}, {"--top=3", "--all", "-t"}, {"--json", "--all", "-a"}};
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
     harness::Run plain;

@@ -186,7 +186,8 @@ TEST(MemoryOfAll, RunningOutOnSeveralThreadsEndsTheRunOnce) {
       ASSERT_GE(r.err.size(), text.size());
       EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
       EXPECT_EQ(r.err.find("Abnormal"), r.err.size() - text.size()) << "the text more than once";
-      EXPECT_TRUE(normal.err.compare(0, r.err.size() - text.size(), r.err, 0, r.err.size() - text.size()) == 0)
+      EXPECT_TRUE(normal.err.compare(0, r.err.size() - text.size(), r.err, 0, r.err.size() - text.size()) ==
+                  0)
           << "other progress before the text";
       EXPECT_TRUE(normal.out.compare(0, r.out.size(), r.out) == 0 && r.out.size() < normal.out.size());
     }

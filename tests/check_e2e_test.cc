@@ -69,9 +69,13 @@ struct Expected {
   int problems = 0;
 };
 
-const char* const kFindingLabels[] = {
-    "マスクが合わない", "レコード番号が位置と違う", "未来の日付のカウンタ", "負のカウンタ",
-    "合計が今月より少ない", "重複するユーザー ID",   "ハンドルに制御文字・不正なバイト"};
+const char* const kFindingLabels[] = {"マスクが合わない",
+                                      "レコード番号が位置と違う",
+                                      "未来の日付のカウンタ",
+                                      "負のカウンタ",
+                                      "合計が今月より少ない",
+                                      "重複するユーザー ID",
+                                      "ハンドルに制御文字・不正なバイト"};
 const char* const kFindingNames[] = {"mask_misfit",      "record_number",          "future_stamp",
                                      "negative_counter", "total_below_this_month", "repeated_user_id",
                                      "handle_bytes"};
@@ -96,8 +100,8 @@ std::string head(const std::string& directory) {
 }
 
 std::string systemLines(const Expected& e) {
-  return line("KT.BIN", "使えます") + line("レコード 0 の ID", e.record0_id) + line("予約 ID", e.reserved_id) +
-         line("ID の接頭辞", e.id_prefix);
+  return line("KT.BIN", "使えます") + line("レコード 0 の ID", e.record0_id) +
+         line("予約 ID", e.reserved_id) + line("ID の接頭辞", e.id_prefix);
 }
 
 // The whole text of a check, in Shift-JIS with CR LF.
@@ -109,10 +113,12 @@ std::string checkText(const Expected& e) {
   } else {
     std::int64_t partial = e.bytes % 2048;
     text += line("ID.DAT", std::to_string(e.bytes) + " バイト、" + std::to_string(e.records) + " レコード");
-    text += line("末尾の半端なバイト", partial == 0 ? "なし" : std::to_string(partial) + " バイト (読みません)");
+    text +=
+        line("末尾の半端なバイト", partial == 0 ? "なし" : std::to_string(partial) + " バイト (読みません)");
     text += line("マスク", mask) + line("マスクあり", std::to_string(e.masked) + " レコード") +
             line("マスクなし", std::to_string(e.plain) + " レコード");
-    for (std::size_t k = 0; k < e.verdict.size(); ++k) text += line(k == 0 ? "マスクの判定" : "", e.verdict[k]);
+    for (std::size_t k = 0; k < e.verdict.size(); ++k)
+      text += line(k == 0 ? "マスクの判定" : "", e.verdict[k]);
     for (std::size_t f = 0; f < e.findings.size(); ++f) {
       const Listed& l = e.findings[f];
       std::string value = std::to_string(l.count) + " 件";
@@ -192,14 +198,14 @@ std::string checkFlat(const Expected& e) {
     return text;
   };
   std::string flat = "check_format_version 1\nprogram korven 1.06\nchecked_at " + std::string(kCheckedAt) +
-                     "\ndirectory " + e.directory + "\nsystem_file " + e.record0_id + "|" + e.reserved_id + "|" +
-                     e.id_prefix + "\nuser_file " + (e.found ? "True" : "False") + "|" +
+                     "\ndirectory " + e.directory + "\nsystem_file " + e.record0_id + "|" + e.reserved_id +
+                     "|" + e.id_prefix + "\nuser_file " + (e.found ? "True" : "False") + "|" +
                      std::to_string(e.bytes) + "|" + std::to_string(e.records) + "|" +
                      std::to_string(e.bytes % 2048) + "\n";
   flat += "mask " + std::to_string(e.mask) + "|" + (e.mask_given ? "True" : "False") + "|" +
-          std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) + "|" +
-          join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) + "|" +
-          std::to_string(e.fitting_most_records) + "\n";
+          std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) +
+          "|" + join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) +
+          "|" + std::to_string(e.fitting_most_records) + "\n";
   for (std::size_t f = 0; f < e.findings.size(); ++f) {
     flat += "finding " + std::string(kFindingNames[f]) + " " + std::to_string(e.findings[f].count) + "|" +
             join(e.findings[f].first) + "\n";
@@ -268,13 +274,13 @@ std::string everyFindingUserFile() {
         handle, {.total = counts(10, 600), .this_month = counts(4, 60), .last_month = counts(3, 30)});
   };
   std::vector<board::User> users(13, user("sound"));
-  users[1].record_number = 9;                                   // not its index
-  users[2].counters_stamp = fixtures::kPinnedNow + 60;          // a minute ahead
-  users[3].last_month.counters[userfile::kMailSent] = -4;       // negative
+  users[1].record_number = 9;                                    // not its index
+  users[2].counters_stamp = fixtures::kPinnedNow + 60;           // a minute ahead
+  users[3].last_month.counters[userfile::kMailSent] = -4;        // negative
   users[4].this_month.counters[userfile::kAccessSeconds] = 700;  // above the total's 600
-  users[5].handle = "\x1B]0;title\x07";                         // control bytes
-  users[6].handle = "ok\x82";                                   // a lead byte alone
-  users[8].record_number = 9;                                   // again not its index
+  users[5].handle = "\x1B]0;title\x07";                          // control bytes
+  users[6].handle = "ok\x82";                                    // a lead byte alone
+  users[8].record_number = 9;                                    // again not its index
   users[11].record_number = userfile::kEmptyRecordNumber;        // an empty record: no finding
   // Records 7 and 10 written with another mask, and of no handle, counter
   // or stamp: read with the mask built in, their bytes differ by 0x66 each
@@ -382,39 +388,89 @@ TEST_P(CheckMask, SaysWhichMaskFits) {
 INSTANTIATE_TEST_SUITE_P(
     Masks, CheckMask,
     ::testing::Values(
-        MaskCase{"Written5A", {0x5A, 0x5A, 0x5A}, {}, 0x5A, {"0x5A はマスクありの全レコードに合います"}, 3,
-                 {0x5A}, 0x5A, 3, {}},
-        MaskCase{"Written3CReadWithTheBuiltIn",
-                 {0x3C, 0x3C, 0x3C},
+        MaskCase{"Written5A",
+                 {0x5A, 0x5A, 0x5A},
                  {},
                  0x5A,
-                 {"0x5A はマスクありの 3 件のうち 0 件に合います", "全レコードに合うのは 0x3C です (--mask=0x3C)"},
-                 0,
+                 {"0x5A はマスクありの全レコードに合います"},
+                 3,
+                 {0x5A},
+                 0x5A,
+                 3,
+                 {}},
+        MaskCase{
+            "Written3CReadWithTheBuiltIn",
+            {0x3C, 0x3C, 0x3C},
+            {},
+            0x5A,
+            {"0x5A はマスクありの 3 件のうち 0 件に合います", "全レコードに合うのは 0x3C です (--mask=0x3C)"},
+            0,
+            {0x3C},
+            0x3C,
+            3,
+            {3, {2, 3, 4}}},
+        MaskCase{"Written3CReadWithMask",
+                 {0x3C, 0x3C, 0x3C},
+                 {"--mask=0x3C"},
+                 0x3C,
+                 {"0x3C はマスクありの全レコードに合います"},
+                 3,
                  {0x3C},
                  0x3C,
                  3,
-                 {3, {2, 3, 4}}},
-        MaskCase{"Written3CReadWithMask", {0x3C, 0x3C, 0x3C}, {"--mask=0x3C"}, 0x3C,
-                 {"0x3C はマスクありの全レコードに合います"}, 3, {0x3C}, 0x3C, 3, {}},
-        MaskCase{"Written3CReadWithDecimalMask", {0x3C, 0x3C, 0x3C}, {"--mask=60"}, 0x3C,
-                 {"0x3C はマスクありの全レコードに合います"}, 3, {0x3C}, 0x3C, 3, {}},
-        MaskCase{"Written00ReadWithTheBuiltIn",
+                 {}},
+        MaskCase{"Written3CReadWithDecimalMask",
+                 {0x3C, 0x3C, 0x3C},
+                 {"--mask=60"},
+                 0x3C,
+                 {"0x3C はマスクありの全レコードに合います"},
+                 3,
+                 {0x3C},
+                 0x3C,
+                 3,
+                 {}},
+        MaskCase{
+            "Written00ReadWithTheBuiltIn",
+            {0x00, 0x00},
+            {},
+            0x5A,
+            {"0x5A はマスクありの 2 件のうち 0 件に合います", "全レコードに合うのは 0x00 です (--mask=0x00)"},
+            0,
+            {0x00},
+            0x00,
+            2,
+            {2, {2, 3}}},
+        MaskCase{"Written00ReadWithMask",
                  {0x00, 0x00},
-                 {},
-                 0x5A,
-                 {"0x5A はマスクありの 2 件のうち 0 件に合います", "全レコードに合うのは 0x00 です (--mask=0x00)"},
-                 0,
+                 {"--mask=0"},
+                 0x00,
+                 {"0x00 はマスクありの全レコードに合います"},
+                 2,
                  {0x00},
                  0x00,
                  2,
-                 {2, {2, 3}}},
-        MaskCase{"Written00ReadWithMask", {0x00, 0x00}, {"--mask=0"}, 0x00,
-                 {"0x00 はマスクありの全レコードに合います"}, 2, {0x00}, 0x00, 2, {}},
+                 {}},
         MaskCase{"Plain", {-1, -1, -1}, {}, 0x5A, {"マスクありのレコードはありません"}, 0, {}, -1, 0, {}},
-        MaskCase{"PlainReadWithMask", {-1, -1}, {"--mask=0x3C"}, 0x3C, {"マスクありのレコードはありません"}, 0, {},
-                 -1, 0, {}},
-        MaskCase{"MixedPlainAnd5A", {0x5A, -1, 0x5A, -1}, {}, 0x5A, {"0x5A はマスクありの全レコードに合います"}, 2,
-                 {0x5A}, 0x5A, 2, {}},
+        MaskCase{"PlainReadWithMask",
+                 {-1, -1},
+                 {"--mask=0x3C"},
+                 0x3C,
+                 {"マスクありのレコードはありません"},
+                 0,
+                 {},
+                 -1,
+                 0,
+                 {}},
+        MaskCase{"MixedPlainAnd5A",
+                 {0x5A, -1, 0x5A, -1},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの全レコードに合います"},
+                 2,
+                 {0x5A},
+                 0x5A,
+                 2,
+                 {}},
         MaskCase{"MixedMasks",
                  {0x5A, 0x3C, 0x3C, -1, 0x3C},
                  {},
@@ -486,8 +542,8 @@ TEST(BoardCheck, UserIdsRepeatPastRecord65536) {
 
 struct UnusableCase {
   std::string name;
-  int kt;  // 0: missing, 1: 2047 bytes, 2: a directory, 3: sound
-  int id;  // 0: missing, 1: a directory, 2: sound
+  int kt;                               // 0: missing, 1: 2047 bytes, 2: a directory, 3: sound
+  int id;                               // 0: missing, 1: a directory, 2: sound
   std::vector<std::string> lines_utf8;  // after the directory: label, value, ...
   bool user_file_error;
 };
@@ -507,7 +563,8 @@ TEST_P(CheckUnusable, GivesTheUsualText) {
   }
   if (c.id == 2) dir.write("ID.DAT", fixtures::smallUserFile());
   std::string text = head(shownDirectory(dir));
-  for (std::size_t k = 0; k + 1 < c.lines_utf8.size(); k += 2) text += line(c.lines_utf8[k], c.lines_utf8[k + 1]);
+  for (std::size_t k = 0; k + 1 < c.lines_utf8.size(); k += 2)
+    text += line(c.lines_utf8[k], c.lines_utf8[k + 1]);
   std::string usual = c.user_file_error ? harness::userFileError() : harness::systemFileError();
   harness::expectResult(dir.run(checkRun({"--check"})), expected::crlf(text) + usual, "", 255);
   harness::expectResult(dir.run(checkRun({"--check", "--json"})), usual, "", 255);
@@ -515,18 +572,21 @@ TEST_P(CheckUnusable, GivesTheUsualText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckUnusable,
-    ::testing::Values(
-        UnusableCase{"NoSystemFile", 0, 2, {"KT.BIN", "見つかりません"}, false},
-        UnusableCase{"NothingThere", 0, 0, {"KT.BIN", "見つかりません"}, false},
-        UnusableCase{"ShortSystemFile", 1, 2, {"KT.BIN", "2048 バイトに足りません"}, false},
-        UnusableCase{"SystemFileDirectory", 2, 2,
-                     {"KT.BIN", "開けません (読めないか、通常のファイルではありません)"}, false},
-        UnusableCase{"UserFileDirectory",
-                     3,
-                     1,
-                     {"KT.BIN", "使えます", "レコード 0 の ID", "SYSOP", "予約 ID", "GUEST", "ID の接頭辞", "KT",
-                      "ID.DAT", "開けません (読めないか、通常のファイルではありません)"},
-                     true}),
+    ::testing::Values(UnusableCase{"NoSystemFile", 0, 2, {"KT.BIN", "見つかりません"}, false},
+                      UnusableCase{"NothingThere", 0, 0, {"KT.BIN", "見つかりません"}, false},
+                      UnusableCase{"ShortSystemFile", 1, 2, {"KT.BIN", "2048 バイトに足りません"}, false},
+                      UnusableCase{"SystemFileDirectory",
+                                   2,
+                                   2,
+                                   {"KT.BIN", "開けません (読めないか、通常のファイルではありません)"},
+                                   false},
+                      UnusableCase{"UserFileDirectory",
+                                   3,
+                                   1,
+                                   {"KT.BIN", "使えます", "レコード 0 の ID", "SYSOP", "予約 ID", "GUEST",
+                                    "ID の接頭辞", "KT", "ID.DAT",
+                                    "開けません (読めないか、通常のファイルではありません)"},
+                                   true}),
     unit::NamedBy<&UnusableCase::name>());
 
 // ---------------------------------------------------------------------------
@@ -551,10 +611,11 @@ TEST(BoardCheck, DirectoryWithoutACurrentDirectoryIsShownAsGiven) {
   run.args = {"--check"};
   // Started as ./korven from a directory that is removed before the start:
   // the home directory is ".", which no longer holds KT.BIN.
-  run.wrapper = {"/bin/bash", "-c", "d=$(mktemp -d) && cd \"$d\" && rmdir \"$d\" && exec -a ./korven \"$0\" \"$@\""};
+  run.wrapper = {"/bin/bash", "-c",
+                 "d=$(mktemp -d) && cd \"$d\" && rmdir \"$d\" && exec -a ./korven \"$0\" \"$@\""};
   harness::Result r = dir.run(run);
-  harness::expectResult(r, expected::crlf(head(".") + line("KT.BIN", "見つかりません")) + harness::systemFileError(),
-                        "", 255);
+  harness::expectResult(
+      r, expected::crlf(head(".") + line("KT.BIN", "見つかりません")) + harness::systemFileError(), "", 255);
 }
 
 TEST(BoardCheck, OutputThatTakesNothingIsAWriteError) {
@@ -567,8 +628,8 @@ TEST(BoardCheck, OutputThatTakesNothingIsAWriteError) {
     run.streams.stdout_path = "/dev/full";
     harness::Result r = dir.run(run);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(harness::isWriteError(r.err, harness::progress(3) + "\r\nkorven: cannot write the board check: ",
-                                      ENOSPC))
+    EXPECT_TRUE(harness::isWriteError(
+        r.err, harness::progress(3) + "\r\nkorven: cannot write the board check: ", ENOSPC))
         << r.err;
   }
 }
@@ -579,12 +640,15 @@ TEST(BoardCheck, ReadThatFailsEndsTheCheck) {
   dir.writeBoard(harness::countingBoard(199));
   harness::Run run;  // no fake time: its library would take the place of the fault's
   run.args = {"--check"};
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_FILE=" + dir.file("ID.DAT"),
-             "KORVEN_FAULT_AT=" + std::to_string(150 * 2048), "KORVEN_FAULT_ERRNO=" + std::to_string(EIO),
-             "KORVEN_FAULT_TIMES=-1", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
+             "KORVEN_FAULT_FILE=" + dir.file("ID.DAT"),
+             "KORVEN_FAULT_AT=" + std::to_string(150 * 2048),
+             "KORVEN_FAULT_ERRNO=" + std::to_string(EIO),
+             "KORVEN_FAULT_TIMES=-1",
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
   harness::Result r = dir.run(run);
-  harness::expectResult(r, "", harness::progress(150) + "\r\nkorven: cannot read ID.DAT: " + std::strerror(EIO) + "\r\n",
-                        1);
+  harness::expectResult(
+      r, "", harness::progress(150) + "\r\nkorven: cannot read ID.DAT: " + std::strerror(EIO) + "\r\n", 1);
 }
 
 }  // namespace

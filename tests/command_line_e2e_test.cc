@@ -38,15 +38,15 @@ TEST_P(BadCommandLine, PrintsUsageOnErrorStream) {
   EXPECT_EQ(r.status, 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Usage, BadCommandLine,
-    ::testing::Values(BadLine{"EmptyFirst", {""}}, BadLine{"HighByte", {"\x81w"}},
-                      BadLine{"Byte80", {"\x80"}}, BadLine{"LetterB", {"b"}},
-                      BadLine{"PeriodAlone", {"-m"}}, BadLine{"NoHyphen", {"w", "m"}},
-                      BadLine{"LoneHyphen", {"w", "-"}}, BadLine{"BadPeriod", {"c", "-x"}},
-                      BadLine{"EmptySecond", {"w", ""}}, BadLine{"Digit", {"1"}},
-                      BadLine{"ShiftJisSecond", {"w", "-\x82\x6D"}}),
-    [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Usage, BadCommandLine,
+                         ::testing::Values(BadLine{"EmptyFirst", {""}}, BadLine{"HighByte", {"\x81w"}},
+                                           BadLine{"Byte80", {"\x80"}}, BadLine{"LetterB", {"b"}},
+                                           BadLine{"PeriodAlone", {"-m"}}, BadLine{"NoHyphen", {"w", "m"}},
+                                           BadLine{"LoneHyphen", {"w", "-"}},
+                                           BadLine{"BadPeriod", {"c", "-x"}},
+                                           BadLine{"EmptySecond", {"w", ""}}, BadLine{"Digit", {"1"}},
+                                           BadLine{"ShiftJisSecond", {"w", "-\x82\x6D"}}),
+                         [](const ::testing::TestParamInfo<BadLine>& info) { return info.param.name; });
 
 // A board with one ranked user, record 1, whose counter at position p
 // (0 to 8) is 1 + p this month, 20 + p last month and 300 + 41 * p in all,
@@ -91,18 +91,17 @@ TEST_P(AcceptedCommandLine, RanksTheChosenCounter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Report, AcceptedCommandLine,
-    ::testing::Values(
-        GoodLine{"NoArguments", {}, "20"},                        // w, l
-        GoodLine{"WordWrite", {"Write"}, "20"},                   // w, l
-        GoodLine{"CapitalT", {"T"}, "00:00:25"},                  // t, l
-        GoodLine{"CapitalWAndT", {"W", "-T"}, "300"},             // w, t
-        GoodLine{"PeriodWithTail", {"w", "-Mx"}, "1"},            // w, m
-        GoodLine{"WordsForBoth", {"uploads", "-total"}, "382"},   // u, t
-        GoodLine{"CapitalAAndA", {"A", "-A"}, "459"},             // a, a: 464 - 5
-        GoodLine{"ThreeArguments", {"c", "-a", "extra"}, "00:08:59"},  // c, a: 546 - 7
-        GoodLine{"FourArguments", {"r", "-m", "-t", "w"}, "9"},   // r, m
-        GoodLine{"BadThirdArgument", {"d", "-l", "", "\x81"}, "23"},  // d, l
-        GoodLine{"Sent", {"S", "-L"}, "27"}),                      // s, l
+    ::testing::Values(GoodLine{"NoArguments", {}, "20"},                             // w, l
+                      GoodLine{"WordWrite", {"Write"}, "20"},                        // w, l
+                      GoodLine{"CapitalT", {"T"}, "00:00:25"},                       // t, l
+                      GoodLine{"CapitalWAndT", {"W", "-T"}, "300"},                  // w, t
+                      GoodLine{"PeriodWithTail", {"w", "-Mx"}, "1"},                 // w, m
+                      GoodLine{"WordsForBoth", {"uploads", "-total"}, "382"},        // u, t
+                      GoodLine{"CapitalAAndA", {"A", "-A"}, "459"},                  // a, a: 464 - 5
+                      GoodLine{"ThreeArguments", {"c", "-a", "extra"}, "00:08:59"},  // c, a: 546 - 7
+                      GoodLine{"FourArguments", {"r", "-m", "-t", "w"}, "9"},        // r, m
+                      GoodLine{"BadThirdArgument", {"d", "-l", "", "\x81"}, "23"},   // d, l
+                      GoodLine{"Sent", {"S", "-L"}, "27"}),                          // s, l
     [](const ::testing::TestParamInfo<GoodLine>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -143,20 +142,24 @@ TEST_P(OddCommandLine, GivesUsageOrReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Robustness, OddCommandLine,
-    ::testing::Values(
-        LineCase{"EmptyBoth", {"", ""}, nullptr}, LineCase{"EmptyThenPeriod", {"", "-m"}, nullptr},
-        LineCase{"ByteFF", {"\xFF"}, nullptr},
-        LineCase{"LatinCapitalA", {"\xC1", "-m"}, nullptr},  // Á in Latin-1: folded by no rule here
-        LineCase{"FullWidthW", {"\x82\x97"}, nullptr},       // ｗ
-        LineCase{"HighPeriodLetter", {"w", "-\xED"}, nullptr},
-        LineCase{"SoftHyphen", {"w", "\xAD" "m"}, nullptr},
-        LineCase{"ThousandsAfterBadPeriod", withMany({"w", "m"}, "-m", 20000), nullptr},
-        LineCase{"EmptyThird", {"w", "-l", ""}, "wl"},
-        LineCase{"HighBytesThird", {"t", "-a", "\xFF\x80\x81"}, "ta"},
-        LineCase{"HighBytesAfterLetters", {"w\xFF\x80", "-m\xE9"}, "wm"},
-        LineCase{"LongFirst", {"w" + std::string(100000, '\xFF')}, "wl"},
-        LineCase{"ThousandsOfArguments", withMany({"w", "-t"}, "-m", 20000), "wt"},
-        LineCase{"ThousandsOfEmpty", withMany({"w", "-m"}, "", 20000), "wm"}),
+    ::testing::Values(LineCase{"EmptyBoth", {"", ""}, nullptr},
+                      LineCase{"EmptyThenPeriod", {"", "-m"}, nullptr}, LineCase{"ByteFF", {"\xFF"}, nullptr},
+                      LineCase{
+                          "LatinCapitalA", {"\xC1", "-m"}, nullptr},  // Á in Latin-1: folded by no rule here
+                      LineCase{"FullWidthW", {"\x82\x97"}, nullptr},  // ｗ
+                      LineCase{"HighPeriodLetter", {"w", "-\xED"}, nullptr},
+                      LineCase{"SoftHyphen",
+                               {"w",
+                                "\xAD"
+                                "m"},
+                               nullptr},
+                      LineCase{"ThousandsAfterBadPeriod", withMany({"w", "m"}, "-m", 20000), nullptr},
+                      LineCase{"EmptyThird", {"w", "-l", ""}, "wl"},
+                      LineCase{"HighBytesThird", {"t", "-a", "\xFF\x80\x81"}, "ta"},
+                      LineCase{"HighBytesAfterLetters", {"w\xFF\x80", "-m\xE9"}, "wm"},
+                      LineCase{"LongFirst", {"w" + std::string(100000, '\xFF')}, "wl"},
+                      LineCase{"ThousandsOfArguments", withMany({"w", "-t"}, "-m", 20000), "wt"},
+                      LineCase{"ThousandsOfEmpty", withMany({"w", "-m"}, "", 20000), "wm"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 }  // namespace

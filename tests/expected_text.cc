@@ -30,18 +30,18 @@ std::string sjis(std::string_view utf8) { return crlf(shiftJis(utf8)); }
 
 std::string usageUtf8() {
   return "KT utility  KORVEN ver1.05\n"
-      "---------------------------------------------------\n"
-      "korven [wludrsatc] [-mlat]\n"
-      "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
-      "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
-      "     r ･･･ メール受信       s ･･･ メール送信\n"
-      "     a ･･･ アクセス回数\n"
-      "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
-      "\n"
-      "    -m ･･･ 今月\n"
-      "    -l ･･･*先月\n"
-      "    -a ･･･ 先月までの合計\n"
-      "    -t ･･･ 合計\n";
+         "---------------------------------------------------\n"
+         "korven [wludrsatc] [-mlat]\n"
+         "     w ･･･*メッセージ書込   l ･･･ 一行ボード書込\n"
+         "     u ･･･ ファイルアップ   d ･･･ ファイルダウン\n"
+         "     r ･･･ メール受信       s ･･･ メール送信\n"
+         "     a ･･･ アクセス回数\n"
+         "     t ･･･ アクセス時間     c ･･･ チャット時間\n"
+         "\n"
+         "    -m ･･･ 今月\n"
+         "    -l ･･･*先月\n"
+         "    -a ･･･ 先月までの合計\n"
+         "    -t ･･･ 合計\n";
 }
 
 std::string optionsUtf8() {
@@ -85,10 +85,9 @@ std::string padRight(std::string_view text, std::size_t width) {
   return out;
 }
 
-std::string row(std::int64_t rank, std::string_view value, std::string_view id,
-                std::string_view handle) {
-  return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " +
-         padRight(id, 8) + " " + std::string(handle);
+std::string row(std::int64_t rank, std::string_view value, std::string_view id, std::string_view handle) {
+  return "  " + padLeft(std::to_string(rank), 4) + " " + padLeft(value, 10) + " " + padRight(id, 8) + " " +
+         std::string(handle);
 }
 
 namespace {
@@ -121,12 +120,14 @@ std::string reportUtf8(const std::vector<std::string>& rows, std::string_view to
 std::string emptyReport() { return report({}, "0"); }
 
 std::string titleUtf8(char category, char period) {
-  const char* categories[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
-                              "メール送信",     "アクセス回数",   "アクセス時間",   "チャット時間"};
+  const char* categories[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ",
+                              "ファイルダウン", "メール受信",     "メール送信",
+                              "アクセス回数",   "アクセス時間",   "チャット時間"};
   const char* periods[] = {"今月", "先月", "先月までの合計", "合計"};
   std::string_view all_categories(kCategories);
   std::string_view all_periods(kPeriods);
-  return std::string("  【") + categories[all_categories.find(category)] + "】" + periods[all_periods.find(period)];
+  return std::string("  【") + categories[all_categories.find(category)] + "】" +
+         periods[all_periods.find(period)];
 }
 
 std::string duration(std::int64_t seconds) {

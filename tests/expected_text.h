@@ -45,8 +45,7 @@ std::string progress(std::int64_t last);
 
 // One report row before its line end, "  %4d %10s %-8s %s" over raw
 // bytes: rank, value text, user ID and handle.
-std::string row(std::int64_t rank, std::string_view value, std::string_view id,
-                std::string_view handle);
+std::string row(std::int64_t rank, std::string_view value, std::string_view id, std::string_view handle);
 
 // A whole report around rows as row() makes them: blank line, header,
 // rule, the rows, rule and the total figure (already formatted), every LF

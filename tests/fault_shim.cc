@@ -94,16 +94,40 @@ namespace {
 // to fail with.
 
 enum Function {
-  kOpen, kOpenAt, kStat, kFstat, kLseek, kRead, kPread, kWrite, kClose, kMmap, kMunmap, kMadvise,
-  kPthreadCreate, kMalloc, kCalloc, kRealloc, kAlignedAlloc, kPosixMemalign, kMemalign, kIconvOpen,
-  kIconv, kNewlocale, kTime, kClockGettime, kReadlink, kAccess, kFunctionCount
+  kOpen,
+  kOpenAt,
+  kStat,
+  kFstat,
+  kLseek,
+  kRead,
+  kPread,
+  kWrite,
+  kClose,
+  kMmap,
+  kMunmap,
+  kMadvise,
+  kPthreadCreate,
+  kMalloc,
+  kCalloc,
+  kRealloc,
+  kAlignedAlloc,
+  kPosixMemalign,
+  kMemalign,
+  kIconvOpen,
+  kIconv,
+  kNewlocale,
+  kTime,
+  kClockGettime,
+  kReadlink,
+  kAccess,
+  kFunctionCount
 };
 
 constexpr const char* kFunctionNames[kFunctionCount] = {
-    "open",   "openat",         "stat",       "fstat",         "lseek",         "read",     "pread",
-    "write",  "close",          "mmap",       "munmap",        "madvise",       "pthread_create",
-    "malloc", "calloc",         "realloc",    "aligned_alloc", "posix_memalign", "memalign",
-    "iconv_open", "iconv",      "newlocale",  "time",          "clock_gettime", "readlink", "access"};
+    "open",      "openat",  "stat",          "fstat",          "lseek",    "read",           "pread",
+    "write",     "close",   "mmap",          "munmap",         "madvise",  "pthread_create", "malloc",
+    "calloc",    "realloc", "aligned_alloc", "posix_memalign", "memalign", "iconv_open",     "iconv",
+    "newlocale", "time",    "clock_gettime", "readlink",       "access"};
 
 // The error of a call that does part of its work instead of failing.
 constexpr int kShort = -1;
@@ -113,13 +137,14 @@ struct ErrorName {
   int error;
 };
 
-constexpr ErrorName kErrorNames[] = {
-    {"short", kShort},   {"E2BIG", E2BIG},   {"EACCES", EACCES}, {"EAGAIN", EAGAIN},
-    {"EBADF", EBADF},    {"EEXIST", EEXIST}, {"EFBIG", EFBIG},   {"EILSEQ", EILSEQ},
-    {"EINTR", EINTR},    {"EINVAL", EINVAL}, {"EIO", EIO},       {"ELOOP", ELOOP},
-    {"EMFILE", EMFILE},  {"ENFILE", ENFILE}, {"ENOENT", ENOENT}, {"ENOMEM", ENOMEM},
-    {"ENOSPC", ENOSPC},  {"ENOTDIR", ENOTDIR}, {"EOVERFLOW", EOVERFLOW}, {"EPERM", EPERM},
-    {"EPIPE", EPIPE},    {"ESTALE", ESTALE}};
+constexpr ErrorName kErrorNames[] = {{"short", kShort},        {"E2BIG", E2BIG},   {"EACCES", EACCES},
+                                     {"EAGAIN", EAGAIN},       {"EBADF", EBADF},   {"EEXIST", EEXIST},
+                                     {"EFBIG", EFBIG},         {"EILSEQ", EILSEQ}, {"EINTR", EINTR},
+                                     {"EINVAL", EINVAL},       {"EIO", EIO},       {"ELOOP", ELOOP},
+                                     {"EMFILE", EMFILE},       {"ENFILE", ENFILE}, {"ENOENT", ENOENT},
+                                     {"ENOMEM", ENOMEM},       {"ENOSPC", ENOSPC}, {"ENOTDIR", ENOTDIR},
+                                     {"EOVERFLOW", EOVERFLOW}, {"EPERM", EPERM},   {"EPIPE", EPIPE},
+                                     {"ESTALE", ESTALE}};
 
 const char* errorName(int error) {
   for (const ErrorName& e : kErrorNames) {
@@ -215,7 +240,8 @@ class Line {
   Line& number(long value) {
     char digits[24];
     int count = 0;
-    unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    unsigned long magnitude =
+        value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
       digits[count++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
@@ -238,7 +264,7 @@ class Line {
 struct CallFault {
   int function = -1;  // -1: none
   long nth = 0;
-  bool onward = false;  // that call and every later one
+  bool onward = false;        // that call and every later one
   bool after_output = false;  // every call after standard output was first written
   int error = 0;
 };
@@ -328,7 +354,8 @@ CallFault readCallFault() {
   int function = -1;
   for (int f = 0; f < kFunctionCount; ++f) {
     std::size_t length = std::strlen(kFunctionNames[f]);
-    if (static_cast<std::size_t>(colon - setting) == length && std::strncmp(setting, kFunctionNames[f], length) == 0) {
+    if (static_cast<std::size_t>(colon - setting) == length &&
+        std::strncmp(setting, kFunctionNames[f], length) == 0) {
       function = f;
     }
   }
@@ -695,13 +722,15 @@ int access(const char* path, int mode) noexcept {
 void* mmap(void* address, size_t size, int protection, int flags, int fd, off_t offset) noexcept {
   static Real real("mmap");
   if (failsNow(kMmap)) return fail(MAP_FAILED);
-  return real.get<void* (*)(void*, size_t, int, int, int, off_t)>()(address, size, protection, flags, fd, offset);
+  return real.get<void* (*)(void*, size_t, int, int, int, off_t)>()(address, size, protection, flags, fd,
+                                                                    offset);
 }
 
 void* mmap64(void* address, size_t size, int protection, int flags, int fd, off64_t offset) noexcept {
   static Real real("mmap64");
   if (failsNow(kMmap)) return fail(MAP_FAILED);
-  return real.get<void* (*)(void*, size_t, int, int, int, off64_t)>()(address, size, protection, flags, fd, offset);
+  return real.get<void* (*)(void*, size_t, int, int, int, off64_t)>()(address, size, protection, flags, fd,
+                                                                      offset);
 }
 
 int munmap(void* address, size_t size) noexcept {
@@ -851,7 +880,8 @@ time_t time(time_t* result) noexcept {
 int clock_gettime(clockid_t clock, struct timespec* now) noexcept {
   static Real real("clock_gettime");
   if (failsNow(kClockGettime)) return fail(-1);
-  if (fixed_now < 0 || clock != CLOCK_REALTIME) return real.get<int (*)(clockid_t, struct timespec*)>()(clock, now);
+  if (fixed_now < 0 || clock != CLOCK_REALTIME)
+    return real.get<int (*)(clockid_t, struct timespec*)>()(clock, now);
   now->tv_sec = static_cast<time_t>(fixed_now);
   now->tv_nsec = 0;
   return 0;

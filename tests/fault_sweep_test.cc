@@ -107,8 +107,14 @@ struct Swept {
 // go to the system directly and are not seen.
 const std::vector<Swept>& sweptFunctions() {
   static const std::vector<Swept> swept = {
-      {"open", "Files", {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, kEintr}, true},
-      {"openat", "Files", {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, kEintr}, true},
+      {"open",
+       "Files",
+       {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, kEintr},
+       true},
+      {"openat",
+       "Files",
+       {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, kEintr},
+       true},
       {"stat", "Files", {{"ENOENT", ENOENT}, {"EACCES", EACCES}, {"ELOOP", ELOOP}, {"ENOMEM", ENOMEM}}, true},
       {"fstat", "Files", {{"EIO", EIO}, {"EOVERFLOW", EOVERFLOW}, {"ENOMEM", ENOMEM}}, true},
       {"lseek", "Files", {{"EINVAL", EINVAL}, {"EOVERFLOW", EOVERFLOW}}, true},
@@ -117,8 +123,15 @@ const std::vector<Swept>& sweptFunctions() {
       {"close", "Files", {{"EIO", EIO}, kEintr}, true},
       {"readlink", "Files", {{"EACCES", EACCES}, {"ENOENT", ENOENT}, {"ENOMEM", ENOMEM}}, true},
       {"access", "Files", {{"EACCES", EACCES}, {"ENOENT", ENOENT}}, true},
-      {"write", "Output",
-       {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EPIPE", EPIPE}, {"EFBIG", EFBIG}, kEintr, {"EAGAIN", EAGAIN, true}, kShort}},
+      {"write",
+       "Output",
+       {{"EIO", EIO},
+        {"ENOSPC", ENOSPC},
+        {"EPIPE", EPIPE},
+        {"EFBIG", EFBIG},
+        kEintr,
+        {"EAGAIN", EAGAIN, true},
+        kShort}},
       {"malloc", "Memory", {{"ENOMEM", ENOMEM}}, false, true},
       {"calloc", "Memory", {{"ENOMEM", ENOMEM}}, false, true},
       {"realloc", "Memory", {{"ENOMEM", ENOMEM}}, false, true},
@@ -148,9 +161,9 @@ const std::vector<Swept>& sweptFunctions() {
 // Handles in UTF-8, Shift-JIS on the board: Japanese, half-width katakana,
 // the code page's extensions (which EUC-JP lacks), a trail byte 5C.
 const char* const kJapaneseHandles[] = {
-    "たろう", "花子", "ボブ", "山田太郎", "ケン", "さくら", "ゆき", "ひろし", "あきら", "みどり",
-    "つばさ", "はると", "ゆうと", "そうた", "りく", "はな", "めい", "ゆい", "あおい", "ひまり",
-    "ＫＴ太郎", "ﾊﾝｶｸ", "表示", "ソフト", "能力", "①番", "ⅰ世", "予定", "こはる", "れん"};
+    "たろう",   "花子",   "ボブ",   "山田太郎", "ケン", "さくら", "ゆき", "ひろし", "あきら", "みどり",
+    "つばさ",   "はると", "ゆうと", "そうた",   "りく", "はな",   "めい", "ゆい",   "あおい", "ひまり",
+    "ＫＴ太郎", "ﾊﾝｶｸ",   "表示",   "ソフト",   "能力", "①番",    "ⅰ世",  "予定",   "こはる", "れん"};
 
 // Handles of raw bytes: a terminal's escape sequences, an LF, a lead byte
 // at the end, control bytes.
@@ -195,19 +208,19 @@ board::Board sweepBoard(int users) {
 }
 
 enum class Setup {
-  kBoard,               // the small board
-  kNoSystemFile,        // the small board without KT.BIN
-  kNoUserFile,          // KT.BIN alone: korven creates ID.DAT
-  kStartedByName,       // korven copied into the board, started as "korven", not on PATH
-  kLargeBoard,          // a board whose tables are mapped, not taken from the heap
+  kBoard,          // the small board
+  kNoSystemFile,   // the small board without KT.BIN
+  kNoUserFile,     // KT.BIN alone: korven creates ID.DAT
+  kStartedByName,  // korven copied into the board, started as "korven", not on PATH
+  kLargeBoard,     // a board whose tables are mapped, not taken from the heap
 };
 
 struct SweepRun {
   const char* name;
   std::vector<std::string> args;
   Setup setup = Setup::kBoard;
-  const char* locale = nullptr;   // LC_ALL of a run on a terminal; nullptr: standard output to a file
-  const char* charset = nullptr;  // the terminal's character set, as iconv names it
+  const char* locale = nullptr;           // LC_ALL of a run on a terminal; nullptr: standard output to a file
+  const char* charset = nullptr;          // the terminal's character set, as iconv names it
   bool error_stream_on_terminal = false;  // the error stream on a terminal of its own too
 };
 
@@ -292,8 +305,8 @@ FileState fileState(const std::string& path) {
     std::vector<char> block(1 << 20);
     ssize_t got;
     while ((got = read(fd, block.data(), block.size())) > 0) {
-      state.hash = state.hash * 1000003 ^
-                   std::hash<std::string_view>()(std::string_view(block.data(), static_cast<std::size_t>(got)));
+      state.hash = state.hash * 1000003 ^ std::hash<std::string_view>()(
+                                              std::string_view(block.data(), static_cast<std::size_t>(got)));
     }
   }
   close(fd);
@@ -342,7 +355,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Whether text is whole with one stretch of its bytes missing (none, too).
@@ -364,9 +378,9 @@ bool isProgressThen(const std::string& err, const std::string& base_err, const s
 
 // The run's own results that a faulted run is compared with.
 struct Baselines {
-  Result plain;                // without a fault
-  Result unconverted;          // on a terminal: as where no conversion can be opened (a Shift-JIS one)
-  Result locale_missing;       // on a terminal: as in a locale the system lacks
+  Result plain;           // without a fault
+  Result unconverted;     // on a terminal: as where no conversion can be opened (a Shift-JIS one)
+  Result locale_missing;  // on a terminal: as in a locale the system lacks
   bool have_unconverted = false;
   bool have_locale_missing = false;
 };
@@ -393,7 +407,8 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
   bool same = got.status == own.status && got.out == own.out && got.err == own.err;
   if (same) return "";
   if (log.faults == 0) return "no call failed, yet the run differs: " + describe(got);
-  if (p.error->retried) return "a call that is made again after this error, yet the run differs: " + describe(got);
+  if (p.error->retried)
+    return "a call that is made again after this error, yet the run differs: " + describe(got);
 
   int error = p.error->number;
   std::string reason = std::strerror(error);
@@ -402,7 +417,8 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
     if (!isProgressThen(got.err, own.err, "Abnormal program termination\r\n")) {
       return "status 3 with another error stream: " + expected::difference(got.err, own.err);
     }
-    if (!startsWith(own.out, got.out) || (own.status == 0 && got.out.size() >= own.out.size() && !own.out.empty())) {
+    if (!startsWith(own.out, got.out) ||
+        (own.status == 0 && got.out.size() >= own.out.size() && !own.out.empty())) {
       return "status 3 with standard output that is not a part of the report: " +
              expected::difference(got.out, own.out);
     }
@@ -465,7 +481,8 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
   }
   // A data file that cannot be used.
   if (got.status == 255 && p.swept->file && got.err.empty() &&
-      (got.out == shown("KT.BIN がオープンできません", run) || got.out == shown("ID.DAT がオープンできません", run))) {
+      (got.out == shown("KT.BIN がオープンできません", run) ||
+       got.out == shown("ID.DAT がオープンできません", run))) {
     return "";
   }
   // On a terminal: no conversion to be had, or no such locale.
@@ -503,16 +520,12 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     switch (r.setup) {
       case Setup::kBoard:
       case Setup::kNoSystemFile:
-      case Setup::kStartedByName:
-        dir_.writeBoard(sweepBoard(kSmallBoardUsers));
-        break;
+      case Setup::kStartedByName: dir_.writeBoard(sweepBoard(kSmallBoardUsers)); break;
       case Setup::kNoUserFile:
         dir_.writeBoard(sweepBoard(kSmallBoardUsers));
         unlink(dir_.file("ID.DAT").c_str());
         break;
-      case Setup::kLargeBoard:
-        dir_.writeBoard(sweepBoard(kLargeBoardUsers));
-        break;
+      case Setup::kLargeBoard: dir_.writeBoard(sweepBoard(kLargeBoardUsers)); break;
     }
     if (r.setup == Setup::kNoSystemFile) unlink(dir_.file("KT.BIN").c_str());
     if (r.setup == Setup::kStartedByName) {

@@ -107,8 +107,9 @@ class UnusableUserFile : public ::testing::TestWithParam<UnusableCase> {};
 TEST_P(UnusableUserFile, IsAnErrorBeforeAnyRead) {
   const UnusableCase& c = GetParam();
   if (c.as_other_user) {
-    KORVEN_SKIP_ON_WINDOWS("the case runs korven as another user, who cannot use the wine prefix; "
-                           "a file held without sharing is the Windows form of a file that cannot be opened");
+    KORVEN_SKIP_ON_WINDOWS(
+        "the case runs korven as another user, who cannot use the wine prefix; "
+        "a file held without sharing is the Windows form of a file that cannot be opened");
   }
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
@@ -148,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const BoardDir& dir) { ASSERT_EQ(mkfifo(dir.file("ID.DAT").c_str(), 0644), 0); },
                      false},
         UnusableCase{"LinkToDevZero", [](const BoardDir& dir) { makeLink(dir, "/dev/zero"); }, false},
-        UnusableCase{"LinkToDevUrandom", [](const BoardDir& dir) { makeLink(dir, "/dev/urandom"); },
-                     false}),
+        UnusableCase{"LinkToDevUrandom", [](const BoardDir& dir) { makeLink(dir, "/dev/urandom"); }, false}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 // A user file that serves is used as ever, also through a link, and a
@@ -169,7 +169,8 @@ TEST(UsableUserFile, LinkedFileIsRead) {
 // A FIFO is never opened: a writer waiting for a reader on it keeps
 // waiting, as if korven had not run.
 TEST(UnusableUserFileFifo, WaitingWriterIsNotWoken) {
-  KORVEN_SKIP_ON_WINDOWS("Windows keeps no FIFOs among its files; wine opens one before its type can be seen");
+  KORVEN_SKIP_ON_WINDOWS(
+      "Windows keeps no FIFOs among its files; wine opens one before its type can be seen");
   BoardDir dir;
   dir.write("KT.BIN", board::encodeSystemFile({}));
   const std::string fifo = dir.file("ID.DAT");
@@ -219,10 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         // No writer is ever needed for the run to end.
         SystemFileKind{"Fifo",
                        [](const BoardDir& dir) { ASSERT_EQ(mkfifo(dir.file("KT.BIN").c_str(), 0644), 0); }},
-        SystemFileKind{"LinkToDevZero",
-                       [](const BoardDir& dir) {
-                         ASSERT_EQ(symlink("/dev/zero", dir.file("KT.BIN").c_str()), 0);
-                       }}),
+        SystemFileKind{
+            "LinkToDevZero",
+            [](const BoardDir& dir) { ASSERT_EQ(symlink("/dev/zero", dir.file("KT.BIN").c_str()), 0); }}),
     [](const ::testing::TestParamInfo<SystemFileKind>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -455,7 +455,8 @@ class UserFileNotWritable : public ::testing::TestWithParam<NoUpdate> {
     int error = 0;
     ssize_t got = read(fds[0], &error, sizeof error);  // nothing arrives once exec succeeded
     close(fds[0]);
-    if (got > 0) return std::string("cannot run a program from the temporary folder: ") + std::strerror(error);
+    if (got > 0)
+      return std::string("cannot run a program from the temporary folder: ") + std::strerror(error);
     return "";
   }
 
@@ -469,7 +470,8 @@ class UserFileNotWritable : public ::testing::TestWithParam<NoUpdate> {
       why = std::string("no inode flags here: ") + std::strerror(errno);
     } else {
       flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = std::string("cannot set the immutable flag: ") + std::strerror(errno);
+      if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+        why = std::string("cannot set the immutable flag: ") + std::strerror(errno);
     }
     close(fd);
     return why;

@@ -69,8 +69,8 @@ bool hasName(const std::vector<std::string>& env, const std::string& entry) {
 }
 
 Result runOnce(const std::string& program, const std::vector<std::string>& argv,
-               const std::vector<std::string>& env, const std::string& cwd,
-               const Streams& streams, int time_limit_ms);
+               const std::vector<std::string>& env, const std::string& cwd, const Streams& streams,
+               int time_limit_ms);
 
 }  // namespace
 
@@ -331,8 +331,8 @@ Result runHostTool(const std::vector<std::string>& argv) {
 }
 
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
-                  const std::vector<std::string>& env, const std::string& cwd,
-                  const Streams& streams, int time_limit_ms) {
+                  const std::vector<std::string>& env, const std::string& cwd, const Streams& streams,
+                  int time_limit_ms) {
   std::vector<std::string> full_argv = argv;
   std::vector<std::string> full_env = env;
   std::string start = targetCommand(program, &full_argv, &full_env);
@@ -345,15 +345,16 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
   if (target().windows && (result.hung || (result.status == 1 && silent))) {
     result = runOnce(start, full_argv, full_env, cwd, streams, 0);
   }
-  if (result.hung) ADD_FAILURE() << program << " did not end within " << kWineRunLimitMs / 1000 << " s, twice";
+  if (result.hung)
+    ADD_FAILURE() << program << " did not end within " << kWineRunLimitMs / 1000 << " s, twice";
   return result;
 }
 
 namespace {
 
 Result runOnce(const std::string& program, const std::vector<std::string>& argv,
-               const std::vector<std::string>& env, const std::string& cwd,
-               const Streams& placed, int time_limit_ms) {
+               const std::vector<std::string>& env, const std::string& cwd, const Streams& placed,
+               int time_limit_ms) {
   Result result;
   std::int64_t deadline_ms = time_limit_ms > 0 ? monotonicMs() + time_limit_ms : 0;
   // A stream placed elsewhere takes none of the harness's ways of catching it.
@@ -404,7 +405,8 @@ Result runOnce(const std::string& program, const std::vector<std::string>& argv,
     timespec delay{streams.pipe_read_delay_ms / 1000, (streams.pipe_read_delay_ms % 1000) * 1000000L};
     nanosleep(&delay, nullptr);
   }
-  bool drained = drain({to_pipe ? pipe_ends[0] : out_master, master}, {&result.out, &result.err}, deadline_ms);
+  bool drained =
+      drain({to_pipe ? pipe_ends[0] : out_master, master}, {&result.out, &result.err}, deadline_ms);
 
   int wait_status = 0;
   // A run under wine that writes to files (no pipe or terminal, which the
@@ -751,7 +753,8 @@ std::string shellCommand(const BoardDir& dir, const Run& run) {
   std::vector<std::string> env = dir.environment(run);
   std::string start = targetCommand(dir.program(run), &argv, &env);
   // Only the run's own environment, and the terminal's type.
-  std::string command = "cd " + shellQuote(run.cwd.empty() ? dir.path() : run.cwd) + " && env -i TERM=\"$TERM\"";
+  std::string command =
+      "cd " + shellQuote(run.cwd.empty() ? dir.path() : run.cwd) + " && env -i TERM=\"$TERM\"";
   for (const std::string& e : env) command += " " + shellQuote(e);
   command += " " + shellQuote(start);
   for (std::size_t i = 1; i < argv.size(); ++i) command += " " + shellQuote(argv[i]);

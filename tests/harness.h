@@ -37,29 +37,29 @@ namespace harness {
 // status 1 and nothing on either stream is repeated once: wine, not
 // korven, failed then (korven's status 1 always comes with a message).
 struct Target {
-  std::string program;  // the program file, linked into each board directory
-  std::string prefix;   // "" or the program that starts it
+  std::string program;   // the program file, linked into each board directory
+  std::string prefix;    // "" or the program that starts it
   bool windows = false;  // the program is korven.exe
 };
 const Target& target();
 
 // Ends the test as skipped when the program under test is korven.exe, with
 // why: what the case needs that Windows lacks.
-#define KORVEN_SKIP_ON_WINDOWS(why)                      \
-  do {                                                   \
+#define KORVEN_SKIP_ON_WINDOWS(why)                                             \
+  do {                                                                          \
     if (::harness::target().windows) GTEST_SKIP() << "not on Windows: " << why; \
   } while (false)
 
 // Ends the test as skipped unless the program under test is korven.exe.
-#define KORVEN_SKIP_UNLESS_WINDOWS(why)                         \
-  do {                                                          \
-    if (!::harness::target().windows) GTEST_SKIP() << why;      \
+#define KORVEN_SKIP_UNLESS_WINDOWS(why)                    \
+  do {                                                     \
+    if (!::harness::target().windows) GTEST_SKIP() << why; \
   } while (false)
 
 struct Result {
   std::string out;
   std::string err;
-  int status = -1;  // the exit status, or 128 + the signal that ended the run
+  int status = -1;    // the exit status, or 128 + the signal that ended the run
   bool hung = false;  // killed at the run's time limit (Run::time_limit_ms, or wine's)
 };
 
@@ -88,17 +88,17 @@ struct Streams {
 
 // Options of one run.
 struct Run {
-  std::vector<std::string> args;        // after argv[0]
-  std::vector<std::string> env;         // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
-  std::string fake_time;                // "" or the current time: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
-  std::string argv0;                    // "" for the link's full path
-  std::string cwd;                      // "" for the board directory
-  std::string program;                  // "" for the link in the board directory
-  Streams streams;                      // where standard output and the error stream go
-  std::vector<std::string> wrapper;     // a command that starts korven (setpriv, strace), before it
-  bool user_file_may_change = false;    // the case changes ID.DAT during the run: it is not compared
-  int time_limit_ms = 0;                // > 0: korven's process group is killed when it runs longer
-                                        // (Result::hung); 0: no limit but wine's
+  std::vector<std::string> args;      // after argv[0]
+  std::vector<std::string> env;       // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
+  std::string fake_time;              // "" or the current time: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
+  std::string argv0;                  // "" for the link's full path
+  std::string cwd;                    // "" for the board directory
+  std::string program;                // "" for the link in the board directory
+  Streams streams;                    // where standard output and the error stream go
+  std::vector<std::string> wrapper;   // a command that starts korven (setpriv, strace), before it
+  bool user_file_may_change = false;  // the case changes ID.DAT during the run: it is not compared
+  int time_limit_ms = 0;              // > 0: korven's process group is killed when it runs longer
+                                      // (Result::hung); 0: no limit but wine's
 };
 
 // Seconds since 1970 of a moment given in UTC (month 1 to 12).
@@ -116,8 +116,8 @@ std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute =
 // two minutes (writing to files), when the run is killed. A second hang is
 // a test failure.
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
-                  const std::vector<std::string>& env, const std::string& cwd,
-                  const Streams& streams = {}, int time_limit_ms = 0);
+                  const std::vector<std::string>& env, const std::string& cwd, const Streams& streams = {},
+                  int time_limit_ms = 0);
 
 // Runs the korven of this build (KORVEN_BINARY) as runProgram runs a
 // program, whatever the target: for comparing the two programs.
@@ -169,9 +169,9 @@ class BoardDir {
   BoardDir(const BoardDir&) = delete;
   BoardDir& operator=(const BoardDir&) = delete;
 
-  const std::string& root() const { return root_; }   // the temporary folder
-  const std::string& path() const { return path_; }   // the board directory
-  std::string file(std::string_view name) const;      // path of name in the board
+  const std::string& root() const { return root_; }  // the temporary folder
+  const std::string& path() const { return path_; }  // the board directory
+  std::string file(std::string_view name) const;     // path of name in the board
 
   void write(std::string_view name, std::string_view bytes) const;
   // The file's bytes; *exists (when given) says whether it could be read.

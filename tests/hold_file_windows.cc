@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string path = argv[1];
-  DWORD share = std::strcmp(argv[2], "shared") == 0
-                    ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
-                    : 0;
+  DWORD share =
+      std::strcmp(argv[2], "shared") == 0 ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

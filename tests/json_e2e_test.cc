@@ -136,9 +136,9 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 // A document flattened: its header lines and the rankings.
 struct Flat {
-  std::vector<std::string> header;        // format_version, program, ranked_at
-  std::vector<std::string> rankings;      // "w|name|l|name|count|6"
-  std::vector<std::string> reports;       // each ranking's report, rebuilt
+  std::vector<std::string> header;    // format_version, program, ranked_at
+  std::vector<std::string> rankings;  // "w|name|l|name|count|6"
+  std::vector<std::string> reports;   // each ranking's report, rebuilt
 };
 
 // Builds the text reports back from the flattened lines: the value column
@@ -190,14 +190,14 @@ board::Board handleBoard(int users = 0) {
       "sysop",
       "Hanako",
       expected::shiftJis("太郎"),
-      "q\"b\\s",                          // JSON's own escapes
-      "\x01\x1b[2J\t\r\n\x7f",            // control bytes, an LF among them
-      "bad\x81",                          // half a character at the end
-      "\x85\x40x\x81 y",                  // unassigned pair, a lead byte before a blank
-      std::string("\xff\x80\xa0\xfd"),    // bytes that are no character
-      "\x5c\x7e\x81\x60",                 // backslash, tilde, U+FF5E
+      "q\"b\\s",                           // JSON's own escapes
+      "\x01\x1b[2J\t\r\n\x7f",             // control bytes, an LF among them
+      "bad\x81",                           // half a character at the end
+      "\x85\x40x\x81 y",                   // unassigned pair, a lead byte before a blank
+      std::string("\xff\x80\xa0\xfd"),     // bytes that are no character
+      "\x5c\x7e\x81\x60",                  // backslash, tilde, U+FF5E
       "\xb1\xdf\xfa\x40\xed\x40\xf0\x40",  // half-width, IBM, NEC-selected, user-defined
-      "1234567890123456789",              // the longest
+      "1234567890123456789",               // the longest
       "",
   };
   board::Board b;
@@ -220,8 +220,9 @@ board::Board handleBoard(int users = 0) {
 }
 
 std::string title(char category, char period) {
-  const char* categories[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
-                              "メール送信", "アクセス回数", "アクセス時間", "チャット時間"};
+  const char* categories[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ",
+                              "ファイルダウン", "メール受信",     "メール送信",
+                              "アクセス回数",   "アクセス時間",   "チャット時間"};
   std::string letters = "wludrsatc";
   std::string periods = "mlat";
   const char* period_names[] = {"今月", "先月", "先月までの合計", "合計"};
@@ -233,7 +234,7 @@ struct JsonCase {
   std::vector<std::string> args;  // with --json
   std::string categories;         // what the rankings rank, in order
   char period;
-  int users = 0;                  // of handleBoard; 0: one of each kind of handle
+  int users = 0;  // of handleBoard; 0: one of each kind of handle
 };
 
 // A document longer than this goes out in more than one block.
@@ -339,12 +340,13 @@ TEST_P(JsonMoment, IsTheRunsClockInItsZone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Json, JsonMoment,
-    ::testing::Values(MomentCase{"Japan", "", "@2026-03-15 12:00:00", "2026-03-15T21:00:00+09:00"},
-                      MomentCase{"NoDosForm", "Asia/Tokyo", "@2026-03-15 12:00:00", "2026-03-15T21:00:00+09:00"},
-                      MomentCase{"Utc", "UTC0", "@2026-12-31 23:59:59", "2026-12-31T23:59:59+00:00"},
-                      MomentCase{"EasternWinter", "EST5EDT", "@2026-03-15 12:00:00", "2026-03-15T07:00:00-05:00"},
-                      MomentCase{"EasternSummer", "EST5EDT", "@2026-07-01 03:30:00", "2026-06-30T23:30:00-04:00"},
-                      MomentCase{"NextDayEast", "XYZ-10", "@2026-03-15 20:00:00", "2026-03-16T06:00:00+10:00"}),
+    ::testing::Values(
+        MomentCase{"Japan", "", "@2026-03-15 12:00:00", "2026-03-15T21:00:00+09:00"},
+        MomentCase{"NoDosForm", "Asia/Tokyo", "@2026-03-15 12:00:00", "2026-03-15T21:00:00+09:00"},
+        MomentCase{"Utc", "UTC0", "@2026-12-31 23:59:59", "2026-12-31T23:59:59+00:00"},
+        MomentCase{"EasternWinter", "EST5EDT", "@2026-03-15 12:00:00", "2026-03-15T07:00:00-05:00"},
+        MomentCase{"EasternSummer", "EST5EDT", "@2026-07-01 03:30:00", "2026-06-30T23:30:00-04:00"},
+        MomentCase{"NextDayEast", "XYZ-10", "@2026-03-15 20:00:00", "2026-03-16T06:00:00+10:00"}),
     unit::NamedBy<&MomentCase::name>());
 
 // With --json, errors are as without it: same texts, streams and status.
@@ -352,7 +354,7 @@ struct ErrorCase {
   std::string name;
   std::vector<std::string> args;
   std::vector<std::string> text_args;  // the same error without --json
-  int board;  // 0: no KT.BIN; 1: ID.DAT a directory; 2: the small board
+  int board;                           // 0: no KT.BIN; 1: ID.DAT a directory; 2: the small board
 };
 
 class JsonError : public ::testing::TestWithParam<ErrorCase> {};

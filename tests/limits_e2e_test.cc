@@ -20,9 +20,9 @@ using harness::countingReport;
 const std::vector<std::string> kTotals = {"w", "-t"};
 
 // Skips the test unless prlimit (util-linux) can set the limits.
-#define SKIP_WITHOUT_PRLIMIT()                                                              \
-  do {                                                                                      \
-    KORVEN_SKIP_ON_WINDOWS("POSIX resource limits");                                        \
+#define SKIP_WITHOUT_PRLIMIT()                                                             \
+  do {                                                                                     \
+    KORVEN_SKIP_ON_WINDOWS("POSIX resource limits");                                       \
     if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit is not installed"; \
   } while (false)
 
@@ -65,7 +65,8 @@ TEST_P(FileSizeLimit, EndsAsAWriteErrorDoes) {
   if (c.report_to_file) {
     ASSERT_GT(report.size(), static_cast<std::size_t>(kSizeLimit));
     ASSERT_LT(progress.size() + 100, static_cast<std::size_t>(kSizeLimit));
-    EXPECT_TRUE(harness::isOutputError(r.err, progress, EFBIG)) << r.err.size() << " bytes on the error stream";
+    EXPECT_TRUE(harness::isOutputError(r.err, progress, EFBIG))
+        << r.err.size() << " bytes on the error stream";
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(dir.read("../report") == report.substr(0, kSizeLimit));
   } else {
@@ -79,9 +80,7 @@ TEST_P(FileSizeLimit, EndsAsAWriteErrorDoes) {
 INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
                          ::testing::Values(FileSizeCase{"Report", 1000, true},
                                            FileSizeCase{"Progress", 4000, false}),
-                         [](const ::testing::TestParamInfo<FileSizeCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<FileSizeCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // A stack of 32 KiB, where cat, ls and iconv still run: korven keeps its
@@ -130,9 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
                          ::testing::Values(StackCase{"Counts", {"w", "-t"}, 0},
                                            StackCase{"Durations", {"t", "-t"}, 0},
                                            StackCase{"Usage", {"x"}, 255}),
-                         [](const ::testing::TestParamInfo<StackCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<StackCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // A large sparse ID.DAT of few nonzero values under a small address space
@@ -181,20 +178,18 @@ TEST_P(SparseBoard, IsRankedInASmallAddressSpace) {
   harness::Result r =
       harness::runProgram(dir.program(run), dir.arguments(run), dir.environment(run), dir.path());
   EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() < 40 ? 0 : r.err.size() - 40);
-  EXPECT_TRUE(r.out == unlimited.out) << r.out.size() << " bytes of the output, " << unlimited.out.size()
-                                      << " without the limit";
+  EXPECT_TRUE(r.out == unlimited.out)
+      << r.out.size() << " bytes of the output, " << unlimited.out.size() << " without the limit";
   EXPECT_TRUE(r.err == harness::progress(kRecords)) << r.err.size() << " bytes on the error stream";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, SparseBoard,
-                         ::testing::Values(SparseCase{"AllZero", 0, kTotals},
-                                           SparseCase{"FirstRecordsCount", 20000, kTotals},
-                                           SparseCase{"AllZeroAll", 0, {"--all", "-t"}},
-                                           SparseCase{"AllZeroAllJson", 0, {"--json", "--all", "-t"}},
-                                           SparseCase{"FirstRecordsCountAll", 20000, {"--all", "-t"}},
-                                           SparseCase{"FirstRecordsCountAllTop", 20000, {"--top=1", "--all", "-t"}}),
-                         [](const ::testing::TestParamInfo<SparseCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SparseBoard,
+    ::testing::Values(SparseCase{"AllZero", 0, kTotals}, SparseCase{"FirstRecordsCount", 20000, kTotals},
+                      SparseCase{"AllZeroAll", 0, {"--all", "-t"}},
+                      SparseCase{"AllZeroAllJson", 0, {"--json", "--all", "-t"}},
+                      SparseCase{"FirstRecordsCountAll", 20000, {"--all", "-t"}},
+                      SparseCase{"FirstRecordsCountAllTop", 20000, {"--top=1", "--all", "-t"}}),
+    [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
 
 }  // namespace

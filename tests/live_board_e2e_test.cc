@@ -43,7 +43,9 @@ constexpr std::int32_t kRecords = 14000;
 // Each version of the board gives record i its own value; the handle names
 // the value and the index, so a row shows which read it came from.
 std::int32_t valueOf(int version, std::int32_t index) {
-  return 1 + static_cast<std::int32_t>((static_cast<std::uint32_t>(index) * 7919u + 104729u * version) % 900000u) +
+  return 1 +
+         static_cast<std::int32_t>((static_cast<std::uint32_t>(index) * 7919u + 104729u * version) %
+                                   900000u) +
          1000000 * version;
 }
 
@@ -83,26 +85,23 @@ void cutTo(const std::string& path, std::int64_t size) { ASSERT_EQ(truncate(path
 // What the host does to ID.DAT, once while korven is still reading it (the
 // error stream full) and once when korven has read it (the report begun).
 enum class Change {
-  kRewriteAll,       // every record a new version, in place
-  kCutShort,         // cut to fewer records and part of one
-  kExtend,           // more records at the end
-  kCutAndRegrow,     // cut below where korven has read, then grown back
-  kReplace,          // a new file renamed over it
-  kRemove,           // removed
-  kEmpty,            // cut to nothing
+  kRewriteAll,    // every record a new version, in place
+  kCutShort,      // cut to fewer records and part of one
+  kExtend,        // more records at the end
+  kCutAndRegrow,  // cut below where korven has read, then grown back
+  kReplace,       // a new file renamed over it
+  kRemove,        // removed
+  kEmpty,         // cut to nothing
 };
 
 // Applies change to the board at path, writing records of version.
 void apply(Change change, const std::string& path, int version) {
   switch (change) {
-    case Change::kRewriteAll:
-      writeAt(path, 0, records(version, 0, kRecords));
-      break;
-    case Change::kCutShort:
-      cutTo(path, 11500 * static_cast<std::int64_t>(kRecord) + 1000);
-      break;
+    case Change::kRewriteAll: writeAt(path, 0, records(version, 0, kRecords)); break;
+    case Change::kCutShort: cutTo(path, 11500 * static_cast<std::int64_t>(kRecord) + 1000); break;
     case Change::kExtend:
-      writeAt(path, kRecords * static_cast<std::int64_t>(kRecord), records(version, kRecords, kRecords + 2000));
+      writeAt(path, kRecords * static_cast<std::int64_t>(kRecord),
+              records(version, kRecords, kRecords + 2000));
       break;
     case Change::kCutAndRegrow:
       cutTo(path, 3000 * static_cast<std::int64_t>(kRecord));
@@ -114,12 +113,8 @@ void apply(Change change, const std::string& path, int version) {
       ASSERT_EQ(rename(fresh.c_str(), path.c_str()), 0);
       break;
     }
-    case Change::kRemove:
-      ASSERT_EQ(unlink(path.c_str()), 0);
-      break;
-    case Change::kEmpty:
-      cutTo(path, 0);
-      break;
+    case Change::kRemove: ASSERT_EQ(unlink(path.c_str()), 0); break;
+    case Change::kEmpty: cutTo(path, 0); break;
   }
 }
 
@@ -338,8 +333,6 @@ TEST_P(GrowingUserFile, RanksTheWholeRecordsItRead) {
 INSTANTIATE_TEST_SUITE_P(Robustness, GrowingUserFile,
                          ::testing::Values(GrowingCase{"WholeRecords", false},
                                            GrowingCase{"RecordsInTwoWrites", true}),
-                         [](const ::testing::TestParamInfo<GrowingCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<GrowingCase>& info) { return info.param.name; });
 
 }  // namespace

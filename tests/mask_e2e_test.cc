@@ -31,8 +31,8 @@ board::Board tenUsers() {
 
 struct MaskCase {
   std::string name;
-  int written_with;  // the host's mask, or -1: every record plain
-  bool mixed;        // every third record plain
+  int written_with;                       // the host's mask, or -1: every record plain
+  bool mixed;                             // every third record plain
   std::vector<std::string> mask_options;  // what names that mask on the command line
 };
 
@@ -53,9 +53,13 @@ TEST_P(RunMask, RanksAsTheBuiltInMaskDoes) {
   host.write("ID.DAT", board::encodeUserFile(users, static_cast<unsigned char>(c.written_with & 0xFF)));
   BoardDir built_in;
   built_in.writeBoard(users);
-  const std::vector<std::vector<std::string>> lines = {
-      {"w", "-m"}, {"t", "-a"}, {"r", "-l"}, {"--all", "-t"}, {"--json", "c", "-t"}, {"--top=3", "a", "-m"},
-      {"--json", "--all", "-m"}};
+  const std::vector<std::vector<std::string>> lines = {{"w", "-m"},
+                                                       {"t", "-a"},
+                                                       {"r", "-l"},
+                                                       {"--all", "-t"},
+                                                       {"--json", "c", "-t"},
+                                                       {"--top=3", "a", "-m"},
+                                                       {"--json", "--all", "-m"}};
   for (const std::string& mask : c.mask_options) {
     for (const std::vector<std::string>& line : lines) {
       std::vector<std::string> args = {mask};
@@ -76,12 +80,13 @@ TEST_P(RunMask, RanksAsTheBuiltInMaskDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, RunMask,
-    ::testing::Values(MaskCase{"Mask3C", 0x3C, false, {"--mask=0x3C", "--mask=0x3c", "--mask=60", "--mask=060"}},
-                      MaskCase{"Mask00", 0x00, false, {"--mask=0", "--mask=0x00"}},
-                      MaskCase{"MaskBuiltIn", 0x5A, false, {"--mask=0x5A", "--mask=90"}},
-                      MaskCase{"MaskFF", 0xFF, false, {"--mask=255", "--mask=0XFF"}},
-                      MaskCase{"Plain", -1, false, {"--mask=0x3C", "--mask=0"}},
-                      MaskCase{"Mixed3C", 0x3C, true, {"--mask=0x3C"}}),
+    ::testing::Values(
+        MaskCase{"Mask3C", 0x3C, false, {"--mask=0x3C", "--mask=0x3c", "--mask=60", "--mask=060"}},
+        MaskCase{"Mask00", 0x00, false, {"--mask=0", "--mask=0x00"}},
+        MaskCase{"MaskBuiltIn", 0x5A, false, {"--mask=0x5A", "--mask=90"}},
+        MaskCase{"MaskFF", 0xFF, false, {"--mask=255", "--mask=0XFF"}},
+        MaskCase{"Plain", -1, false, {"--mask=0x3C", "--mask=0"}},
+        MaskCase{"Mixed3C", 0x3C, true, {"--mask=0x3C"}}),
     unit::NamedBy<&MaskCase::name>());
 
 // Without --mask a board of another mask is ranked from garbage, as a sysop

@@ -22,9 +22,7 @@ using harness::BoardDir;
 using harness::expectResult;
 
 // The usage text, then the options' lines, as --help writes them.
-std::string helpText() {
-  return harness::usageText() + harness::sjis(expected::optionsUtf8());
-}
+std::string helpText() { return harness::usageText() + harness::sjis(expected::optionsUtf8()); }
 
 struct LineCase {
   std::string name;
@@ -59,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadCase {
   std::string name;
   std::vector<std::string> args;
-  std::string message;  // the first line, without its line end
+  std::string message;      // the first line, without its line end
   bool posix_only = false;  // wine hands korven.exe such an argument converted from the locale's
 };
 
@@ -92,12 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownShiftJis", {"--\x83n"}, "korven: unknown option '--\x83n'", true},
         BadCase{"TopWithoutValue", {"--top"}, kTopMessage},
         BadCase{"TopValueApart", {"--top", "10", "w"}, kTopMessage},
-        BadCase{"TopEmpty", {"--top="}, kTopMessage},
-        BadCase{"TopZero", {"--top=0"}, kTopMessage},
+        BadCase{"TopEmpty", {"--top="}, kTopMessage}, BadCase{"TopZero", {"--top=0"}, kTopMessage},
         BadCase{"TopTooLarge", {"--top=32768"}, kTopMessage},
         BadCase{"TopHuge", {"--top=4294967297"}, kTopMessage},
-        BadCase{"TopNegative", {"--top=-1"}, kTopMessage},
-        BadCase{"TopPlus", {"--top=+1"}, kTopMessage},
+        BadCase{"TopNegative", {"--top=-1"}, kTopMessage}, BadCase{"TopPlus", {"--top=+1"}, kTopMessage},
         BadCase{"TopTrailing", {"--top=10x"}, kTopMessage},
         BadCase{"TopHexadecimal", {"--top=0x10"}, kTopMessage},
         BadCase{"MaskWithoutValue", {"--mask"}, kMaskMessage},
@@ -125,23 +121,25 @@ TEST_P(BadArgumentAfterOptions, PrintsUsage) {
   expectResult(r, "", harness::usageText(), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, BadArgumentAfterOptions,
-    ::testing::Values(LineCase{"BadCategoryAfter", {"--top=5", "b"}}, LineCase{"PeriodAloneAfter", {"--top=5", "-m"}},
-                      LineCase{"BadPeriodAfter", {"--json", "w", "-x"}},
-                      LineCase{"MaskThenBadCategory", {"--mask=0x3C", "x"}},
-                      LineCase{"AllWithCategory", {"--all", "w", "-m"}}, LineCase{"AllBadPeriod", {"--all", "-x"}},
-                      LineCase{"AllLoneHyphen", {"--all", "-"}}, LineCase{"AllEmpty", {"--all", ""}},
-                      LineCase{"OptionAfterEnd", {"--", "--all"}}),
-    unit::NamedBy<&LineCase::name>());
+INSTANTIATE_TEST_SUITE_P(Options, BadArgumentAfterOptions,
+                         ::testing::Values(LineCase{"BadCategoryAfter", {"--top=5", "b"}},
+                                           LineCase{"PeriodAloneAfter", {"--top=5", "-m"}},
+                                           LineCase{"BadPeriodAfter", {"--json", "w", "-x"}},
+                                           LineCase{"MaskThenBadCategory", {"--mask=0x3C", "x"}},
+                                           LineCase{"AllWithCategory", {"--all", "w", "-m"}},
+                                           LineCase{"AllBadPeriod", {"--all", "-x"}},
+                                           LineCase{"AllLoneHyphen", {"--all", "-"}},
+                                           LineCase{"AllEmpty", {"--all", ""}},
+                                           LineCase{"OptionAfterEnd", {"--", "--all"}}),
+                         unit::NamedBy<&LineCase::name>());
 
 // The text of --help or --version that cannot be written: a message that
 // says which, and status 1.
 TEST(InformationOutput, WriteErrorSaysWhatCouldNotBeWritten) {
   KORVEN_SKIP_ON_WINDOWS("/dev/full is Linux's");
   BoardDir dir;
-  for (const auto& [option, what] : {std::pair<std::string, std::string>{"--help", "the help text"},
-                                     {"--version", "the version"}}) {
+  for (const auto& [option, what] :
+       {std::pair<std::string, std::string>{"--help", "the help text"}, {"--version", "the version"}}) {
     SCOPED_TRACE(option);
     harness::Run run;
     run.args = {option};
@@ -196,23 +194,23 @@ const std::string kChie = row(6, "-5", "KT000003", "Chie");  // after the zero o
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Top,
-    ::testing::Values(
-        TopCase{"One", {"--top=1", "w", "-t"}, {kBen}, "50"},
-        TopCase{"CutBetweenTies", {"--top=2", "w", "-t"}, {kBen, kAiko}, "80"},
-        TopCase{"Three", {"--top=3", "w", "-t"}, {kBen, kAiko, kDai}, "110"},
-        TopCase{"AsManyAsRows", {"--top=4", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"},
-        TopCase{"Most", {"--top=32767", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"},
-        TopCase{"LeadingZeros", {"--top=0002", "w", "-t"}, {kBen, kAiko}, "80"},
-        TopCase{"LaterTopWins", {"--top=1", "--top=3", "w", "-t"}, {kBen, kAiko, kDai}, "110"},
-        TopCase{"NegativeCut", {"--top=4", "w", "-a"}, {kBen, kAiko, kDai, kEmi}, "117"},
-        TopCase{"NegativeKept", {"--top=5", "w", "-a"}, {kBen, kAiko, kDai, kEmi, kChie}, "112"},
-        TopCase{"Durations",
-                {"--top=2", "t", "-t"},
-                {row(1, "24:00:00", "KT000005", "Emi"), row(2, "01:00:00", "KT000001", "Aiko")},
-                "25:00:00"},
-        TopCase{"DefaultChoice", {"--top=1"}, {}, "0"},  // w -l: nothing last month
-        TopCase{"EndOfOptions", {"--top=1", "--", "w", "-t"}, {kBen}, "50"},
-        TopCase{"EndAlone", {"--", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"}),
+    ::testing::Values(TopCase{"One", {"--top=1", "w", "-t"}, {kBen}, "50"},
+                      TopCase{"CutBetweenTies", {"--top=2", "w", "-t"}, {kBen, kAiko}, "80"},
+                      TopCase{"Three", {"--top=3", "w", "-t"}, {kBen, kAiko, kDai}, "110"},
+                      TopCase{"AsManyAsRows", {"--top=4", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"},
+                      TopCase{"Most", {"--top=32767", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"},
+                      TopCase{"LeadingZeros", {"--top=0002", "w", "-t"}, {kBen, kAiko}, "80"},
+                      TopCase{"LaterTopWins", {"--top=1", "--top=3", "w", "-t"}, {kBen, kAiko, kDai}, "110"},
+                      TopCase{"NegativeCut", {"--top=4", "w", "-a"}, {kBen, kAiko, kDai, kEmi}, "117"},
+                      TopCase{
+                          "NegativeKept", {"--top=5", "w", "-a"}, {kBen, kAiko, kDai, kEmi, kChie}, "112"},
+                      TopCase{"Durations",
+                              {"--top=2", "t", "-t"},
+                              {row(1, "24:00:00", "KT000005", "Emi"), row(2, "01:00:00", "KT000001", "Aiko")},
+                              "25:00:00"},
+                      TopCase{"DefaultChoice", {"--top=1"}, {}, "0"},  // w -l: nothing last month
+                      TopCase{"EndOfOptions", {"--top=1", "--", "w", "-t"}, {kBen}, "50"},
+                      TopCase{"EndAlone", {"--", "w", "-t"}, {kBen, kAiko, kDai, kEmi}, "117"}),
     unit::NamedBy<&TopCase::name>());
 
 }  // namespace

@@ -155,8 +155,9 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class ProgramPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ProgramPath, FindsTheBoardBesideTheProgram) {
-  KORVEN_SKIP_ON_WINDOWS("these are POSIX paths of raw bytes started by argv[0]; Windows takes the path from "
-                         "the system (its cases: WindowsDirectoryNames)");
+  KORVEN_SKIP_ON_WINDOWS(
+      "these are POSIX paths of raw bytes started by argv[0]; Windows takes the path from "
+      "the system (its cases: WindowsDirectoryNames)");
   const PathCase& c = GetParam();
   BoardDir dir;
   Place place(dir.root(), c.components);
@@ -170,11 +171,8 @@ TEST_P(ProgramPath, FindsTheBoardBesideTheProgram) {
   std::string program = place.path() + "/korven";
   std::string cwd = dir.root();
   switch (c.start) {
-    case StartedBy::kAbsolutePath:
-      break;
-    case StartedBy::kPathFromRoot:
-      program = place.relative() + "korven";
-      break;
+    case StartedBy::kAbsolutePath: break;
+    case StartedBy::kPathFromRoot: program = place.relative() + "korven"; break;
     case StartedBy::kDotSlash:
       program = "./korven";
       cwd = place.path();
@@ -197,12 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
     Robustness, ProgramPath,
     ::testing::Values(
         PathCase{"LongerThan255", {std::string(200, 'a'), std::string(200, 'b')}, StartedBy::kAbsolutePath},
-        PathCase{"LongerThan255FromRoot", {std::string(200, 'a'), std::string(200, 'b')},
+        PathCase{"LongerThan255FromRoot",
+                 {std::string(200, 'a'), std::string(200, 'b')},
                  StartedBy::kPathFromRoot},
         PathCase{"DeeperThan4096", deepComponents(), StartedBy::kDotSlash},
         PathCase{"ShiftJisName", {"\x8C\x66\x8E\xA6\x94\xC2"}, StartedBy::kAbsolutePath},  // 掲示板
         PathCase{"TrailByte5C", {"\x95\x5C"}, StartedBy::kAbsolutePath},                   // 表
-        PathCase{"TrailByte5CFromRoot", {"\x83\x5C", "\x95\x5C\x8E\xA6"}, StartedBy::kPathFromRoot},  // ソ/表示
+        PathCase{
+            "TrailByte5CFromRoot", {"\x83\x5C", "\x95\x5C\x8E\xA6"}, StartedBy::kPathFromRoot},  // ソ/表示
         PathCase{"EndsInLeadByte", {"\x81"}, StartedBy::kAbsolutePath},
         PathCase{"Spaces", {"my board"}, StartedBy::kAbsolutePath},
         PathCase{"LeadingAndTrailingSpaces", {" board "}, StartedBy::kPathFromRoot},

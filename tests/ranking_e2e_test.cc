@@ -109,7 +109,7 @@ std::vector<Ranked> rankedFor(char period) {
     case 'm': return {{2, 300, true}, {3, 200, true}, {1, 100, true}};
     case 'l': return {{3, 2000, true}, {0, 1000, true}, {2, 500, true}};
     case 't': return {{1, 9000, true}, {3, 7000, true}, {0, 5000, true}, {2, 300, true}};
-    default:  return {{1, 8900, false}, {3, 6800, false}, {0, 5000, true}};  // a
+    default: return {{1, 8900, false}, {3, 6800, false}, {0, 5000, true}};  // a
   }
 }
 
@@ -183,13 +183,13 @@ TEST_P(HandBuiltRecord, IsReadAtItsOffsets) {
     if (index == 1) {
       record.replace(4, 6, "Hand-1");
       put32(&record, 279, static_cast<std::uint32_t>(fixtures::kThisMonthStamp));
-      put32(&record, 933 + 0, 0x7F000001);    // total, messages_written
-      put32(&record, 933 + 32, 0x00ABCDEF);   // total, mail_received
-      put32(&record, 969 + 0, 0x00000102);    // this_month, messages_written
-      put32(&record, 969 + 20, 0x00001000);   // this_month, access_seconds
-      put32(&record, 1017 + 0, 0x11223344);   // last_month, 1017 to 1020: masked
-      put32(&record, 1017 + 4, 0x55667788);   // 1021 to 1023 masked, 1024 not
-      put32(&record, 1017 + 8, 0x01020304);   // 1025 to 1028: never masked
+      put32(&record, 933 + 0, 0x7F000001);   // total, messages_written
+      put32(&record, 933 + 32, 0x00ABCDEF);  // total, mail_received
+      put32(&record, 969 + 0, 0x00000102);   // this_month, messages_written
+      put32(&record, 969 + 20, 0x00001000);  // this_month, access_seconds
+      put32(&record, 1017 + 0, 0x11223344);  // last_month, 1017 to 1020: masked
+      put32(&record, 1017 + 4, 0x55667788);  // 1021 to 1023 masked, 1024 not
+      put32(&record, 1017 + 8, 0x01020304);  // 1025 to 1028: never masked
     }
     if (masked) {
       for (std::size_t i = 0; i < 1024; ++i) {
@@ -208,9 +208,8 @@ TEST_P(HandBuiltRecord, IsReadAtItsOffsets) {
     const char* period;
     const char* value;
   } const cases[] = {
-      {"w", "-t", "2130706433"}, {"r", "-t", "11259375"},  {"w", "-m", "258"},
-      {"t", "-m", "01:08:16"},   {"w", "-a", "2130706175"}, {"w", "-l", "287454020"},
-      {"l", "-l", "1432778632"}, {"u", "-l", "16909060"},
+      {"w", "-t", "2130706433"}, {"r", "-t", "11259375"},  {"w", "-m", "258"},        {"t", "-m", "01:08:16"},
+      {"w", "-a", "2130706175"}, {"w", "-l", "287454020"}, {"l", "-l", "1432778632"}, {"u", "-l", "16909060"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.category) + " " + c.period);
@@ -278,8 +277,7 @@ TEST_P(NegativeValues, RankAfterTheZeros) {
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({std::string(1, c.category), "-a"}));
   // Values 0, 3725, 0, -61, 0, -7: the zeros of 0, 2 and 4 take ranks 2 to 4.
-  EXPECT_EQ(r.out, report({row(1, c.values[0], "KT000001", "U1"),
-                           row(5, c.values[1], "KT000005", "U5"),
+  EXPECT_EQ(r.out, report({row(1, c.values[0], "KT000001", "U1"), row(5, c.values[1], "KT000005", "U5"),
                            row(6, c.values[2], "KT000003", "U3")},
                           c.total));
   EXPECT_EQ(r.err, progress(6));
@@ -289,8 +287,7 @@ TEST_P(NegativeValues, RankAfterTheZeros) {
 INSTANTIATE_TEST_SUITE_P(
     PeriodA, NegativeValues,
     ::testing::Values(NegativeCase{"Count", 'w', 0, {"3725", "-7", "-61"}, "3657"},
-                      NegativeCase{"Time", 't', 5, {"01:02:05", "-00:00:07", "-00:01:01"},
-                                   "01:00:57"}),
+                      NegativeCase{"Time", 't', 5, {"01:02:05", "-00:00:07", "-00:01:01"}, "01:00:57"}),
     [](const ::testing::TestParamInfo<NegativeCase>& info) { return info.param.name; });
 
 // Totals around the first of eleven digits, which no longer fits the value
@@ -317,7 +314,8 @@ TEST_P(WideTotal, ShowsEveryDigit) {
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-t"}));
   std::vector<std::string> rows;
-  for (int i = 0; i < 5; ++i) rows.push_back(row(c.first_rank + i, c.texts[i], idOf(i + 1), "W" + std::to_string(i + 1)));
+  for (int i = 0; i < 5; ++i)
+    rows.push_back(row(c.first_rank + i, c.texts[i], idOf(i + 1), "W" + std::to_string(i + 1)));
   EXPECT_EQ(r.out, report(rows, c.total));
   EXPECT_EQ(r.err, progress(6));
   EXPECT_EQ(r.status, 0);
@@ -327,23 +325,27 @@ constexpr std::int32_t kTwoBillion = 2000000000;
 
 INSTANTIATE_TEST_SUITE_P(
     Total, WideTotal,
-    ::testing::Values(
-        WideTotalCase{"TenDigits",
-                      {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion - 1},
-                      {"2000000000", "2000000000", "2000000000", "2000000000", "1999999999"},
-                      "9999999999", 1},
-        WideTotalCase{"TenBillion",
-                      {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
-                      {"2000000000", "2000000000", "2000000000", "2000000000", "2000000000"},
-                      "10000000000", 1},
-        WideTotalCase{"TenBillionAndOne",
-                      {kTwoBillion + 1, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
-                      {"2000000001", "2000000000", "2000000000", "2000000000", "2000000000"},
-                      "10000000001", 1},
-        WideTotalCase{"MinusTenBillion",
-                      {-kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion},
-                      {"-2000000000", "-2000000000", "-2000000000", "-2000000000", "-2000000000"},
-                      "-10000000000", 2}),
+    ::testing::Values(WideTotalCase{"TenDigits",
+                                    {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion - 1},
+                                    {"2000000000", "2000000000", "2000000000", "2000000000", "1999999999"},
+                                    "9999999999",
+                                    1},
+                      WideTotalCase{"TenBillion",
+                                    {kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
+                                    {"2000000000", "2000000000", "2000000000", "2000000000", "2000000000"},
+                                    "10000000000",
+                                    1},
+                      WideTotalCase{"TenBillionAndOne",
+                                    {kTwoBillion + 1, kTwoBillion, kTwoBillion, kTwoBillion, kTwoBillion},
+                                    {"2000000001", "2000000000", "2000000000", "2000000000", "2000000000"},
+                                    "10000000001",
+                                    1},
+                      WideTotalCase{
+                          "MinusTenBillion",
+                          {-kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion, -kTwoBillion},
+                          {"-2000000000", "-2000000000", "-2000000000", "-2000000000", "-2000000000"},
+                          "-10000000000",
+                          2}),
     [](const ::testing::TestParamInfo<WideTotalCase>& info) { return info.param.name; });
 
 // Values at the ends of the 32-bit range: the total does not wrap, a
@@ -355,8 +357,7 @@ TEST(RankingExtremes, CountTotalDoesNotWrap) {
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-t"}));
-  EXPECT_EQ(r.out, report({row(1, "2147483647", "KT000001", "Max1"),
-                           row(2, "2147483647", "KT000002", "Max2"),
+  EXPECT_EQ(r.out, report({row(1, "2147483647", "KT000001", "Max1"), row(2, "2147483647", "KT000002", "Max2"),
                            row(4, "-1", "KT000003", "MinusOne")},
                           "4294967293"));
   EXPECT_EQ(r.err, progress(4));
@@ -371,10 +372,10 @@ TEST(RankingExtremes, LongDurations) {
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"c", "-t"}));
   // 2147483647 s = 596523 h 14 min 7 s; the total is 2147483647 + 360000 - 2147483648.
-  EXPECT_EQ(r.out, report({row(1, "596523:14:07", "KT000001", "Max"),
-                           row(2, "100:00:00", "KT000003", "Hundred"),
-                           row(4, "-596523:14:08", "KT000002", "Min")},
-                          "99:59:59"));
+  EXPECT_EQ(r.out,
+            report({row(1, "596523:14:07", "KT000001", "Max"), row(2, "100:00:00", "KT000003", "Hundred"),
+                    row(4, "-596523:14:08", "KT000002", "Min")},
+                   "99:59:59"));
   EXPECT_EQ(r.err, progress(4));
   EXPECT_EQ(r.status, 0);
 }
@@ -387,8 +388,7 @@ TEST(RankingExtremes, DifferenceWrapsInThirtyTwoBits) {
   BoardDir dir;
   dir.writeBoard(b);
   harness::Result r = dir.run(pinned({"w", "-a"}));
-  EXPECT_EQ(r.out, report({row(1, "2147483647", "KT000001", "Up"),
-                           row(3, "-2147483648", "KT000002", "Down")},
+  EXPECT_EQ(r.out, report({row(1, "2147483647", "KT000001", "Up"), row(3, "-2147483648", "KT000002", "Down")},
                           "-1"));
   EXPECT_EQ(r.err, progress(3));
   EXPECT_EQ(r.status, 0);
@@ -449,16 +449,15 @@ TEST_P(NoWholeRecord, GivesAnEmptyReport) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UserFile, NoWholeRecord,
-    ::testing::Combine(::testing::Values(NoRecordCase{"Missing", false, 0},
-                                         NoRecordCase{"Empty", true, 0},
-                                         NoRecordCase{"OneByte", true, 1},
-                                         NoRecordCase{"ShortRecord", true, 2047}),
-                       ::testing::Values('w', 't')),
-    [](const ::testing::TestParamInfo<std::tuple<NoRecordCase, char>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
-    });
+INSTANTIATE_TEST_SUITE_P(UserFile, NoWholeRecord,
+                         ::testing::Combine(::testing::Values(NoRecordCase{"Missing", false, 0},
+                                                              NoRecordCase{"Empty", true, 0},
+                                                              NoRecordCase{"OneByte", true, 1},
+                                                              NoRecordCase{"ShortRecord", true, 2047}),
+                                            ::testing::Values('w', 't')),
+                         [](const ::testing::TestParamInfo<std::tuple<NoRecordCase, char>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
 
 // ---------------------------------------------------------------------------
 // User IDs as the report prints them.
@@ -503,23 +502,22 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"TwoLetterPrefix", "SYSOP", "KT", {"SYSOP", "KT000001", "KT000012", "KT000123"}},
         IdCase{"EmptyPrefix", "SYSOP", "", {"SYSOP", "00000001", "00000012", "00000123"}},
         IdCase{"SixLetterPrefix", "SYSOP", "ABCDEF", {"SYSOP", "ABCDEF01", "ABCDEF12", "ABCDEF12"}},
-        IdCase{"SevenLetterPrefix", "SYSOP", "ABCDEFG",
-               {"SYSOP", "ABCDEFG1", "ABCDEFG1", "ABCDEFG1"}},
-        IdCase{"EightLetterPrefix", "SYSOP", "ABCDEFGH",
-               {"SYSOP", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH"}},
-        IdCase{"NineBytesWithoutNul", "ROOTADMIN", "ABCDEFGHI",
+        IdCase{"SevenLetterPrefix", "SYSOP", "ABCDEFG", {"SYSOP", "ABCDEFG1", "ABCDEFG1", "ABCDEFG1"}},
+        IdCase{"EightLetterPrefix", "SYSOP", "ABCDEFGH", {"SYSOP", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH"}},
+        IdCase{"NineBytesWithoutNul",
+               "ROOTADMIN",
+               "ABCDEFGHI",
                {"ROOTADMI", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH"}},
-        IdCase{"EightLetterRecord0", "OPERATOR", "KT",
-               {"OPERATOR", "KT000001", "KT000012", "KT000123"}},
+        IdCase{"EightLetterRecord0", "OPERATOR", "KT", {"OPERATOR", "KT000001", "KT000012", "KT000123"}},
         IdCase{"EmptyRecord0", "", "KT", {"", "KT000001", "KT000012", "KT000123"}},
         IdCase{"BlankInRecord0", "A B", "KT", {"A B", "KT000001", "KT000012", "KT000123"}},
         IdCase{"PercentSigns", "%d%%%s", "%s%n", {"%d%%%s", "%s%n0001", "%s%n0012", "%s%n0123"}},
-        IdCase{"PercentSignsOnly", "%n%n%n%n", "%s%s%s%n",
-               {"%n%n%n%n", "%s%s%s%n", "%s%s%s%n", "%s%s%s%n"}},
-        IdCase{"ShiftJisPrefix", shiftJis("掲示板長"), shiftJis("掲示"),
+        IdCase{"PercentSignsOnly", "%n%n%n%n", "%s%s%s%n", {"%n%n%n%n", "%s%s%s%n", "%s%s%s%n", "%s%s%s%n"}},
+        IdCase{"ShiftJisPrefix",
+               shiftJis("掲示板長"),
+               shiftJis("掲示"),
                {"掲示板長", "掲示0001", "掲示0012", "掲示0123"}},
-        IdCase{"LineFeedInPrefix", "SYSOP", "K\nT",
-               {"SYSOP", "K\nT00001", "K\nT00012", "K\nT00123"}}),
+        IdCase{"LineFeedInPrefix", "SYSOP", "K\nT", {"SYSOP", "K\nT00001", "K\nT00012", "K\nT00123"}}),
     [](const ::testing::TestParamInfo<IdCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -565,22 +563,19 @@ TEST_P(Handles, ArePrintedAsStored) {
 INSTANTIATE_TEST_SUITE_P(
     Field, Handles,
     ::testing::Combine(
-        ::testing::Values(
-            HandleCase{"Plain", "Taro", "Taro"},
-            HandleCase{"Empty", "", ""},
-            HandleCase{"EighteenBytes", "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR"},
-            HandleCase{"NineteenBytesNoNul", "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
-            HandleCase{"BytesAfterNul", std::string("Bob\0junk", 8), "Bob"},
-            HandleCase{"LineFeed", "AB\nCD", "AB\nCD"},
-            HandleCase{"CarriageReturn", "AB\rCD", "AB\rCD"},
-            HandleCase{"PercentSigns", "%s%n%d", "%s%n%d"},
-            HandleCase{"ShiftJis", shiftJis("山田太郎"), "山田太郎"},
-            HandleCase{"HalfWidthKana", shiftJis("ﾀﾛｳ"), "ﾀﾛｳ"},
-            HandleCase{"BackslashTrailByte", shiftJis("表示ソフト"), "表示ソフト"}),
+        ::testing::Values(HandleCase{"Plain", "Taro", "Taro"}, HandleCase{"Empty", "", ""},
+                          HandleCase{"EighteenBytes", "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR"},
+                          HandleCase{"NineteenBytesNoNul", "ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOPQRS"},
+                          HandleCase{"BytesAfterNul", std::string("Bob\0junk", 8), "Bob"},
+                          HandleCase{"LineFeed", "AB\nCD", "AB\nCD"},
+                          HandleCase{"CarriageReturn", "AB\rCD", "AB\rCD"},
+                          HandleCase{"PercentSigns", "%s%n%d", "%s%n%d"},
+                          HandleCase{"ShiftJis", shiftJis("山田太郎"), "山田太郎"},
+                          HandleCase{"HalfWidthKana", shiftJis("ﾀﾛｳ"), "ﾀﾛｳ"},
+                          HandleCase{"BackslashTrailByte", shiftJis("表示ソフト"), "表示ソフト"}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<HandleCase, bool>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_masked" : "_plain");
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_masked" : "_plain");
     });
 
 // ---------------------------------------------------------------------------
@@ -607,8 +602,7 @@ TEST_P(FullDevice, FailsWithOneLineOnTheErrorStream) {
   EXPECT_TRUE(harness::isOutputError(r.err, progress(ranked), ENOSPC)) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Report, FullDevice, ::testing::Values(1, 3000),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Report, FullDevice, ::testing::Values(1, 3000), ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Large user files. All records but a few are zero bytes (a sparse file):
@@ -731,8 +725,7 @@ TEST_F(PastSixteenBits, IdsUseTheLowSixteenBits) {
 TEST_F(PastSixteenBits, RankBeyond32767) {
   writeFiles("KT");
   harness::Result r = dir_.run(pinned({"w", "-a"}));
-  EXPECT_EQ(r.out,
-            report({row(1, "3", "KT032767", "Top"), row(32770, "-3", "KT-32767", "Over")}, "0"));
+  EXPECT_EQ(r.out, report({row(1, "3", "KT032767", "Top"), row(32770, "-3", "KT-32767", "Over")}, "0"));
   EXPECT_EQ(r.err, progress(kCount));
   EXPECT_EQ(r.status, 0);
 }

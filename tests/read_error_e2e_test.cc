@@ -49,11 +49,11 @@ constexpr std::int64_t kRecords = kUsers + 1;
 
 struct FaultCase {
   const char* name;
-  const char* file;    // whose reads fail
-  std::int64_t at;     // the first byte that cannot be read
+  const char* file;  // whose reads fail
+  std::int64_t at;   // the first byte that cannot be read
   int error;
-  int times;           // reads that fail, -1 for all
-  int last_progress;   // the progress text before the failing read; -1: a report
+  int times;          // reads that fail, -1 for all
+  int last_progress;  // the progress text before the failing read; -1: a report
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -90,17 +90,17 @@ TEST_P(ReadFault, EndsTheRunWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReadErrors, ReadFault,
-    ::testing::Values(
-        FaultCase{"FirstRecord", "ID.DAT", 0, EIO, -1, 0},
-        FaultCase{"FirstRecordOnce", "ID.DAT", 0, EIO, 1, 0},
-        FaultCase{"MiddleOfARecord", "ID.DAT", 100 * kRecord + 1000, EIO, -1, 100},
-        FaultCase{"StartOfARecord", "ID.DAT", 64 * kRecord, EIO, -1, 64},
-        FaultCase{"LastByteOfTheLastRecord", "ID.DAT", kRecords * kRecord - 1, EIO, -1, kRecords - 1},
-        FaultCase{"AtTheEndOfTheFile", "ID.DAT", kRecords * kRecord, EIO, -1, kRecords},
-        FaultCase{"StaleFileHandle", "ID.DAT", 150 * kRecord, ESTALE, -1, 150},
-        FaultCase{"InterruptedReadsAreRepeated", "ID.DAT", 0, EINTR, 5, -1},
-        FaultCase{"InterruptedInTheMiddle", "ID.DAT", 100 * kRecord + 1000, EINTR, 5, -1},
-        FaultCase{"SystemFile", "KT.BIN", 100, EIO, -1, 0}),
+    ::testing::Values(FaultCase{"FirstRecord", "ID.DAT", 0, EIO, -1, 0},
+                      FaultCase{"FirstRecordOnce", "ID.DAT", 0, EIO, 1, 0},
+                      FaultCase{"MiddleOfARecord", "ID.DAT", 100 * kRecord + 1000, EIO, -1, 100},
+                      FaultCase{"StartOfARecord", "ID.DAT", 64 * kRecord, EIO, -1, 64},
+                      FaultCase{"LastByteOfTheLastRecord", "ID.DAT", kRecords* kRecord - 1, EIO, -1,
+                                kRecords - 1},
+                      FaultCase{"AtTheEndOfTheFile", "ID.DAT", kRecords* kRecord, EIO, -1, kRecords},
+                      FaultCase{"StaleFileHandle", "ID.DAT", 150 * kRecord, ESTALE, -1, 150},
+                      FaultCase{"InterruptedReadsAreRepeated", "ID.DAT", 0, EINTR, 5, -1},
+                      FaultCase{"InterruptedInTheMiddle", "ID.DAT", 100 * kRecord + 1000, EINTR, 5, -1},
+                      FaultCase{"SystemFile", "KT.BIN", 100, EIO, -1, 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -184,8 +184,8 @@ TEST(DiskReadError, EndsTheRunWithTheReason) {
   const std::string id_dat = board + "/ID.DAT";
 
   // The whole report while the disk is whole.
-  harness::Result whole = harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"},
-                                              {"PATH=/usr/bin:/bin"}, board);
+  harness::Result whole =
+      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, board);
   ASSERT_EQ(whole.status, 0);
   ASSERT_TRUE(whole.out == countingReport(kDiskUsers));
 
@@ -202,8 +202,8 @@ TEST(DiskReadError, EndsTheRunWithTheReason) {
   ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
   close(fd);
 
-  harness::Result r = harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"},
-                                          {"PATH=/usr/bin:/bin"}, board);
+  harness::Result r =
+      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, board);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   // The reads before the missing part of the device may come from anywhere

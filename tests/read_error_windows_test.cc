@@ -58,7 +58,8 @@ int systemRead(HANDLE handle, void* buffer, std::uint32_t size, std::uint64_t of
   return ok ? 0 : static_cast<int>(GetLastError());
 }
 
-int faultyRead(os::FileHandle file, void* buffer, std::uint32_t size, std::uint64_t offset, std::uint32_t* got) {
+int faultyRead(os::FileHandle file, void* buffer, std::uint32_t size, std::uint64_t offset,
+               std::uint32_t* got) {
   auto handle = reinterpret_cast<HANDLE>(file);
   if (!isFaultyFile(handle)) return systemRead(handle, buffer, size, offset, got);
   ++fault.reads;
@@ -171,11 +172,11 @@ TEST_F(ReadFaultTest, ReadAtKeepsTheBytesBeforeAFailure) {
 
 struct FaultCase {
   const char* name;
-  const char* file;    // whose reads fail
-  std::uint64_t at;    // the first byte that cannot be read
+  const char* file;  // whose reads fail
+  std::uint64_t at;  // the first byte that cannot be read
   int error;
-  int times;           // reads that fail, -1 for all
-  int last_progress;   // the progress text before the failing read; -1: a report
+  int times;          // reads that fail, -1 for all
+  int last_progress;  // the progress text before the failing read; -1: a report
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -197,8 +198,8 @@ TEST_P(ReadFault, EndsTheRunWithTheReason) {
     EXPECT_EQ(r.status, 0);
   } else {
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, expected::progress(c.last_progress) + "\r\nkorven: cannot read ID.DAT: " +
-                         os::errorText(c.error) + "\r\n");
+    EXPECT_EQ(r.err, expected::progress(c.last_progress) +
+                         "\r\nkorven: cannot read ID.DAT: " + os::errorText(c.error) + "\r\n");
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -210,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FirstRecordOnce", "ID.DAT", 0, ERROR_CRC, 1, 0},
         FaultCase{"MiddleOfARecord", "ID.DAT", 100 * kRecord + 1000, ERROR_CRC, -1, 100},
         FaultCase{"StartOfARecord", "ID.DAT", 64 * kRecord, ERROR_CRC, -1, 64},
-        FaultCase{"LastByteOfTheLastRecord", "ID.DAT", kRecords * kRecord - 1, ERROR_CRC, -1, kRecords - 1},
-        FaultCase{"AtTheEndOfTheFile", "ID.DAT", kRecords * kRecord, ERROR_CRC, -1, kRecords},
+        FaultCase{"LastByteOfTheLastRecord", "ID.DAT", kRecords* kRecord - 1, ERROR_CRC, -1, kRecords - 1},
+        FaultCase{"AtTheEndOfTheFile", "ID.DAT", kRecords* kRecord, ERROR_CRC, -1, kRecords},
         FaultCase{"NetworkNameGone", "ID.DAT", 150 * kRecord, ERROR_NETNAME_DELETED, -1, 150},
         FaultCase{"EndOfTheFileIsNoError", "ID.DAT", 100 * kRecord + 1000, ERROR_HANDLE_EOF, 1, -1},
         FaultCase{"SystemFile", "KT.BIN", 100, ERROR_CRC, -1, 0}),

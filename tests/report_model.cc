@@ -44,14 +44,13 @@ std::string userId(std::string_view kt, std::int32_t n) {
   return (prefix + digits).substr(0, 8);
 }
 
-std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
-                   std::int64_t now, char category, char period) {
+std::string report(std::string_view kt, std::string_view id_dat, std::size_t records, std::int64_t now,
+                   char category, char period) {
   return report(kt, id_dat, records, now, category, period, monthInJapan);
 }
 
-std::string report(std::string_view kt, std::string_view id_dat, std::size_t records,
-                   std::int64_t now, char category, char period,
-                   const std::function<int(std::int64_t)>& month_of, int mask) {
+std::string report(std::string_view kt, std::string_view id_dat, std::size_t records, std::int64_t now,
+                   char category, char period, const std::function<int(std::int64_t)>& month_of, int mask) {
   const unsigned char unmask = mask < 0 ? userfile::kRecordMask : static_cast<unsigned char>(mask);
   constexpr std::string_view kCounterOrder = "wludatcsr";  // positions 0 to 8 of a block
   std::size_t position = kCounterOrder.find(category);
@@ -79,7 +78,7 @@ std::string report(std::string_view kt, std::string_view id_dat, std::size_t rec
       last_month = 0;
       this_month = 0;
     }
-    std::uint32_t value = period == 'm' ? this_month
+    std::uint32_t value = period == 'm'   ? this_month
                           : period == 'l' ? last_month
                           : period == 't' ? total
                                           : total - this_month;

@@ -80,16 +80,14 @@ TEST_P(Rollover, ShowsInTheReport) {
   std::vector<Expected> expected;
   switch (c.outcome) {
     case Outcome::kKept:
-      expected = {{"w", "-m", "7"}, {"w", "-l", "3"}, {"w", "-a", "13"}, {"w", "-t", "20"},
-                  {"r", "-l", "30"}};
+      expected = {
+          {"w", "-m", "7"}, {"w", "-l", "3"}, {"w", "-a", "13"}, {"w", "-t", "20"}, {"r", "-l", "30"}};
       break;
     case Outcome::kMoved:
-      expected = {{"w", "-m", ""}, {"w", "-l", "7"}, {"w", "-a", "20"}, {"w", "-t", "20"},
-                  {"r", "-l", "70"}};
+      expected = {{"w", "-m", ""}, {"w", "-l", "7"}, {"w", "-a", "20"}, {"w", "-t", "20"}, {"r", "-l", "70"}};
       break;
     case Outcome::kCleared:
-      expected = {{"w", "-m", ""}, {"w", "-l", ""}, {"w", "-a", "20"}, {"w", "-t", "20"},
-                  {"r", "-l", ""}};
+      expected = {{"w", "-m", ""}, {"w", "-l", ""}, {"w", "-a", "20"}, {"w", "-t", "20"}, {"r", "-l", ""}};
       break;
   }
   for (const Expected& e : expected) {
@@ -135,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         RollCase{"Before1970", kMay, -1, nullptr, Outcome::kCleared},
         RollCase{"Year1901", kMay, INT32_MIN, nullptr, Outcome::kCleared},
         // Across the turn of the year.
-        RollCase{"JanuaryStampDecember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 20, 3, 0), nullptr,
-                 Outcome::kMoved},
-        RollCase{"JanuaryStampNovember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 11, 20, 3, 0), nullptr,
-                 Outcome::kCleared},
+        RollCase{"JanuaryStampDecember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 20, 3, 0),
+                 nullptr, Outcome::kMoved},
+        RollCase{"JanuaryStampNovember", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 11, 20, 3, 0),
+                 nullptr, Outcome::kCleared},
         RollCase{"JanuaryStampJanuaryBefore", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 1, 20, 3, 0),
                  nullptr, Outcome::kCleared},
-        RollCase{"DecemberStampJanuary", utcSeconds(2025, 12, 20, 3, 0), utcSeconds(2026, 1, 5, 3, 0), nullptr,
-                 Outcome::kKept},
+        RollCase{"DecemberStampJanuary", utcSeconds(2025, 12, 20, 3, 0), utcSeconds(2026, 1, 5, 3, 0),
+                 nullptr, Outcome::kKept},
         // 31 December 16:00 UTC is New Year's Day in Japan, still 31
         // December in New York.
         RollCase{"NewYearStampJapan", utcSeconds(2026, 1, 10, 3, 0), utcSeconds(2025, 12, 31, 16, 0), nullptr,
@@ -187,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Outcome::kKept},
         // Daylight saving starts on the first Sunday of April: on 1 April
         // 04:30 UTC New York is still on standard time, 31 March 23:30.
-        RollCase{"AprilBeforeDaylight", utcSeconds(2026, 4, 1, 4, 30), kMidMarch, "EST5EDT",
-                 Outcome::kKept},
+        RollCase{"AprilBeforeDaylight", utcSeconds(2026, 4, 1, 4, 30), kMidMarch, "EST5EDT", Outcome::kKept},
         RollCase{"OctoberDaylight", utcSeconds(2026, 10, 1, 4, 30), utcSeconds(2026, 9, 15, 3, 0), "EST5EDT",
                  Outcome::kMoved},
         // It ends on the last Sunday of October (25 October 2026): on
@@ -232,7 +229,8 @@ std::string hourReport(int cut) {
     char id[16], handle[8];
     std::snprintf(id, sizeof id, "KT%06d", i);
     std::snprintf(handle, sizeof handle, "h%+03d", i - 27);
-    rows.push_back(expected::row(static_cast<std::int64_t>(rows.size() + 1), std::to_string(1000 - i), id, handle));
+    rows.push_back(
+        expected::row(static_cast<std::int64_t>(rows.size() + 1), std::to_string(1000 - i), id, handle));
     total += 1000 - i;
   }
   return expected::report(rows, std::to_string(total));
@@ -264,26 +262,25 @@ constexpr std::size_t kLong = 100000;
 
 INSTANTIATE_TEST_SUITE_P(
     Robustness, TimeZoneValue,
-    ::testing::Values(
-        ZoneCase{"Unset", false, "", -9}, ZoneCase{"Empty", true, "", -9},
-        ZoneCase{"Eastern", true, "EST5", 5}, ZoneCase{"EasternDaylight", true, "EST5EDT", 4},
-        ZoneCase{"LongTextAfterDaylight", true, "EST5EDT" + std::string(kLong, 'x'), 4},
-        ZoneCase{"LongLeadingZeros", true, "EST" + std::string(kLong, '0') + "5", 5},
-        ZoneCase{"LongDigits", true, "EST" + std::string(kLong, '9'), -9},
-        ZoneCase{"LongLetters", true, std::string(kLong, 'A'), -9},
-        ZoneCase{"Hours24", true, "EST24", 24}, ZoneCase{"Hours24East", true, "XYZ-24", -24},
-        ZoneCase{"Hours24Daylight", true, "EST+24EDT", 23}, ZoneCase{"Hours25", true, "EST25", -9},
-        ZoneCase{"Hours25East", true, "EST-25", -9},
-        ZoneCase{"HoursWrapIn16Bits", true, "EST65541", -9},
-        ZoneCase{"HoursWrapIn32Bits", true, "EST4294967301", -9},
-        ZoneCase{"HugeHoursDaylight", true, "EST99999999999999999999EDT", -9},
-        ZoneCase{"PlusHours", true, "EST+5", 5}, ZoneCase{"MinusHours", true, "CET-1", -1},
-        ZoneCase{"MinusOnly", true, "EST-", -9}, ZoneCase{"PlusOnly", true, "EST+", -9},
-        ZoneCase{"MinusThenLetters", true, "EST-EDT", -9}, ZoneCase{"TwoSigns", true, "EST--5", -9},
-        ZoneCase{"SignThenBlank", true, "EST+ 5", -9},
-        ZoneCase{"TwoLettersAfter", true, "EST5ED", 5},
-        ZoneCase{"LowerCase", true, "est5edt", 4}, ZoneCase{"LowerCaseEast", true, "cet-1", -1},
-        ZoneCase{"MixedCase", true, "eSt5eDt", 4}, ZoneCase{"LowerCaseZero", true, "utc0", 0}),
+    ::testing::Values(ZoneCase{"Unset", false, "", -9}, ZoneCase{"Empty", true, "", -9},
+                      ZoneCase{"Eastern", true, "EST5", 5}, ZoneCase{"EasternDaylight", true, "EST5EDT", 4},
+                      ZoneCase{"LongTextAfterDaylight", true, "EST5EDT" + std::string(kLong, 'x'), 4},
+                      ZoneCase{"LongLeadingZeros", true, "EST" + std::string(kLong, '0') + "5", 5},
+                      ZoneCase{"LongDigits", true, "EST" + std::string(kLong, '9'), -9},
+                      ZoneCase{"LongLetters", true, std::string(kLong, 'A'), -9},
+                      ZoneCase{"Hours24", true, "EST24", 24}, ZoneCase{"Hours24East", true, "XYZ-24", -24},
+                      ZoneCase{"Hours24Daylight", true, "EST+24EDT", 23},
+                      ZoneCase{"Hours25", true, "EST25", -9}, ZoneCase{"Hours25East", true, "EST-25", -9},
+                      ZoneCase{"HoursWrapIn16Bits", true, "EST65541", -9},
+                      ZoneCase{"HoursWrapIn32Bits", true, "EST4294967301", -9},
+                      ZoneCase{"HugeHoursDaylight", true, "EST99999999999999999999EDT", -9},
+                      ZoneCase{"PlusHours", true, "EST+5", 5}, ZoneCase{"MinusHours", true, "CET-1", -1},
+                      ZoneCase{"MinusOnly", true, "EST-", -9}, ZoneCase{"PlusOnly", true, "EST+", -9},
+                      ZoneCase{"MinusThenLetters", true, "EST-EDT", -9},
+                      ZoneCase{"TwoSigns", true, "EST--5", -9}, ZoneCase{"SignThenBlank", true, "EST+ 5", -9},
+                      ZoneCase{"TwoLettersAfter", true, "EST5ED", 5},
+                      ZoneCase{"LowerCase", true, "est5edt", 4}, ZoneCase{"LowerCaseEast", true, "cet-1", -1},
+                      ZoneCase{"MixedCase", true, "eSt5eDt", 4}, ZoneCase{"LowerCaseZero", true, "utc0", 0}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -294,16 +291,17 @@ TEST(UnreadableClock, EndsTheRunWithTheReason) {
   KORVEN_SKIP_ON_WINDOWS("the clock fails through a library preloaded into a POSIX program");
   BoardDir dir;
   dir.writeBoard(fixtures::smallBoard());
-  const std::vector<std::string> runs[] = {
-      {"w", "-l"}, {"w", "-t"}, {"--all", "-m"}, {"--json", "--all", "-t"}, {"--check"}, {"--json", "--check"}};
+  const std::vector<std::string> runs[] = {{"w", "-l"},     {"w", "-t"},
+                                           {"--all", "-m"}, {"--json", "--all", "-t"},
+                                           {"--check"},     {"--json", "--check"}};
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(testing::Message() << args.front() << " " << args.back());
     harness::Run run;
     run.args = args;
     run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM, "KORVEN_FAULT_CALL=time:1:EOVERFLOW",
                "ASAN_OPTIONS=verify_asan_link_order=0"};
-    expectResult(dir.run(run), "", "korven: cannot read the clock: " + std::string(std::strerror(EOVERFLOW)) + "\r\n",
-                 1);
+    expectResult(dir.run(run), "",
+                 "korven: cannot read the clock: " + std::string(std::strerror(EOVERFLOW)) + "\r\n", 1);
   }
 }
 

@@ -143,7 +143,8 @@ std::string beforeAbnormalEnd(const harness::Result& r) {
   const std::string abnormal = "Abnormal program termination\r\n";
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.out, "");
-  if (r.err.size() < abnormal.size() || r.err.compare(r.err.size() - abnormal.size(), abnormal.size(), abnormal) != 0) {
+  if (r.err.size() < abnormal.size() ||
+      r.err.compare(r.err.size() - abnormal.size(), abnormal.size(), abnormal) != 0) {
     ADD_FAILURE() << "no abnormal end on the error stream: " << r.err;
     return "";
   }
@@ -316,9 +317,7 @@ TEST_P(FullOutput, IsAFailureWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Robustness, FullOutput,
                          ::testing::Values(FullCase{"SmallReport", 3}, FullCase{"LargeReport", 5000}),
-                         [](const ::testing::TestParamInfo<FullCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<FullCase>& info) { return info.param.name; });
 
 TEST(RobustnessFullOutput, UsageTextStillFails) {
   BoardDir dir;
@@ -356,9 +355,10 @@ TEST_P(PassingWriteError, FailsOnlyWhenTheReportLostBytes) {
   harness::Run run;
   run.args = kTotals;
   // AddressSanitizer's runtime would want to come before the preloaded library.
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
-             "KORVEN_FAULT_WRITE=" + std::to_string(c.fd) + ":" + std::to_string(c.nth) + ":" + std::to_string(EIO),
-             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  run.env = {
+      std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
+      "KORVEN_FAULT_WRITE=" + std::to_string(c.fd) + ":" + std::to_string(c.nth) + ":" + std::to_string(EIO),
+      "ASAN_OPTIONS=verify_asan_link_order=0"};
   Result r = dir.run(run);
   const std::string progress = harness::progress(c.users + 1);
   const std::string report = countingReport(c.users);
@@ -377,13 +377,14 @@ TEST_P(PassingWriteError, FailsOnlyWhenTheReportLostBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, PassingWriteError,
-    ::testing::Values(PassingFaultCase{"OnlyOutputWrite", 1, 1, 3},
-                      PassingFaultCase{"FirstOfSeveralOutputWrites", 1, 1, 3000},
-                      PassingFaultCase{"SecondOfSeveralOutputWrites", 1, 2, 3000},
-                      PassingFaultCase{"FirstProgressWrite", 2, 1, 3000}),
-    [](const ::testing::TestParamInfo<PassingFaultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Streams, PassingWriteError,
+                         ::testing::Values(PassingFaultCase{"OnlyOutputWrite", 1, 1, 3},
+                                           PassingFaultCase{"FirstOfSeveralOutputWrites", 1, 1, 3000},
+                                           PassingFaultCase{"SecondOfSeveralOutputWrites", 1, 2, 3000},
+                                           PassingFaultCase{"FirstProgressWrite", 2, 1, 3000}),
+                         [](const ::testing::TestParamInfo<PassingFaultCase>& info) {
+                           return info.param.name;
+                         });
 
 // ---------------------------------------------------------------------------
 // Standard streams that are closed, or a pipe nobody reads: no data file
@@ -463,18 +464,17 @@ TEST_P(StandardStreams, NeverReachTheDataFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Robustness, StandardStreams,
-    ::testing::Values(
-        // Progress beyond one output buffer, with the error stream closed.
-        StreamCase{"ErrorStreamClosed", kHarness, kHarness, kClosed, 20000, 0},
-        StreamCase{"ErrorStreamBrokenPipe", kHarness, kHarness, kBrokenPipe, 20000, 0},
-        StreamCase{"InputClosed", kClosed, kHarness, kHarness, 0, 0},
-        // A report beyond one output buffer, with standard output closed.
-        StreamCase{"OutputClosed", kHarness, kClosed, kHarness, 0, 3000},
-        StreamCase{"OutputClosedSmall", kHarness, kClosed, kHarness, 0, 0},
-        StreamCase{"OutputBrokenPipe", kHarness, kBrokenPipe, kHarness, 0, 3000},
-        StreamCase{"AllClosed", kClosed, kClosed, kClosed, 20000, 3000}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Robustness, StandardStreams,
+                         ::testing::Values(
+                             // Progress beyond one output buffer, with the error stream closed.
+                             StreamCase{"ErrorStreamClosed", kHarness, kHarness, kClosed, 20000, 0},
+                             StreamCase{"ErrorStreamBrokenPipe", kHarness, kHarness, kBrokenPipe, 20000, 0},
+                             StreamCase{"InputClosed", kClosed, kHarness, kHarness, 0, 0},
+                             // A report beyond one output buffer, with standard output closed.
+                             StreamCase{"OutputClosed", kHarness, kClosed, kHarness, 0, 3000},
+                             StreamCase{"OutputClosedSmall", kHarness, kClosed, kHarness, 0, 0},
+                             StreamCase{"OutputBrokenPipe", kHarness, kBrokenPipe, kHarness, 0, 3000},
+                             StreamCase{"AllClosed", kClosed, kClosed, kClosed, 20000, 3000}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -56,8 +56,8 @@ void makeDirectory(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755
 // Runs program with argv under env from cwd and checks that the data files
 // in directory are as they were (an ID.DAT that was missing may appear).
 harness::Result runChecked(const std::string& directory, const std::string& program,
-                           const std::vector<std::string>& argv,
-                           const std::vector<std::string>& env, const std::string& cwd) {
+                           const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& cwd) {
   bool kt_before, id_before, kt_after, id_after;
   std::string kt = readFile(directory + "/KT.BIN", &kt_before);
   std::string id = readFile(directory + "/ID.DAT", &id_before);
@@ -106,18 +106,17 @@ TEST_P(UnusableSystemFile, PrintsTheError) {
   EXPECT_EQ(dir.names(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KtBin, UnusableSystemFile,
-    ::testing::Combine(::testing::Values(BadSystemFile{"Missing", false, false, 0},
-                                         BadSystemFile{"Empty", false, true, 0},
-                                         BadSystemFile{"OneByte", false, true, 1},
-                                         BadSystemFile{"OneShort", false, true, 2047},
-                                         BadSystemFile{"Directory", true, false, 0}),
-                       ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<BadSystemFile, bool>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_WithUserFile" : "_NoUserFile");
-    });
+INSTANTIATE_TEST_SUITE_P(KtBin, UnusableSystemFile,
+                         ::testing::Combine(::testing::Values(BadSystemFile{"Missing", false, false, 0},
+                                                              BadSystemFile{"Empty", false, true, 0},
+                                                              BadSystemFile{"OneByte", false, true, 1},
+                                                              BadSystemFile{"OneShort", false, true, 2047},
+                                                              BadSystemFile{"Directory", true, false, 0}),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<BadSystemFile, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_WithUserFile" : "_NoUserFile");
+                         });
 
 // A KT.BIN of one record or more: its first 2048 bytes are the record, and
 // whatever follows is not read.
@@ -200,8 +199,8 @@ TEST_F(ProgramPath, LinkIsNotResolved) {
   std::string error;
   ASSERT_EQ(board::writeBoard(harness::hanakoBoard("BB"), second, &error), 0) << error;
   ASSERT_EQ(symlink(dir_.file("korven").c_str(), (second + "/korven").c_str()), 0);
-  harness::Result r = runChecked(second, second + "/korven", {second + "/korven", "w", "-t"},
-                                 {"PATH=/usr/bin:/bin"}, other_);
+  harness::Result r =
+      runChecked(second, second + "/korven", {second + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, other_);
   EXPECT_EQ(r.out, harness::hanakoReport("BB"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
@@ -223,8 +222,7 @@ TEST_F(ProgramPath, BareNameOnPath) {
   makeDirectory(nested + "/korven");
   makeBoard(later, "LA");
 
-  std::string path =
-      "PATH=" + plain + ":" + nested + ":" + dir_.path() + ":" + later + ":/usr/bin:/bin";
+  std::string path = "PATH=" + plain + ":" + nested + ":" + dir_.path() + ":" + later + ":/usr/bin:/bin";
   harness::Run run;
   run.args = kTotals;
   run.argv0 = "korven";
@@ -274,8 +272,9 @@ void PrintTo(const DirectoryName& c, std::ostream* os) { *os << c.name; }
 class DirectoryNames : public ::testing::TestWithParam<DirectoryName> {};
 
 TEST_P(DirectoryNames, AreUsedWhole) {
-  KORVEN_SKIP_ON_WINDOWS("these names are raw bytes on POSIX; Windows names are in the ANSI code page "
-                         "(its cases: WindowsDirectoryNames)");
+  KORVEN_SKIP_ON_WINDOWS(
+      "these names are raw bytes on POSIX; Windows names are in the ANSI code page "
+      "(its cases: WindowsDirectoryNames)");
   BoardDir dir;
   std::string board = dir.root() + "/" + GetParam().bytes;
   makeDirectory(board);
@@ -287,15 +286,15 @@ TEST_P(DirectoryNames, AreUsedWhole) {
   EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Board, DirectoryNames,
-    ::testing::Values(DirectoryName{"Spaces", "my board  here "},
-                      DirectoryName{"ShiftJis", "\x8C\x66\x8E\xA6\x94\xC2"},  // 掲示板
-                      DirectoryName{"TrailByte5C", "\x95\x5C"},               // 表
-                      DirectoryName{"EndsInTrailByte5C", "data\x95\x5C"},
-                      DirectoryName{"Backslash", "kt\\bbs"},
-                      DirectoryName{"EndsInBackslash", "bbs\\"}, DirectoryName{"DriveLike", "C:"}),
-    [](const ::testing::TestParamInfo<DirectoryName>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Board, DirectoryNames,
+                         ::testing::Values(DirectoryName{"Spaces", "my board  here "},
+                                           DirectoryName{"ShiftJis", "\x8C\x66\x8E\xA6\x94\xC2"},  // 掲示板
+                                           DirectoryName{"TrailByte5C", "\x95\x5C"},               // 表
+                                           DirectoryName{"EndsInTrailByte5C", "data\x95\x5C"},
+                                           DirectoryName{"Backslash", "kt\\bbs"},
+                                           DirectoryName{"EndsInBackslash", "bbs\\"},
+                                           DirectoryName{"DriveLike", "C:"}),
+                         [](const ::testing::TestParamInfo<DirectoryName>& info) { return info.param.name; });
 
 // A home directory longer than 255 bytes is used whole, for KT.BIN and for
 // the ID.DAT it creates when there is none.
@@ -440,15 +439,31 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"Percent", "%s%n%d", "%n", "%d%", {"%s%n%d", "%d%00001", "%d%00002"}},
         IdCase{"PercentNoNul", "%%%%%%%%%", "%s%s%s%s%", "%08x%n", {"%%%%%%%%", "%08x%n01", "%08x%n02"}},
         // シスオペ, ＫＴ
-        IdCase{"ShiftJis", "\x83\x56\x83\x58\x83\x49\x83\x79", "GUEST", "\x82\x6A\x82\x73",
-               {"\x83\x56\x83\x58\x83\x49\x83\x79", "\x82\x6A\x82\x73" "0001", "\x82\x6A\x82\x73" "0002"}},
+        IdCase{"ShiftJis",
+               "\x83\x56\x83\x58\x83\x49\x83\x79",
+               "GUEST",
+               "\x82\x6A\x82\x73",
+               {"\x83\x56\x83\x58\x83\x49\x83\x79",
+                "\x82\x6A\x82\x73"
+                "0001",
+                "\x82\x6A\x82\x73"
+                "0002"}},
         // 管理者です keeps 管理者で; AＢＣＤＥ keeps A, ＢＣＤ and the first byte of Ｅ.
-        IdCase{"ShiftJisCut", "\x8A\xC7\x97\x9D\x8E\xD2\x82\xC5\x82\xB7", "GUEST",
+        IdCase{"ShiftJisCut",
+               "\x8A\xC7\x97\x9D\x8E\xD2\x82\xC5\x82\xB7",
+               "GUEST",
                "A\x82\x61\x82\x62\x82\x63\x82\x64",
                {"\x8A\xC7\x97\x9D\x8E\xD2\x82\xC5", "A\x82\x61\x82\x62\x82\x63\x82",
                 "A\x82\x61\x82\x62\x82\x63\x82"}},
-        IdCase{"ControlBytes", "\t\x1b[1m\r", "\x7f\x7f", "\n\x01",
-               {"\t\x1b[1m\r", "\n\x01" "000001", "\n\x01" "000002"}},
+        IdCase{"ControlBytes",
+               "\t\x1b[1m\r",
+               "\x7f\x7f",
+               "\n\x01",
+               {"\t\x1b[1m\r",
+                "\n\x01"
+                "000001",
+                "\n\x01"
+                "000002"}},
         IdCase{"Empty", "", "", "", {"", "00000001", "00000002"}}),
     [](const ::testing::TestParamInfo<IdCase>& info) { return info.param.name; });
 

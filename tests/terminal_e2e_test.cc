@@ -149,9 +149,8 @@ std::string onTerminal(const std::string& utf8, Charset charset) {
 // put in as they are.
 template <typename Bytes>
 std::string reportWithBytes(Bytes bytes, const IdSettings& ids) {
-  std::string out = harness::sjis(reportShowing([](const Handle& h) {
-    return "<" + std::to_string(&h - kHandles) + ">";
-  }, ids));
+  std::string out = harness::sjis(
+      reportShowing([](const Handle& h) { return "<" + std::to_string(&h - kHandles) + ">"; }, ids));
   for (const Handle& h : kHandles) {
     std::string mark = "<" + std::to_string(&h - kHandles) + ">";
     out.replace(out.find(mark), mark.size(), bytes(h));
@@ -219,7 +218,8 @@ class TerminalBytes : public ::testing::TestWithParam<LocaleCase> {
   void SetUp() override {
     KORVEN_SKIP_ON_WINDOWS("the locale and a pseudo-terminal are POSIX's; the console has cases of its own");
     for (const std::string& e : GetParam().env) {
-      if (GetParam().installed && !hasLocale(e)) GTEST_SKIP() << "no locale " << e << " here (localedef makes it)";
+      if (GetParam().installed && !hasLocale(e))
+        GTEST_SKIP() << "no locale " << e << " here (localedef makes it)";
     }
   }
   harness::Run run(std::vector<std::string> args) const {
@@ -280,18 +280,17 @@ TEST_P(TerminalBytes, SystemFileError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, TerminalBytes,
-    ::testing::Values(LocaleCase{"CUtf8", {"LANG=C.UTF-8"}, Charset::kUtf8, true},
-                      LocaleCase{"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, Charset::kUtf8, true},
-                      LocaleCase{"C", {"LC_ALL=C"}, Charset::kUtf8, true},
-                      LocaleCase{"NoLocaleSet", {}, Charset::kUtf8, true},
-                      LocaleCase{"LocaleTheSystemLacks", {"LANG=xx_YY.ISO-8859-99"}, Charset::kUtf8, false},
-                      LocaleCase{"ShiftJis", {"LANG=ja_JP.SJIS"}, Charset::kShiftJis, true},
-                      LocaleCase{"EucJp", {"LANG=ja_JP.EUC-JP"}, Charset::kEucJp, true},
-                      // Character types decide, whatever the rest of the locale.
-                      LocaleCase{"CharacterTypesEucJp", {"LANG=C.UTF-8", "LC_CTYPE=ja_JP.EUC-JP"}, Charset::kEucJp,
-                                 true},
-                      LocaleCase{"AllShiftJis", {"LC_CTYPE=C.UTF-8", "LC_ALL=ja_JP.SJIS"}, Charset::kShiftJis,
-                                 true}),
+    ::testing::Values(
+        LocaleCase{"CUtf8", {"LANG=C.UTF-8"}, Charset::kUtf8, true},
+        LocaleCase{"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, Charset::kUtf8, true},
+        LocaleCase{"C", {"LC_ALL=C"}, Charset::kUtf8, true},
+        LocaleCase{"NoLocaleSet", {}, Charset::kUtf8, true},
+        LocaleCase{"LocaleTheSystemLacks", {"LANG=xx_YY.ISO-8859-99"}, Charset::kUtf8, false},
+        LocaleCase{"ShiftJis", {"LANG=ja_JP.SJIS"}, Charset::kShiftJis, true},
+        LocaleCase{"EucJp", {"LANG=ja_JP.EUC-JP"}, Charset::kEucJp, true},
+        // Character types decide, whatever the rest of the locale.
+        LocaleCase{"CharacterTypesEucJp", {"LANG=C.UTF-8", "LC_CTYPE=ja_JP.EUC-JP"}, Charset::kEucJp, true},
+        LocaleCase{"AllShiftJis", {"LC_CTYPE=C.UTF-8", "LC_ALL=ja_JP.SJIS"}, Charset::kShiftJis, true}),
     [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -321,7 +320,8 @@ TEST(NotATerminal, GetsTheStoredBytes) {
   ASSERT_NE(stored.find("\x1B]0;pwned\x07"), std::string::npos);
   ASSERT_NE(stored.find("\x1B]0;ID\x07"), std::string::npos);
   ASSERT_NE(stored.find("\x1B[2J0001"), std::string::npos);
-  const std::string all_stored = allReports(stored, [](const std::string& utf8) { return harness::sjis(utf8); });
+  const std::string all_stored =
+      allReports(stored, [](const std::string& utf8) { return harness::sjis(utf8); });
   for (const char* locale : {"LANG=C.UTF-8", "LANG=ja_JP.EUC-JP"}) {
     SCOPED_TRACE(locale);
     harness::Run r;
@@ -369,8 +369,8 @@ TEST(NotATerminal, NullDeviceGetsTheStoredBytes) {
   r.args = kTotals;
   r.env = {"LANG=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"};  // the leak checker cannot work under strace
   r.streams.stdout_path = "/dev/null";
-  r.wrapper = {"/usr/bin/strace", "-qq", "-xx", "-s", "1000000", "-e", "trace=write", "-e", "signal=none",
-               "-o", log};
+  r.wrapper = {"/usr/bin/strace", "-qq", "-xx",         "-s", "1000000", "-e",
+               "trace=write",     "-e",  "signal=none", "-o", log};
   Result result = dir.run(r);
   std::ifstream in(log);
   if (!in) GTEST_SKIP() << "strace cannot trace here";
@@ -413,7 +413,6 @@ TEST(TerminalScreen, ShowsTheReportAndLeavesThePaneAsItWas) {
   EXPECT_EQ(shown, want);
   EXPECT_EQ(pane.title(), "before");
 }
-
 
 // ---------------------------------------------------------------------------
 // A terminal shared by both streams: the JSON document and the board check

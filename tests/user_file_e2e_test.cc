@@ -59,7 +59,8 @@ TEST_P(UserFileShape, RanksTheWholeRecordsOnly) {
   harness::Run run;
   run.fake_time = kPinnedTime;
   Result r = dir.run(run);
-  expectResult(r, c.records == 3 ? smallReport("wl") : expected::emptyReport(), harness::progress(c.records), 0);
+  expectResult(r, c.records == 3 ? smallReport("wl") : expected::emptyReport(), harness::progress(c.records),
+               0);
 
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"ID.DAT", "KT.BIN", "korven"}));
   struct stat info;
@@ -71,15 +72,15 @@ TEST_P(UserFileShape, RanksTheWholeRecordsOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Robustness, UserFileShape,
-    ::testing::Values(UserFileCase{"Missing", UserFileCase::kMissing, "", 0},
-                      UserFileCase{"Empty", UserFileCase::kBytes, "", 0},
-                      UserFileCase{"OneByte", UserFileCase::kBytes, "\x01", 0},
-                      UserFileCase{"ShorterThanARecord", UserFileCase::kBytes, smallUserFile().substr(0, 2047), 0},
-                      UserFileCase{"PartialTrailingRecord", UserFileCase::kBytes,
-                                   smallUserFile() + std::string(1000, '\xFF'), 3}),
-    [](const ::testing::TestParamInfo<UserFileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Robustness, UserFileShape,
+                         ::testing::Values(UserFileCase{"Missing", UserFileCase::kMissing, "", 0},
+                                           UserFileCase{"Empty", UserFileCase::kBytes, "", 0},
+                                           UserFileCase{"OneByte", UserFileCase::kBytes, "\x01", 0},
+                                           UserFileCase{"ShorterThanARecord", UserFileCase::kBytes,
+                                                        smallUserFile().substr(0, 2047), 0},
+                                           UserFileCase{"PartialTrailingRecord", UserFileCase::kBytes,
+                                                        smallUserFile() + std::string(1000, '\xFF'), 3}),
+                         [](const ::testing::TestParamInfo<UserFileCase>& info) { return info.param.name; });
 
 // Records of all 0xFF. scramble_flag (byte 1078) is nonzero, so bytes 0 to
 // 1023 are unmasked with 0x5A into 0xA5 and the rest stay 0xFF:
@@ -126,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AllOnesCase{"LastMonth", {"w", "-l"}, "", "0"},
                       AllOnesCase{"MailReceivedTotal", {"r", "-t"}, "-1515870811", "-4547612433"},
                       AllOnesCase{"AccessTimeTotal", {"t", "-t"}, "-421075:13:31", "-1263225:40:33"},
-                      AllOnesCase{"ChatTimeUpToLastMonth", {"c", "-a"}, "-421075:13:31",
-                                  "-1263225:40:33"}),
+                      AllOnesCase{"ChatTimeUpToLastMonth", {"c", "-a"}, "-421075:13:31", "-1263225:40:33"}),
     [](const ::testing::TestParamInfo<AllOnesCase>& info) { return info.param.name; });
 
 // Random records (a fixed generator start), some stamped this month, last month and in
@@ -177,7 +177,8 @@ void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 class HugeUserFile : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
-  KORVEN_SKIP_ON_WINDOWS("the memory limit is set with the POSIX shell's ulimit -v, which wine does not survive");
+  KORVEN_SKIP_ON_WINDOWS(
+      "the memory limit is set with the POSIX shell's ulimit -v, which wine does not survive");
 #ifdef KORVEN_TEST_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizer needs more address space than the limit leaves";
 #endif
@@ -218,8 +219,6 @@ INSTANTIATE_TEST_SUITE_P(Robustness, HugeUserFile,
                          ::testing::Values(HugeCase{"BillionRecords", 1000000000},
                                            HugeCase{"MoreRecordsThanInt32", 3000000000},
                                            HugeCase{"MoreRecordsThanUint32", 4294967301}),
-                         [](const ::testing::TestParamInfo<HugeCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -34,7 +34,6 @@ const std::vector<std::string> kTotals = {"w", "-t"};
 // a second on an idle machine, but far later on a loaded one.
 constexpr std::chrono::seconds kStartLimit(120);
 
-
 // A board of many users, each with a handle in Japanese, so that the
 // report is longer than a pipe holds and than one output buffer.
 board::Board largeBoard(int users, std::vector<std::string>* rows, std::int64_t* total) {
@@ -153,8 +152,8 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
 
   for (const std::string& cwd : {board, dir.root()}) {
     SCOPED_TRACE("started from " + cwd);
-    Result r = harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"},
-                                   {"PATH=/usr/bin:/bin"}, cwd);
+    Result r =
+        harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {"PATH=/usr/bin:/bin"}, cwd);
     EXPECT_EQ(r.out, harness::hanakoReport());
     EXPECT_EQ(r.err, harness::progress(2));
     EXPECT_EQ(r.status, 0);
@@ -162,14 +161,11 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsDirectoryNames,
-                         ::testing::Values(DirectoryName{"Hyouji", "表示"},
-                                           DirectoryName{"Sofuto", "ソフト"},
+                         ::testing::Values(DirectoryName{"Hyouji", "表示"}, DirectoryName{"Sofuto", "ソフト"},
                                            DirectoryName{"EndsInSo", "データソ"},
                                            DirectoryName{"Space", "my board"},
                                            DirectoryName{"SpaceAndKanji", "表 示"}),
-                         [](const ::testing::TestParamInfo<DirectoryName>& info) {
-                           return info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<DirectoryName>& info) { return info.param.name; });
 
 // A directory that the ANSI functions cannot name: a path longer than they
 // take (MAX_PATH, 260 characters), or a name with no form in the code page
@@ -206,15 +202,14 @@ TEST_P(WindowsUnnamableDirectories, GiveTheSystemFileError) {
   EXPECT_EQ(r.status, 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowsUnnamableDirectories,
-                         ::testing::Values(UnnamableDirectory{"LongerThanMaxPath", std::string(100, 'a') + "/" +
-                                                                                       std::string(100, 'b') + "/" +
-                                                                                       std::string(100, 'c')},
-                                           UnnamableDirectory{"Accent", "caf\xC3\xA9"},
-                                           UnnamableDirectory{"Hangul", "\xED\x95\x9C"}),
-                         [](const ::testing::TestParamInfo<UnnamableDirectory>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowsUnnamableDirectories,
+    ::testing::Values(UnnamableDirectory{"LongerThanMaxPath", std::string(100, 'a') + "/" +
+                                                                  std::string(100, 'b') + "/" +
+                                                                  std::string(100, 'c')},
+                      UnnamableDirectory{"Accent", "caf\xC3\xA9"},
+                      UnnamableDirectory{"Hangul", "\xED\x95\x9C"}),
+    [](const ::testing::TestParamInfo<UnnamableDirectory>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // ID.DAT and other programs.
@@ -402,7 +397,8 @@ TEST(WindowsConsole, ShowsTheReportInJapanese) {
   std::string text = "  順位            ＩＤ     ハンドル\n  ---- ---------- -------- ------------------\n";
   for (const std::string& row : rows) text += row + "\n";
   std::string sum = std::to_string(total);
-  text += "  ---- ---------- -------- ------------------\n  合計 " + std::string(10 - sum.size(), ' ') + sum + "\n";
+  text += "  ---- ---------- -------- ------------------\n  合計 " + std::string(10 - sum.size(), ' ') + sum +
+          "\n";
   std::vector<std::string> want = harness::screenLines(text);
   // The progress stays on its own line, "#2001" last; the report follows.
   std::size_t at = 0;

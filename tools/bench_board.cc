@@ -26,8 +26,7 @@ constexpr std::size_t kRecordsPerWrite = 64;  // 128 KiB a write
 
 // Stores value at offset of a record image that is masked with mask (0 for
 // an unmasked image).
-void patchInt32(unsigned char* record, std::size_t offset, std::int32_t value,
-                unsigned char mask) {
+void patchInt32(unsigned char* record, std::size_t offset, std::int32_t value, unsigned char mask) {
   support::storeInt32(record + offset, value);
   for (int i = 0; i < 4; ++i) record[offset + i] ^= mask;
 }
@@ -40,11 +39,13 @@ std::int32_t counterValue(std::uint32_t index, int counter) {
   return static_cast<std::int32_t>(h % 100000u) + 1;
 }
 
-void patchRecord(unsigned char* record, std::uint32_t index, bool nonzero, bool japanese, unsigned char mask) {
+void patchRecord(unsigned char* record, std::uint32_t index, bool nonzero, bool japanese,
+                 unsigned char mask) {
   patchInt32(record, userfile::kRecordNumberOffset, static_cast<std::int32_t>(index), mask);
   char handle[userfile::kHandleSize] = {};
   // 表示ソフト: 95 5C 8E A6 83 5C 83 74 83 67.
-  std::snprintf(handle, sizeof handle, japanese ? "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67%u" : "user%u", index);
+  std::snprintf(handle, sizeof handle, japanese ? "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67%u" : "user%u",
+                index);
   for (std::size_t i = 0; i < userfile::kHandleSize; ++i) {
     record[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]) ^ mask;
   }
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
   }
   std::string directory = argv[1];
   std::string system_path = support::joinPath(directory, "KT.BIN");
-  if (int error = board::writeFile(system_path, board::encodeSystemFile(board::SystemSettings{})); error != 0) {
+  if (int error = board::writeFile(system_path, board::encodeSystemFile(board::SystemSettings{}));
+      error != 0) {
     std::fprintf(stderr, "korven-bench-board: %s: %s\n", system_path.c_str(), os::errorText(error).c_str());
     return 1;
   }

@@ -183,8 +183,9 @@ std::string encodeUserRecord(const User& user, std::int32_t index, unsigned char
   userfile::UserRecord record;
   record.makeEmpty(user.counters_stamp);
   support::storeInt32(&record.bytes[userfile::kRecordNumberOffset],
-                       user.record_number == -1 ? index : user.record_number);
-  std::size_t length = user.handle.size() < userfile::kHandleSize ? user.handle.size() : userfile::kHandleSize;
+                      user.record_number == -1 ? index : user.record_number);
+  std::size_t length =
+      user.handle.size() < userfile::kHandleSize ? user.handle.size() : userfile::kHandleSize;
   std::memcpy(&record.bytes[userfile::kHandleOffset], user.handle.data(), length);
   record.setBlock(userfile::kTotalOffset, user.total);
   record.setBlock(userfile::kThisMonthOffset, user.this_month);

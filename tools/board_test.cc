@@ -188,17 +188,17 @@ TEST_F(MonthStamp, LandsInTheLocalMonth) {
     std::int32_t want;
   };
   const Case cases[] = {
-      {"JST-9", kJan10Japan, 0, 15, 1768446000},  // 2026-01-15 12:00
-      {"JST-9", kJan10Japan, 0, 1, 1767236400},   // 2026-01-01 12:00
-      {"JST-9", kJan10Japan, 1, 15, 1765767600},  // 2025-12-15 12:00
-      {"JST-9", kJan10Japan, 1, 20, 1766199600},  // 2025-12-20 12:00
-      {"JST-9", kJan10Japan, 2, 15, 1763175600},  // 2025-11-15 12:00
-      {"JST-9", kJan10Japan, 13, 15, 1734231600}, // 2024-12-15 12:00
+      {"JST-9", kJan10Japan, 0, 15, 1768446000},   // 2026-01-15 12:00
+      {"JST-9", kJan10Japan, 0, 1, 1767236400},    // 2026-01-01 12:00
+      {"JST-9", kJan10Japan, 1, 15, 1765767600},   // 2025-12-15 12:00
+      {"JST-9", kJan10Japan, 1, 20, 1766199600},   // 2025-12-20 12:00
+      {"JST-9", kJan10Japan, 2, 15, 1763175600},   // 2025-11-15 12:00
+      {"JST-9", kJan10Japan, 13, 15, 1734231600},  // 2024-12-15 12:00
       {nullptr, kJan10Japan, 1, 15, 1765767600},
       // 2026-01-01 00:30 in Japan is still December 31 in UTC.
       {"JST-9", 1767195000, 0, 15, 1768446000},
-      {"EST5", 1768064400, 0, 1, 1767286800},     // 2026-01-01 12:00 EST
-      {"EST5", 1768064400, 1, 15, 1765818000},    // 2025-12-15 12:00 EST
+      {"EST5", 1768064400, 0, 1, 1767286800},   // 2026-01-01 12:00 EST
+      {"EST5", 1768064400, 1, 15, 1765818000},  // 2025-12-15 12:00 EST
   };
   for (const Case& c : cases) {
     if (c.tz == nullptr) {
@@ -272,7 +272,7 @@ TEST_F(ParseBoard, ReadsSectionsAndValues) {
 
   EXPECT_EQ(b.users[2].counters_stamp, kJan10Japan);
   EXPECT_EQ(b.users[2].handle, "quote\" tab\t end");
-  EXPECT_EQ(b.users[3].counters_stamp, 1768446000);  // 2026-01-15 12:00
+  EXPECT_EQ(b.users[3].counters_stamp, 1768446000);   // 2026-01-15 12:00
   EXPECT_EQ(b.users[4].counters_stamp, kJan10Japan);  // no stamp: now
   EXPECT_EQ(b.users[4].handle, "");
   EXPECT_EQ(b.trailing, std::string(5, '\0'));

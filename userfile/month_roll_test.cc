@@ -20,8 +20,10 @@ TEST(RollOfTest, ByMonthIndex) {
     std::int16_t current;
     Roll roll;
   };
-  const Case cases[] = {{1513, Roll::kKeep}, {1514, Roll::kKeep},
-                        {1515, Roll::kMove}, {1516, Roll::kClear},
+  const Case cases[] = {{1513, Roll::kKeep},
+                        {1514, Roll::kKeep},
+                        {1515, Roll::kMove},
+                        {1516, Roll::kClear},
                         {1526, Roll::kClear}};
   for (const Case& c : cases) EXPECT_EQ(rollOf(1514, c.current), c.roll) << c.current;
 }

@@ -136,8 +136,8 @@ class UserFileTest : public ::testing::Test {
   void TearDown() override {
     resetModule();
     std::error_code error;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, error);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 error);
     std::filesystem::remove_all(dir_, error);
   }
 
@@ -272,8 +272,7 @@ TEST_F(UserFileTest, RecordCountIsWholeRecords) {
 }
 
 TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
-  writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes +
-                       std::string(904, 'x'));
+  writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes + std::string(904, 'x'));
   configureDefault();
   UserFile user;
   EXPECT_EQ(user.recordCount(), 2);
@@ -285,8 +284,7 @@ TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
 }
 
 TEST_F(UserFileTest, ReadPastTheEndLeavesTheFileToRead) {
-  writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes +
-                       Image().handle("two").bytes);
+  writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes + Image().handle("two").bytes);
   configureDefault();
   UserFile user;
   EXPECT_EQ(handleOf(user, 2), "two");

@@ -31,14 +31,16 @@ TEST(UserIdsTest, Table) {
       {"%d%s", 5, "%d%s0005"},
       {"%%", 7, "%%000007"},
       {"AB", 32767, "AB032767"},
-      {"AB", 32768, "AB-32768"},   // low 16 bits 0x8000
-      {"AB", 65535, "AB-00001"},   // 0xFFFF, not the reserved ID
-      {"AB", 65536, "AB000000"},   // 0x0000, not record 0's ID
+      {"AB", 32768, "AB-32768"},  // low 16 bits 0x8000
+      {"AB", 65535, "AB-00001"},  // 0xFFFF, not the reserved ID
+      {"AB", 65536, "AB000000"},  // 0x0000, not record 0's ID
       {"AB", 65537, "AB000001"},
       {"AB", -2, "AB-00002"},
-      {"", 123456, "-0007616"},    // 123456 - 2 * 65536
+      {"", 123456, "-0007616"},  // 123456 - 2 * 65536
       {"ABCDEFGHIJ", 5, "ABCDEFGH"},
-      {"\x82\x6A\x82\x73", 3, "\x82\x6A\x82\x73" "0003"},
+      {"\x82\x6A\x82\x73", 3,
+       "\x82\x6A\x82\x73"
+       "0003"},
   };
   for (const Case& c : cases) {
     UserId id;
@@ -79,8 +81,9 @@ TEST(UserIdsTest, NineByteSettingsKeepTheirFirstEight) {
 // "%s%0*d" cut to eight characters.
 TEST(UserIdsTest, AgreeWithThePrintfRule) {
   const std::string prefixes[] = {"", "A", "KT", "ABC", "ABCD", "ABCDE", "ABCDEF", "ABCDEFG", "ABCDEFGH"};
-  const std::int32_t numbers[] = {1, 2, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767, 32768, 32769,
-                                  65535, 65536, 65537, -2, -9, -10, -32768, 123456, INT32_MAX, INT32_MIN};
+  const std::int32_t numbers[] = {1,    2,     9,     10,     99,     100,       999,      1000,
+                                  9999, 10000, 32767, 32768,  32769,  65535,     65536,    65537,
+                                  -2,   -9,    -10,   -32768, 123456, INT32_MAX, INT32_MIN};
   for (const std::string& prefix : prefixes) {
     UserIds ids(prefix.c_str(), "GUEST", "SYSOP");
     for (std::int32_t n : numbers) {

@@ -68,9 +68,8 @@ TEST(CounterBlockOrder, EachCounterAtItsPlace) {
     std::size_t offset_in_block;
   };
   const Case cases[] = {
-      {kMessagesWritten, 0}, {kLineBoardPosts, 4}, {kUploads, 8},
-      {kDownloads, 12},      {kAccessCount, 16},   {kAccessSeconds, 20},
-      {kChatSeconds, 24},    {kMailSent, 28},      {kMailReceived, 32},
+      {kMessagesWritten, 0}, {kLineBoardPosts, 4}, {kUploads, 8},   {kDownloads, 12},    {kAccessCount, 16},
+      {kAccessSeconds, 20},  {kChatSeconds, 24},   {kMailSent, 28}, {kMailReceived, 32},
   };
   ASSERT_EQ(kCounterCount, 9);
   ASSERT_EQ(CounterBlock::kSize, 36u);
@@ -207,8 +206,8 @@ TEST(HandleField, EndsAtNulOrAfter19Bytes) {
   };
   for (const Case& c : cases) {
     UserRecord record;
-    record.bytes[3] = 'X';    // record_number's last byte
-    record.bytes[23] = 'Z';   // first byte of the pass-word field
+    record.bytes[3] = 'X';   // record_number's last byte
+    record.bytes[23] = 'Z';  // first byte of the pass-word field
     for (std::size_t i = 0; i < c.field.size(); ++i) {
       record.bytes[4 + i] = static_cast<unsigned char>(c.field[i]);
     }
@@ -239,7 +238,8 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
     }
     // In every other round an LF: within the handle, at its end or past it.
     std::size_t line_feed = kHandleOffset + static_cast<std::size_t>(round * 7 % 24);
-    if (round % 2 == 0 && line_feed != nul) stored.bytes[line_feed] = '\n' ^ (stored.masked() ? kRecordMask : 0);
+    if (round % 2 == 0 && line_feed != nul)
+      stored.bytes[line_feed] = '\n' ^ (stored.masked() ? kRecordMask : 0);
     UserRecord unmasked = stored;
     if (unmasked.masked()) unmasked.applyMask(kRecordMask);
 
@@ -248,7 +248,8 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
     EXPECT_EQ(view.countersStamp(), unmasked.countersStamp());
     for (std::size_t block : {kTotalOffset, kThisMonthOffset, kLastMonthOffset}) {
       for (int c = 0; c < kCounterCount; ++c) {
-        EXPECT_EQ(view.counter(block, static_cast<Counter>(c)), unmasked.counter(block, static_cast<Counter>(c)))
+        EXPECT_EQ(view.counter(block, static_cast<Counter>(c)),
+                  unmasked.counter(block, static_cast<Counter>(c)))
             << "block at " << block << ", counter " << c;
       }
     }
