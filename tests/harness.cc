@@ -451,12 +451,13 @@ std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
       "/usr/lib/faketime/libfaketime.so.1",
   };
   // libfaketime reads a date in the zone of the run; seconds are the same
-  // moment everywhere, so a UTC date is turned into seconds here.
-  std::string moment = fake_time;
+  // moment everywhere, so a UTC date is turned into seconds here. The
+  // clock stands still at that moment (no "@" before it), so that a run
+  // slowed down by a busy machine or wine still reads that moment.
+  std::string moment = fake_time.substr(fake_time.rfind('@', 0) == 0 ? 1 : 0);
   std::tm utc{};
   if (strptime(fake_time.c_str(), "@%Y-%m-%d %H:%M:%S", &utc) != nullptr) {
     moment = std::to_string(static_cast<long long>(timegm(&utc)));
-    moment.insert(moment.begin(), '@');
   }
   for (const char* library : kLibraries) {
     if (access(library, R_OK) == 0) {

@@ -88,13 +88,13 @@ struct Streams {
 
 // Options of one run.
 struct Run {
-  std::vector<std::string> args;      // after argv[0]
-  std::vector<std::string> env;       // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
-  std::string fake_time;              // "" or the current time: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
-  std::string argv0;                  // "" for the link's full path
-  std::string cwd;                    // "" for the board directory
-  std::string program;                // "" for the link in the board directory
-  Streams streams;                    // where standard output and the error stream go
+  std::vector<std::string> args;  // after argv[0]
+  std::vector<std::string> env;   // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
+  std::string fake_time;  // "" or the time that stands still: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
+  std::string argv0;      // "" for the link's full path
+  std::string cwd;        // "" for the board directory
+  std::string program;    // "" for the link in the board directory
+  Streams streams;        // where standard output and the error stream go
   std::vector<std::string> wrapper;   // a command that starts korven (setpriv, strace), before it
   bool user_file_may_change = false;  // the case changes ID.DAT during the run: it is not compared
   int time_limit_ms = 0;              // > 0: korven's process group is killed when it runs longer
