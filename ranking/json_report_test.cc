@@ -22,6 +22,7 @@
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
 #include "tests/expected_text.h"
+#include "tests/ranking_builder.h"
 #include "tests/unit_support.h"
 #include "tools/board.h"
 
@@ -30,37 +31,6 @@ namespace {
 
 // 2026-03-15 12:00:00 UTC, 21:00 in Japan.
 constexpr std::int64_t kMoment = 1773576000;
-
-// The entries of one ranking, added as the collection adds them: one per
-// record, in file order, a nonzero value with the record's handle.
-class Ranking {
- public:
-  Ranking& add(std::int32_t value, std::string_view handle = "") {
-    std::int32_t index = entries_++;
-    if (value == 0) {
-      table_.addZero();
-      return *this;
-    }
-    userfile::UserRecord record;
-    for (std::size_t i = 0; i < handle.size() && i < userfile::kHandleSize; ++i) {
-      record.bytes[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]);
-    }
-    HandleStore::Text text = 0;
-    EXPECT_EQ(store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &text),
-              0);
-    EXPECT_EQ(table_.addRow(value, text), 0);
-    return *this;
-  }
-  const RankTable& sorted() {
-    table_.sort();
-    return table_;
-  }
-
- private:
-  HandleStore store_;
-  RankTable table_{store_};
-  std::int32_t entries_ = 0;
-};
 
 // Whether two documents have the same bytes; if not, where they part.
 ::testing::AssertionResult sameBytes(const std::string& actual, const std::string& want) {

@@ -20,6 +20,7 @@
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 #include "tests/expected_text.h"
+#include "tests/ranking_builder.h"
 #include "tests/unit_support.h"
 #include "tools/board.h"
 
@@ -36,44 +37,6 @@ std::string idOf(std::int32_t index) {
   std::snprintf(id, sizeof id, "KT%06d", static_cast<int>(static_cast<std::int16_t>(index & 0xFFFF)));
   return id;
 }
-
-// The entries of one ranking, added as the collection adds them: one per
-// record, in file order (the first is record 0), a nonzero value with the
-// record's handle (stored unmasked; a NUL ends it, 19 bytes at most).
-class Ranking {
- public:
-  Ranking& add(std::int32_t value, std::string_view handle = "") {
-    std::int32_t index = entries_++;
-    if (value == 0) {
-      table_.addZero();
-      return *this;
-    }
-    userfile::UserRecord record;
-    std::size_t size = handle.size() < userfile::kHandleSize ? handle.size() : userfile::kHandleSize;
-    for (std::size_t i = 0; i < size; ++i) {
-      record.bytes[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]);
-    }
-    HandleStore::Text text = 0;
-    EXPECT_EQ(store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &text),
-              0);
-    EXPECT_EQ(table_.addRow(value, text), 0);
-    return *this;
-  }
-  Ranking& zeros(std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i) add(0);
-    return *this;
-  }
-  // The table in ranking order.
-  const RankTable& sorted() {
-    table_.sort();
-    return table_;
-  }
-
- private:
-  HandleStore store_;
-  RankTable table_{store_};
-  std::int32_t entries_ = 0;
-};
 
 // Whether two reports have the same bytes; if not, where they part (a
 // report of many rows is too long to be shown whole).

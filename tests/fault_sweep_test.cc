@@ -40,7 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,18 +250,7 @@ constexpr int kLargeBoardUsers = 24000;
 // Shift-JIS, or on a terminal in its character set.
 std::string shown(const std::string& utf8, const SweepRun& run) {
   if (run.charset == nullptr) return expected::shiftJis(utf8);
-  iconv_t to = iconv_open(run.charset, "UTF-8");
-  if (to == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* at = out.data();
-  std::size_t out_left = out.size();
-  std::size_t done = iconv(to, &in, &in_left, &at, &out_left);
-  iconv_close(to);
-  if (done == static_cast<std::size_t>(-1)) return "";
-  out.resize(out.size() - out_left);
-  return out;
+  return harness::fromUtf8(run.charset, utf8);
 }
 
 bool hasLocale(const char* name) {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
@@ -443,6 +444,21 @@ void expectResult(const Result& r, const std::string& out, const std::string& er
 }
 
 std::string readFile(const std::string& path) { return readWhole(path, nullptr); }
+
+std::string fromUtf8(const char* charset, const std::string& utf8) {
+  iconv_t to = iconv_open(charset, "UTF-8");
+  if (to == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string out(utf8.size() * 2, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t in_left = utf8.size();
+  char* at = out.data();
+  std::size_t out_left = out.size();
+  std::size_t done = iconv(to, &in, &in_left, &at, &out_left);
+  iconv_close(to);
+  if (done == static_cast<std::size_t>(-1)) return "";
+  out.resize(out.size() - out_left);
+  return out;
+}
 
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time) {
   static const char* const kLibraries[] = {

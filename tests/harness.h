@@ -160,6 +160,10 @@ std::string readFile(const std::string& path);
 // time (through libfaketime); fails the test when libfaketime is missing.
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time);
 
+// UTF-8 text in the character set charset (as iconv names it), by the C
+// library; "" when it cannot convert.
+std::string fromUtf8(const char* charset, const std::string& utf8);
+
 // A temporary folder holding a board directory "board" with a symbolic
 // link "korven" to the program under test; removed with everything in it.
 class BoardDir {

@@ -5,7 +5,6 @@
 // is made of.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -115,20 +114,7 @@ std::string withCrLf(const std::string& text) {
 }
 
 // UTF-8 text in EUC-JP, by the C library; "" when it cannot convert.
-std::string eucJp(const std::string& utf8) {
-  iconv_t to = iconv_open("EUC-JP", "UTF-8");
-  if (to == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  char* at = out.data();
-  std::size_t out_left = out.size();
-  std::size_t done = iconv(to, &in, &in_left, &at, &out_left);
-  iconv_close(to);
-  if (done == static_cast<std::size_t>(-1)) return "";
-  out.resize(out.size() - out_left);
-  return out;
-}
+std::string eucJp(const std::string& utf8) { return harness::fromUtf8("EUC-JP", utf8); }
 
 // The character sets of the terminals.
 enum class Charset { kUtf8, kShiftJis, kEucJp };
