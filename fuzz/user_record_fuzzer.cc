@@ -75,7 +75,8 @@ Roll rollOf(int stamped, int current) {
 
 Roll rollAtClock(const UserRecord& unmasked) {
   support::TimeZone zone = support::parseTimeZone(std::getenv("TZ"));
-  return rollOf(support::monthIndex(unmasked.countersStamp(), zone), support::monthIndex(clock_now, zone));
+  auto stamp = static_cast<std::int32_t>(storedWord(unmasked, userfile::kCountersStampOffset));
+  return rollOf(support::monthIndex(stamp, zone), support::monthIndex(clock_now, zone));
 }
 
 // The values of the record read in place (stored) against the counters of
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkMasking(stored);
   UserRecord unmasked = stored;
-  if (stored.masked()) unmasked.applyMask(userfile::kRecordMask);
+  if (stored.bytes[userfile::kScrambleFlagOffset] != 0) unmasked.applyMask(userfile::kRecordMask);
   checkValues(stored, unmasked);
   for (std::int32_t n : {other_index, std::int32_t{-1}, std::int32_t{0}, index}) {
     checkUserId(n, prefix, reserved, record0);

@@ -3,7 +3,6 @@
 #define KORVEN_SUPPORT_FIXED_TEXT_H_
 
 #include <cstddef>
-#include <string_view>
 
 namespace support {
 
@@ -12,10 +11,6 @@ namespace support {
 // REQUIRES: field has room for width + 1 bytes; text is NUL-terminated or
 // at least width bytes long.
 void copyFixedText(char* field, const char* text, std::size_t width);
-
-// The text of a field of up to size bytes: up to its first NUL, or all size
-// bytes when it holds none.
-std::string_view fieldText(const char* field, std::size_t size);
 
 }  // namespace support
 

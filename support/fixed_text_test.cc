@@ -41,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // A handle of 18 bytes: Shift-JIS bytes are copied as bytes.
                     CopyCase{18, "\x95\x5C\x8E\xA6\x96\xBC",
                              std::string("\x95\x5C\x8E\xA6\x96\xBC", 6) + std::string(13, '\0')},
-                    CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')}),
+                    CopyCase{18, std::string(20, '\x82'), std::string(18, '\x82') + std::string(1, '\0')},
+                    // An ID setting of KT.BIN: up to its first NUL, or all nine bytes.
+                    CopyCase{9, std::string("SYSOP\0XY\0", 9), std::string("SYSOP\0\0\0\0\0", 10)},
+                    CopyCase{9, "ABCDEFGHI", std::string("ABCDEFGHI\0", 10)},
+                    CopyCase{4, "\x95\x5C\x95\x5C", std::string("\x95\x5C\x95\x5C\0", 5)}),
     [](const testing::TestParamInfo<CopyCase>& info) {
       return "Width" + std::to_string(info.param.width) + "_" + unit::caseName(info.param.text);
     });
@@ -55,33 +59,6 @@ TEST(CopyFixedTextTest, ReadsNoMoreThanWidthBytesOfAnUnterminatedText) {
   copyFixedText(field, text.get(), 8);
   EXPECT_EQ(std::string(field, 9), std::string("ABCDEFGH\0", 9));
 }
-
-struct FieldCase {
-  std::string bytes;  // the whole field
-  std::string text;
-};
-
-class FieldTextTest : public testing::TestWithParam<FieldCase> {};
-
-TEST_P(FieldTextTest, EndsAtTheFirstNulOrTheFieldEnd) {
-  const FieldCase& c = GetParam();
-  // The field on the heap with nothing behind it, so a read past its end shows.
-  auto field = std::make_unique<char[]>(c.bytes.size());
-  std::memcpy(field.get(), c.bytes.data(), c.bytes.size());
-  std::string_view text = fieldText(field.get(), c.bytes.size());
-  EXPECT_EQ(text, c.text);
-  EXPECT_EQ(text.data(), field.get());
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FieldTextTest,
-                         testing::Values(FieldCase{std::string("AB\0\0\0\0\0\0\0", 9), "AB"},
-                                         FieldCase{std::string("SYSOP\0XY\0", 9), "SYSOP"},
-                                         FieldCase{std::string("ABCDEFGH\0", 9), "ABCDEFGH"},
-                                         FieldCase{std::string(9, '\0'), ""},
-                                         // No NUL in the field: all of its bytes.
-                                         FieldCase{"ABCDEFGHI", "ABCDEFGHI"},
-                                         FieldCase{"\x95\x5C\x95\x5C", "\x95\x5C\x95\x5C"}),
-                         unit::NamedBy<&FieldCase::bytes>());
 
 }  // namespace
 }  // namespace support

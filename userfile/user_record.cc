@@ -2,19 +2,7 @@
 
 #include <cstring>
 
-#include "support/fixed_text.h"
-
 namespace userfile {
-
-std::string_view UserRecord::handle() const {
-  return support::fieldText(reinterpret_cast<const char*>(&bytes[kHandleOffset]), kHandleSize);
-}
-
-CounterBlock UserRecord::block(std::size_t offset) const {
-  CounterBlock block;
-  for (int i = 0; i < kCounterCount; ++i) block.counters[i] = support::loadInt32(&bytes[offset + 4 * i]);
-  return block;
-}
 
 void UserRecord::setBlock(std::size_t offset, const CounterBlock& block) {
   for (int i = 0; i < kCounterCount; ++i) support::storeInt32(&bytes[offset + 4 * i], block.counters[i]);

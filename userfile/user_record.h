@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "support/little_endian.h"
 
@@ -60,28 +59,21 @@ struct CounterBlock {
   static constexpr std::size_t kSize = 36;
   std::array<std::int32_t, kCounterCount> counters{};  // all zero: a cleared block
 
-  std::int32_t operator[](Counter c) const { return counters[c]; }
   bool operator==(const CounterBlock&) const = default;
 };
 
+// A record's bytes as the host writes them, for the board writer, which
+// makes the boards of the demo, the tests and the benchmark; korven reads
+// records in place (StoredRecord).
 struct UserRecord {
   std::array<unsigned char, kRecordSize> bytes{};
 
-  std::int32_t recordNumber() const { return support::loadInt32(&bytes[kRecordNumberOffset]); }
-  // The handle as stored: up to its first NUL, at most 19 bytes.
-  std::string_view handle() const;
-  std::int32_t countersStamp() const { return support::loadInt32(&bytes[kCountersStampOffset]); }
-  bool masked() const { return bytes[kScrambleFlagOffset] != 0; }
-
-  // The block at offset (kTotalOffset, kThisMonthOffset or kLastMonthOffset).
-  CounterBlock block(std::size_t offset) const;
-  std::int32_t counter(std::size_t block_offset, Counter c) const {
-    return support::loadInt32(&bytes[block_offset + 4 * static_cast<std::size_t>(c)]);
-  }
+  // Writes block at offset (kTotalOffset, kThisMonthOffset or
+  // kLastMonthOffset).
   void setBlock(std::size_t offset, const CounterBlock& block);
 
-  // XORs bytes 0 to 1023 with mask; applied once it unmasks a stored record,
-  // applied again it masks it.
+  // XORs bytes 0 to 1023 with mask; applied once it masks a record,
+  // applied again it unmasks it.
   void applyMask(unsigned char mask);
 
   // The values of an empty record: all zero but record_number (-2), the

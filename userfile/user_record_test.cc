@@ -1,5 +1,6 @@
-// The user record image: fields decoded at their byte offsets, the order of
-// the nine counters, the masked first half and the empty record.
+// The user record: its fields read in place at their byte offsets, the
+// order of the nine counters, the masked first half, and the record as the
+// board writer makes it (its blocks, the mask, the empty record).
 #include "userfile/user_record.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,24 @@ void put32(UserRecord& record, std::size_t offset, std::uint32_t value) {
   record.bytes[offset + 3] = static_cast<unsigned char>((value >> 24) & 0xFF);
 }
 
+// The four little-endian bytes at offset as a signed number, by hand.
+std::int32_t get32(const UserRecord& record, std::size_t offset) {
+  std::uint32_t value = record.bytes[offset] | record.bytes[offset + 1] << 8 |
+                        record.bytes[offset + 2] << 16 |
+                        static_cast<std::uint32_t>(record.bytes[offset + 3]) << 24;
+  return static_cast<std::int32_t>(value);
+}
+
+// A record read in place as korven reads it, with the mask it is built with.
+StoredRecord inPlace(const UserRecord& record) { return StoredRecord(record.bytes.data(), kRecordMask); }
+
+// The handle of a record read in place.
+std::string handleOf(const UserRecord& record) {
+  unsigned char handle[StoredRecord::kHandleCopySize];
+  StoredRecord::HandleFound found = inPlace(record).unmaskHandle(handle);
+  return std::string(reinterpret_cast<const char*>(handle), found.length);
+}
+
 TEST(UserRecordFields, DecodesAtTheirOffsets) {
   UserRecord record;
   put32(record, 0, 0x00000007);
@@ -34,31 +53,28 @@ TEST(UserRecordFields, DecodesAtTheirOffsets) {
     put32(record, 969 + 4 * i, 0x02000000u + i);
     put32(record, 1017 + 4 * i, 0xF3000000u + i);  // negative values
   }
-  record.bytes[1078] = 1;
-
-  EXPECT_EQ(record.recordNumber(), 7);
-  EXPECT_EQ(record.countersStamp(), 0x6A000001);
-  EXPECT_EQ(record.handle(), "Hanako");
-  EXPECT_TRUE(record.masked());
+  // Stored plainly: the fields are the bytes as they are.
+  StoredRecord view = inPlace(record);
+  EXPECT_FALSE(view.masked());
+  EXPECT_EQ(view.recordNumber(), 7);
+  EXPECT_EQ(view.countersStamp(), 0x6A000001);
+  EXPECT_EQ(handleOf(record), "Hanako");
   for (int i = 0; i < kCounterCount; ++i) {
     Counter c = static_cast<Counter>(i);
-    EXPECT_EQ(record.block(kTotalOffset)[c], 0x01000000 + i);
-    EXPECT_EQ(record.block(kThisMonthOffset)[c], 0x02000000 + i);
-    EXPECT_EQ(record.block(kLastMonthOffset)[c], static_cast<std::int32_t>(0xF3000000u + i));
-    EXPECT_EQ(record.counter(kTotalOffset, c), 0x01000000 + i);
-    EXPECT_EQ(record.counter(kThisMonthOffset, c), 0x02000000 + i);
-    EXPECT_EQ(record.counter(kLastMonthOffset, c), static_cast<std::int32_t>(0xF3000000u + i));
+    EXPECT_EQ(view.counter(kTotalOffset, c), 0x01000000 + i);
+    EXPECT_EQ(view.counter(kThisMonthOffset, c), 0x02000000 + i);
+    EXPECT_EQ(view.counter(kLastMonthOffset, c), static_cast<std::int32_t>(0xF3000000u + i));
   }
 }
 
 TEST(UserRecordFields, ScrambleFlagIsTheByteAt1078Alone) {
   UserRecord record;
-  EXPECT_FALSE(record.masked());
+  EXPECT_FALSE(inPlace(record).masked());
   record.bytes[1077] = 0xFF;
   record.bytes[1079] = 0xFF;
-  EXPECT_FALSE(record.masked());
+  EXPECT_FALSE(inPlace(record).masked());
   record.bytes[1078] = 0x80;
-  EXPECT_TRUE(record.masked());
+  EXPECT_TRUE(inPlace(record).masked());
 }
 
 // The position of each counter within a block, as the host lays it out.
@@ -76,9 +92,9 @@ TEST(CounterBlockOrder, EachCounterAtItsPlace) {
   for (const Case& c : cases) {
     UserRecord record;
     put32(record, 969 + c.offset_in_block, 4242);
-    CounterBlock block = record.block(kThisMonthOffset);
     for (int i = 0; i < kCounterCount; ++i) {
-      EXPECT_EQ(block.counters[i], i == c.counter ? 4242 : 0) << "counter at " << c.offset_in_block;
+      EXPECT_EQ(inPlace(record).counter(kThisMonthOffset, static_cast<Counter>(i)), i == c.counter ? 4242 : 0)
+          << "counter at " << c.offset_in_block;
     }
   }
 }
@@ -98,7 +114,6 @@ TEST(CounterBlockOrder, SetBlockWritesTheBlockBytesOnly) {
     unsigned char want = static_cast<unsigned char>((0x10203040 + i) >> (8 * ((at - 1017) % 4)));
     EXPECT_EQ(record.bytes[at], want) << "byte " << at;
   }
-  EXPECT_EQ(record.block(kLastMonthOffset), block);
 }
 
 TEST(CounterBlockValue, ClearedBlockIsAllZero) {
@@ -145,18 +160,26 @@ TEST(RecordMask, BoundaryInsideLastMonth) {
   // Every other byte of the masked half holds a masked zero.
   for (std::size_t i = 0; i < 1017; ++i) stored.bytes[i] = mask;
 
+  // Read in place, each field unmasked as it is read.
+  StoredRecord view = inPlace(stored);
+  EXPECT_TRUE(view.masked());
+  EXPECT_EQ(view.counter(kLastMonthOffset, kMessagesWritten), 0x44332211);
+  EXPECT_EQ(view.counter(kLastMonthOffset, kLineBoardPosts), 0x08776655);
+  EXPECT_EQ(view.counter(kLastMonthOffset, kUploads), 9);
+  for (int c = 0; c < kCounterCount; ++c) {
+    EXPECT_EQ(view.counter(kTotalOffset, static_cast<Counter>(c)), 0);
+    EXPECT_EQ(view.counter(kThisMonthOffset, static_cast<Counter>(c)), 0);
+  }
+  EXPECT_EQ(view.recordNumber(), 0);
+
+  // The mask applied as a whole gives the same, the flag as it was; applied
+  // again it gives the stored bytes back.
   UserRecord record = stored;
   record.applyMask(kRecordMask);
-  EXPECT_EQ(record.counter(kLastMonthOffset, kMessagesWritten), 0x44332211);
-  EXPECT_EQ(record.counter(kLastMonthOffset, kLineBoardPosts), 0x08776655);
-  EXPECT_EQ(record.counter(kLastMonthOffset, kUploads), 9);
+  EXPECT_EQ(get32(record, 1017), 0x44332211);
+  EXPECT_EQ(get32(record, 1021), 0x08776655);
+  EXPECT_EQ(get32(record, 1025), 9);
   EXPECT_EQ(record.bytes[1078], 1);
-  EXPECT_TRUE(record.masked());
-  EXPECT_EQ(record.block(kTotalOffset), CounterBlock{});
-  EXPECT_EQ(record.block(kThisMonthOffset), CounterBlock{});
-  EXPECT_EQ(record.recordNumber(), 0);
-
-  // Applied again it gives the stored bytes back.
   record.applyMask(kRecordMask);
   EXPECT_EQ(record.bytes, stored.bytes);
 }
@@ -177,10 +200,11 @@ TEST(EmptyRecord, HoldsTheEmptyValues) {
     if (i == 278 || i == 282 || i == 286) want = 0x12;
     ASSERT_EQ(record.bytes[i], want) << "byte " << i;
   }
-  EXPECT_EQ(record.recordNumber(), -2);
-  EXPECT_EQ(record.countersStamp(), now);
-  EXPECT_EQ(record.handle(), "");
-  EXPECT_FALSE(record.masked());
+  // As korven reads it: an empty record's number, the stamp, no handle.
+  EXPECT_EQ(inPlace(record).recordNumber(), kEmptyRecordNumber);
+  EXPECT_EQ(inPlace(record).countersStamp(), now);
+  EXPECT_EQ(handleOf(record), "");
+  EXPECT_FALSE(inPlace(record).masked());
 }
 
 TEST(EmptyRecord, NegativeNow) {
@@ -211,14 +235,15 @@ TEST(HandleField, EndsAtNulOrAfter19Bytes) {
     for (std::size_t i = 0; i < c.field.size(); ++i) {
       record.bytes[4 + i] = static_cast<unsigned char>(c.field[i]);
     }
-    EXPECT_EQ(record.handle(), c.want) << c.name;
+    EXPECT_EQ(handleOf(record), c.want) << c.name;
   }
 }
 
-// A record read in place gives what the record unmasked as a whole gives:
-// the stamp, every counter of the three blocks (the one across byte 1024
-// too) and the handle with whether it holds an LF, masked or stored
-// plainly, with any contents.
+// A record read in place gives what the record unmasked as a whole holds
+// at the fields' offsets: the stamp, every counter of the three blocks (the
+// one across byte 1024 too) and the handle (up to its first NUL, at most
+// 19 bytes) with whether it holds an LF, masked or stored plainly, with
+// any contents.
 TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
   std::uint32_t state = 20260315;
   auto next = [&state] { return state = state * 1103515245u + 12345u; };
@@ -226,37 +251,43 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
     SCOPED_TRACE(round);
     UserRecord stored;
     for (unsigned char& b : stored.bytes) b = static_cast<unsigned char>(next() >> 24);
-    stored.bytes[kScrambleFlagOffset] = round % 3 == 0 ? 0 : static_cast<unsigned char>(1 + round % 200);
+    bool masked = round % 3 != 0;
+    stored.bytes[kScrambleFlagOffset] = masked ? static_cast<unsigned char>(1 + round % 200) : 0;
+    const unsigned char mask = masked ? kRecordMask : 0;
     // Handles of every length: a NUL at position round % 20 (none at 19).
     std::size_t nul = kHandleOffset + static_cast<std::size_t>(round % 20);
     if (nul < kHandleOffset + kHandleSize) {
-      stored.bytes[nul] = stored.masked() ? kRecordMask : 0;
+      stored.bytes[nul] = mask;
     } else {
       for (std::size_t i = kHandleOffset; i < kHandleOffset + kHandleSize; ++i) {
-        if ((stored.bytes[i] ^ (stored.masked() ? kRecordMask : 0)) == 0) stored.bytes[i] ^= 0x40;
+        if ((stored.bytes[i] ^ mask) == 0) stored.bytes[i] ^= 0x40;
       }
     }
     // In every other round an LF: within the handle, at its end or past it.
     std::size_t line_feed = kHandleOffset + static_cast<std::size_t>(round * 7 % 24);
-    if (round % 2 == 0 && line_feed != nul)
-      stored.bytes[line_feed] = '\n' ^ (stored.masked() ? kRecordMask : 0);
+    if (round % 2 == 0 && line_feed != nul) stored.bytes[line_feed] = '\n' ^ mask;
     UserRecord unmasked = stored;
-    if (unmasked.masked()) unmasked.applyMask(kRecordMask);
+    for (std::size_t i = 0; i < kMaskedSize; ++i) unmasked.bytes[i] ^= mask;
+    std::string unmasked_handle;
+    for (std::size_t i = kHandleOffset; i < kHandleOffset + kHandleSize && unmasked.bytes[i] != 0; ++i) {
+      unmasked_handle += static_cast<char>(unmasked.bytes[i]);
+    }
 
-    StoredRecord view(stored.bytes.data(), kRecordMask);
-    EXPECT_EQ(view.masked(), stored.masked());
-    EXPECT_EQ(view.countersStamp(), unmasked.countersStamp());
+    StoredRecord view = inPlace(stored);
+    EXPECT_EQ(view.masked(), masked);
+    EXPECT_EQ(view.recordNumber(), get32(unmasked, kRecordNumberOffset));
+    EXPECT_EQ(view.countersStamp(), get32(unmasked, kCountersStampOffset));
     for (std::size_t block : {kTotalOffset, kThisMonthOffset, kLastMonthOffset}) {
       for (int c = 0; c < kCounterCount; ++c) {
         EXPECT_EQ(view.counter(block, static_cast<Counter>(c)),
-                  unmasked.counter(block, static_cast<Counter>(c)))
+                  get32(unmasked, block + 4 * static_cast<std::size_t>(c)))
             << "block at " << block << ", counter " << c;
       }
     }
     unsigned char handle[StoredRecord::kHandleCopySize];
     StoredRecord::HandleFound found = view.unmaskHandle(handle);
-    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(handle), found.length), unmasked.handle());
-    EXPECT_EQ(found.line_feed, unmasked.handle().find('\n') != std::string_view::npos);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(handle), found.length), unmasked_handle);
+    EXPECT_EQ(found.line_feed, unmasked_handle.find('\n') != std::string::npos);
     EXPECT_TRUE(std::equal(handle, handle + sizeof handle, &unmasked.bytes[kHandleOffset]));
   }
 }
