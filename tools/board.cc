@@ -95,7 +95,10 @@ bool parseBlock(std::string_view value, userfile::CounterBlock* block) {
 }
 
 // "now", "@SECONDS", or "month N [day D]": day D (default 15) of the month
-// N months before the month of now.
+// N months before the month of now, or now when that moment is still to
+// come. A host stamps a record when it counts, so a described board is
+// never stamped after the moment it is written; only "@SECONDS" gives a
+// stamp in the future.
 bool parseStamp(std::string_view value, std::int64_t now, std::int32_t* stamp) {
   value = trim(value);
   std::int64_t number;
@@ -117,7 +120,8 @@ bool parseStamp(std::string_view value, std::int64_t now, std::int32_t* stamp) {
     value = value.substr(0, day_at);
   }
   if (!parseInt(value, &number)) return false;
-  *stamp = monthStamp(now, static_cast<int>(number), static_cast<int>(day));
+  std::int32_t month_stamp = monthStamp(now, static_cast<int>(number), static_cast<int>(day));
+  *stamp = month_stamp > now ? static_cast<std::int32_t>(now) : month_stamp;
   return true;
 }
 

@@ -53,7 +53,8 @@ std::string encodeUserFile(const Board& board, unsigned char mask = userfile::kR
 std::int32_t monthStamp(std::int64_t now, int months_back, int day = 15);
 
 // Reads a board description (see demo/board.txt), with stamps placed
-// relative to now. Returns 0, or -1 with *error saying which line is wrong.
+// relative to now and, but for "@SECONDS", never after it. Returns 0, or -1 with *error saying which line is
+// wrong.
 int parseBoard(std::string_view text, std::int64_t now, Board* board, std::string* error);
 
 // Writes KT.BIN and ID.DAT into directory. Returns 0, or -1 with *error.

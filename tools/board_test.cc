@@ -272,10 +272,46 @@ TEST_F(ParseBoard, ReadsSectionsAndValues) {
 
   EXPECT_EQ(b.users[2].counters_stamp, kJan10Japan);
   EXPECT_EQ(b.users[2].handle, "quote\" tab\t end");
-  EXPECT_EQ(b.users[3].counters_stamp, 1768446000);   // 2026-01-15 12:00
+  // "month 0" is day 15, still to come on January 10: the moment of writing.
+  EXPECT_EQ(b.users[3].counters_stamp, kJan10Japan);
   EXPECT_EQ(b.users[4].counters_stamp, kJan10Japan);  // no stamp: now
   EXPECT_EQ(b.users[4].handle, "");
   EXPECT_EQ(b.trailing, std::string(5, '\0'));
+}
+
+// A month's day is the moment of writing while that day's noon is still to
+// come, as a host never stamps a record later than it writes it; a month
+// back is always in the past, and "@SECONDS" is taken as given.
+TEST_F(ParseBoard, StampsNeverFollowTheMomentOfWriting) {
+  struct Case {
+    const char* stamp;
+    std::int64_t now;
+    std::int32_t want;
+  };
+  constexpr std::int64_t kFirstJustAfterMidnight = 1767193230;  // 2026-01-01 00:00:30 in Japan
+  constexpr std::int64_t kFifthBeforeNoon = 1767581940;         // 2026-01-05 11:59
+  constexpr std::int64_t kFifthAtNoon = 1767582000;             // 2026-01-05 12:00
+  constexpr std::int64_t kFifthAfterNoon = 1767583800;          // 2026-01-05 12:30
+  constexpr std::int64_t kLastSecond = 1769871599;              // 2026-01-31 23:59:59
+  const Case cases[] = {
+      {"month 0 day 1", kFirstJustAfterMidnight, 1767193230},
+      {"month 0 day 1", kFifthBeforeNoon, 1767236400},  // 2026-01-01 12:00
+      {"month 0 day 5", kFifthBeforeNoon, 1767581940},
+      {"month 0 day 5", kFifthAtNoon, 1767582000},
+      {"month 0 day 5", kFifthAfterNoon, 1767582000},
+      {"month 0 day 6", kFifthAfterNoon, 1767583800},
+      {"month 0 day 31", kLastSecond, 1769828400},  // 2026-01-31 12:00
+      {"month 1 day 20", kFirstJustAfterMidnight, 1766199600},
+      {"month 1 day 31", kFirstJustAfterMidnight, 1767150000},  // 2025-12-31 12:00
+      {"@1900000000", kFirstJustAfterMidnight, 1900000000},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    std::string error;
+    ASSERT_EQ(parseBoard(std::string("[user]\nstamp = ") + c.stamp + "\n", c.now, &b, &error), 0) << error;
+    ASSERT_EQ(b.users.size(), 1u);
+    EXPECT_EQ(b.users[0].counters_stamp, c.want) << c.stamp << " at " << c.now;
+  }
 }
 
 TEST_F(ParseBoard, EmptyTextIsAnEmptyBoard) {
