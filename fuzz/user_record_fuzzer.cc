@@ -17,7 +17,7 @@
 #include "fuzz/scratch.h"
 #include "fuzz/zone_setting.h"
 #include "ranking/collection.h"
-#include "ranking/command_line.h"
+#include "program/command_line.h"
 #include "support/time_value.h"
 #include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"

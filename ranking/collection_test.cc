@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ranking/command_line.h"
-#include "ranking/report.h"
-#include "ranking/texts.h"
+#include "program/command_line.h"
+#include "output/report.h"
+#include "program/texts.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
 #include "userfile/clock_testing.h"
@@ -229,7 +229,7 @@ class RankingRun : public ::testing::Test {
     sysfile::SystemRecord system(dir_ + "/korven");
     ASSERT_EQ(system.loadSystemRecord(), 0);
     userfile::UserFile user;
-    Choice choice{counter, period};
+    program::Choice choice{counter, period};
     HandleStore store;
     RankTable table(store);
     {
@@ -243,7 +243,8 @@ class RankingRun : public ::testing::Test {
     entries_ = table.size();
     if (between) between();
     support::TextStream out_stream(&out_);
-    printReport(table, categoryOf(choice.counter).unit == Unit::kSeconds, SIZE_MAX, system, out_stream);
+    output::printReport(table, categoryOf(choice.counter).unit == Unit::kSeconds, SIZE_MAX, system,
+                        out_stream);
     out_stream.flush();
   }
 
@@ -402,7 +403,8 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     support::TextStream out_stream(&printed);
     for (std::size_t k = 0; k < counters.size(); ++k) {
       tables[k].sort();
-      printReport(tables[k], categoryOf(counters[k]).unit == Unit::kSeconds, most_rows, system, out_stream);
+      output::printReport(tables[k], categoryOf(counters[k]).unit == Unit::kSeconds, most_rows, system,
+                          out_stream);
       out_stream.flush();
       printed.append("|");
     }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <system_error>
 
-#include "ranking/categories.h"
 #include "ranking/report_workers_testing.h"
 
 namespace ranking {
@@ -23,15 +22,8 @@ unsigned ReportWorkers::threadsForThisMachine() {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
 }
 
-ReportWorkers::ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters,
-                             std::size_t most_rows, const sysfile::SystemRecord& system, unsigned threads)
-    : tables_(tables),
-      counters_(counters),
-      most_rows_(most_rows),
-      system_(system),
-      window_(std::size_t{threads} + 1),
-      texts_(new ReportText[threads == 0 ? 0 : window_]),
-      done_(tables.size(), Done::kNot) {
+ReportWorkers::ReportWorkers(std::span<RankTable> tables, ReportMaker& maker, unsigned threads)
+    : tables_(tables), maker_(maker), window_(std::size_t{threads} + 1), done_(tables.size(), Done::kNot) {
   std::uint32_t failing = failing_starts;
   for (unsigned t = 0; t < threads; ++t) {
     try {
@@ -61,26 +53,18 @@ bool ReportWorkers::claim(std::size_t* k) {
   return true;
 }
 
-bool ReportWorkers::make(std::size_t k) {
-  RankTable& table = tables_[k];
-  table.sort();
-  ReportText& text = texts_[k % window_];
-  if (text.reserve(std::min(table.rowCount(), most_rows_)) != 0) return false;
-  printReport(table, categoryOf(counters_[k]).unit == Unit::kSeconds, most_rows_, system_, text);
-  return !text.overflowed();
-}
-
 void ReportWorkers::work() {
   std::size_t k;
   while (claim(&k)) {
-    bool made = make(k);
+    tables_[k].sort();
+    bool made = maker_.make(k, k % window_);
     support::MutexLock lock(&mutex_);
     done_[k] = made ? Done::kMade : Done::kSorted;
     changed_.signalAll();
   }
 }
 
-const ReportText* ReportWorkers::take(std::size_t k) {
+std::optional<std::size_t> ReportWorkers::take(std::size_t k) {
   bool mine;
   bool made = false;
   {
@@ -96,7 +80,8 @@ const ReportText* ReportWorkers::take(std::size_t k) {
     }
   }
   if (mine) tables_[k].sort();
-  return made ? &texts_[k % window_] : nullptr;
+  if (made) return k % window_;
+  return std::nullopt;
 }
 
 }  // namespace ranking

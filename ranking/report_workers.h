@@ -5,21 +5,31 @@
 #define KORVEN_RANKING_REPORT_WORKERS_H_
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "ranking/rank_table.h"
-#include "ranking/report.h"
 #include "support/mutex.h"
-#include "sysfile/system_record.h"
-#include "userfile/user_record.h"
 
 namespace ranking {
 
-// Report k is tables[k]'s, as printReport writes it to a file with the
-// unit of counters[k]'s category, most_rows and system.
+// Makes the report of a sorted table in memory, for ReportWorkers: the
+// outputs say what a report is, the workers only when it is made.
+class ReportMaker {
+ public:
+  // Makes the report of table k, sorted by then, into slot; returns
+  // whether it was made (false when its memory could not be had).
+  // REQUIRES: slot < ReportWorkers::slotsFor(the workers' threads); one
+  // thread at a time makes into a slot.
+  virtual bool make(std::size_t k, std::size_t slot) = 0;
+
+ protected:
+  ~ReportMaker() = default;
+};
+
+// Report k is tables[k]'s, made by the maker.
 // Each table is sorted by the one thread that takes its report, with the
 // table's own memory; the tables are untouched until then. A worker takes
 // the next report not yet taken, at most a few ahead of the one the caller
@@ -35,10 +45,9 @@ namespace ranking {
 class ReportWorkers {
  public:
   // Starts up to threads worker threads, as many of them as can be had
-  // (none when threads is 0). The tables, counters and system record must
-  // outlive this object.
-  ReportWorkers(std::span<RankTable> tables, std::span<const userfile::Counter> counters,
-                std::size_t most_rows, const sysfile::SystemRecord& system, unsigned threads);
+  // (none when threads is 0). The tables and the maker must outlive this
+  // object.
+  ReportWorkers(std::span<RankTable> tables, ReportMaker& maker, unsigned threads);
   // Stops the workers and waits for them.
   ~ReportWorkers();
   ReportWorkers(const ReportWorkers&) = delete;
@@ -46,12 +55,15 @@ class ReportWorkers {
 
   // The worker threads running.
   unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
-  // Report k: its text, made ahead, valid until the next take; or nullptr
-  // when the caller is to print tables[k], which is sorted by then (the
-  // caller took it first, or its text's memory could not be had). The
-  // report taken before is let go.
+  // Report k: the maker's slot that holds it, made ahead and valid until
+  // the next take; or nothing when the caller is to print tables[k], which
+  // is sorted by then (the caller took it first, or its text's memory
+  // could not be had). The report taken before is let go.
   // REQUIRES: k counts up from 0, one at a time.
-  const ReportText* take(std::size_t k) EXCLUDES(mutex_);
+  std::optional<std::size_t> take(std::size_t k) EXCLUDES(mutex_);
+
+  // The slots a maker needs for workers of threads threads.
+  static std::size_t slotsFor(unsigned threads) { return threads == 0 ? 0 : std::size_t{threads} + 1; }
 
   // The worker threads that --all starts on this machine: one fewer than
   // its cores, at least one and at most three; with the caller, which
@@ -66,18 +78,11 @@ class ReportWorkers {
   // too far ahead. Returns false when there is none left or the workers
   // stop.
   bool claim(std::size_t* k) EXCLUDES(mutex_);
-  // Sorts table k and makes its report into its text. Returns whether the
-  // text was made.
-  bool make(std::size_t k);
-
   const std::span<RankTable> tables_;
-  const std::span<const userfile::Counter> counters_;
-  const std::size_t most_rows_;
-  const sysfile::SystemRecord& system_;
+  ReportMaker& maker_;
   // Reports made ahead of the one taken last, at most; report k is made
-  // in texts_[k % window_].
+  // in the maker's slot k % window_.
   const std::size_t window_;
-  const std::unique_ptr<ReportText[]> texts_;
 
   support::Mutex mutex_;
   support::CondVar changed_{&mutex_};         // signalled on every change of the state below

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ranking/command_line.h"
+#include "output/report.h"
+#include "ranking/categories.h"
 #include "ranking/report_workers_testing.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
@@ -74,15 +75,18 @@ class ReportWorkersTest : public ::testing::Test {
   std::string takeAll(Read& read, std::size_t most_rows, unsigned threads, unsigned* started) {
     std::string bytes;
     support::TextStream out(&bytes);
-    ReportWorkers workers(read.tables, kCounters.first(read.tables.size()), most_rows, *system_, threads);
+    std::span<const userfile::Counter> counters = kCounters.first(read.tables.size());
+    output::ReportsAhead reports(read.tables, counters, most_rows, *system_,
+                                 ReportWorkers::slotsFor(threads));
+    ReportWorkers workers(read.tables, reports, threads);
     *started = workers.threads();
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
-      const ReportText* text = workers.take(k);
-      if (text != nullptr) {
-        out.putDosText(text->bytes());
+      std::optional<std::size_t> made = workers.take(k);
+      if (made) {
+        out.putDosText(reports.text(*made).bytes());
       } else {
-        printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_,
-                    out);
+        output::printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows,
+                            *system_, out);
       }
       out.put("|");
     }
@@ -96,7 +100,8 @@ class ReportWorkersTest : public ::testing::Test {
     support::TextStream out(&bytes);
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
       read.tables[k].sort();
-      printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows, *system_, out);
+      output::printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows,
+                          *system_, out);
       out.put("|");
     }
     out.flush();

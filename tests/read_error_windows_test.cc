@@ -17,7 +17,7 @@
 
 #include "os/os.h"
 #include "os/os_testing.h"
-#include "ranking/korven.h"
+#include "program/korven.h"
 #include "support/text_stream.h"
 #include "tests/expected_text.h"
 #include "tests/unit_support.h"

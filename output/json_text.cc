@@ -1,11 +1,10 @@
-#include "ranking/json_text.h"
+#include "output/json_text.h"
 
 #include <charconv>
 
-#include "ranking/texts.h"
 #include "support/code_page_932.h"
 
-namespace ranking {
+namespace output {
 namespace {
 
 // Appends c (a character of a JSON string) with the escapes RFC 8259 asks
@@ -61,10 +60,4 @@ void appendJsonNumber(std::int64_t value, std::string* out) {
   out->append(digits, end.ptr);
 }
 
-std::string_view programVersion() {
-  std::string_view text = kVersionText;
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace ranking
+}  // namespace output

@@ -1,14 +1,14 @@
 // One whole run of the tool: the command line, the system record, the
 // ranking and the report.
-#ifndef KORVEN_RANKING_KORVEN_H_
-#define KORVEN_RANKING_KORVEN_H_
+#ifndef KORVEN_PROGRAM_KORVEN_H_
+#define KORVEN_PROGRAM_KORVEN_H_
 
 #include <string>
 
-#include "ranking/exit_status.h"
+#include "program/exit_status.h"
 #include "support/text_stream.h"
 
-namespace ranking {
+namespace program {
 
 // Runs the tool for argv as started from program_path, writing the report
 // (or the text of --help, --version or --check) to out and the usage text
@@ -22,6 +22,6 @@ namespace ranking {
 ExitStatus runKorven(int argc, const char* const* argv, const std::string& program_path,
                      support::TextStream& out, support::TextStream& err);
 
-}  // namespace ranking
+}  // namespace program
 
-#endif  // KORVEN_RANKING_KORVEN_H_
+#endif  // KORVEN_PROGRAM_KORVEN_H_

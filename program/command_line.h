@@ -1,17 +1,17 @@
 // The command line "korven [wludrsatc] [-mlat]" and what it chose: the
 // counter ranked and the period its values cover, by the letters of
 // kCategories and kPeriods.
-#ifndef KORVEN_RANKING_COMMAND_LINE_H_
-#define KORVEN_RANKING_COMMAND_LINE_H_
+#ifndef KORVEN_PROGRAM_COMMAND_LINE_H_
+#define KORVEN_PROGRAM_COMMAND_LINE_H_
 
 #include "ranking/categories.h"
 #include "userfile/user_record.h"
 
-namespace ranking {
+namespace program {
 
 struct Choice {
   userfile::Counter counter = userfile::kMessagesWritten;  // w, the default
-  Period period = Period::kLastMonth;
+  ranking::Period period = ranking::Period::kLastMonth;
 };
 
 // Reads the category from the first character of argv[1] and the period
@@ -24,8 +24,8 @@ int parseCommandLine(int argc, const char* const* argv, Choice* choice);
 // argv[1], which must begin with "-", as the period argument is read;
 // further arguments are ignored. Returns 0 with *period set (the default,
 // last month, without argv[1]), or -1 when the usage text is due.
-int parsePeriodAlone(int argc, const char* const* argv, Period* period);
+int parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period);
 
-}  // namespace ranking
+}  // namespace program
 
-#endif  // KORVEN_RANKING_COMMAND_LINE_H_
+#endif  // KORVEN_PROGRAM_COMMAND_LINE_H_

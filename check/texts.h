@@ -1,44 +1,15 @@
-// The tool's own texts, in the Shift-JIS bytes it writes; each line end is
-// one LF, which the text streams send as CR LF.
-#ifndef KORVEN_RANKING_TEXTS_H_
-#define KORVEN_RANKING_TEXTS_H_
+// The board check's texts and the messages about the data files, in the
+// Shift-JIS bytes they are written in; each line end is one LF, which the
+// text streams send as CR LF.
+#ifndef KORVEN_CHECK_TEXTS_H_
+#define KORVEN_CHECK_TEXTS_H_
 
-namespace ranking {
+namespace check {
 
-extern const char kUsageText[];
 extern const char kSystemFileError[];
 extern const char kUserFileError[];
-extern const char kReportHeader[];
-extern const char kReportRule[];
-extern const char kTotalLabel[];
-extern const char kAbnormalEnd[];
-extern const char kOutputErrorPrefix[];
 extern const char kReadErrorPrefix[];
 extern const char kClockErrorPrefix[];
-
-// After the usage text on standard output for --help: the options.
-extern const char kOptionsText[];
-// The one line of --version.
-extern const char kVersionText[];
-
-// The line that says what is wrong with a bad option, before the usage
-// text and the options' lines: kUnknownOptionOpen, the option as given
-// and kUnknownOptionClose; or a value's error.
-extern const char kUnknownOptionOpen[];
-extern const char kUnknownOptionClose[];
-extern const char kTopValueError[];
-extern const char kMaskValueError[];
-
-// Before the system's description of the error, when the text of --help
-// or of --version could not be written.
-extern const char kHelpOutputErrorPrefix[];
-extern const char kVersionOutputErrorPrefix[];
-
-// The title line before each report of --all is kTitleOpen, the
-// category's name, kTitleClose and the period's name (from kCategories
-// and kPeriods): "  【メッセージ書込】先月".
-extern const char kTitleOpen[];
-extern const char kTitleClose[];
 
 // The board check's texts: its title, the labels of its lines, the values
 // and sentences that follow them, each % in them to be replaced by a
@@ -87,6 +58,6 @@ extern const char kCheckSomethingWrong[];
 extern const char kCheckListSeparator[];
 extern const char kCheckOutputErrorPrefix[];
 
-}  // namespace ranking
+}  // namespace check
 
-#endif  // KORVEN_RANKING_TEXTS_H_
+#endif  // KORVEN_CHECK_TEXTS_H_

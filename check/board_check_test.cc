@@ -1,7 +1,7 @@
 // The board check's findings about records: each finding on a record that
 // has it and on one that has none, the masks that fit the masked records,
 // and the records whose user IDs repeat an earlier one's.
-#include "ranking/board_check.h"
+#include "check/board_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "tools/board.h"
 #include "userfile/user_record.h"
 
-namespace ranking {
+namespace check {
 namespace {
 
 constexpr std::int64_t kNow = 1773576000;    // 2026-03-15 12:00:00 UTC
@@ -274,4 +274,4 @@ TEST(RecordFindings, RepeatedUserIds) {
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace check

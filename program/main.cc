@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "os/os.h"
-#include "ranking/korven.h"
-#include "ranking/exit_status.h"
-#include "ranking/texts.h"
+#include "program/korven.h"
+#include "program/exit_status.h"
+#include "program/texts.h"
 #include "support/text_stream.h"
 
 namespace {
@@ -39,10 +39,10 @@ std::atomic<std::thread::id> ending_thread{};
   } else if (error_stream != nullptr && !error_stream->immediate()) {
     error_stream->flush();
   }
-  std::size_t length = std::strlen(ranking::kAbnormalEnd) - 1;  // without the LF
-  os::writeAll(os::kStandardError, ranking::kAbnormalEnd, length);
+  std::size_t length = std::strlen(program::kAbnormalEnd) - 1;  // without the LF
+  os::writeAll(os::kStandardError, program::kAbnormalEnd, length);
   os::writeAll(os::kStandardError, "\r\n", 2);
-  std::_Exit(static_cast<int>(ranking::ExitStatus::kOutOfMemory));
+  std::_Exit(static_cast<int>(program::ExitStatus::kOutOfMemory));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   support::TextStream out(os::kStandardOutput, false, out_kind);
   support::TextStream err(os::kStandardError, err_kind != os::StreamKind::kFile, err_kind);
   error_stream = &err;
-  ranking::ExitStatus status =
-      ranking::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);
+  program::ExitStatus status =
+      program::runKorven(argc, argv, os::programPath(argc > 0 ? argv[0] : nullptr), out, err);
   return static_cast<int>(status);
 }

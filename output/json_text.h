@@ -1,14 +1,13 @@
 // The pieces of korven's JSON documents (RFC 8259, UTF-8): strings made
-// from the board's texts in code page 932, bytes in hex, numbers, and the
-// program's name and version.
-#ifndef KORVEN_RANKING_JSON_TEXT_H_
-#define KORVEN_RANKING_JSON_TEXT_H_
+// from the board's texts in code page 932, bytes in hex and numbers.
+#ifndef KORVEN_OUTPUT_JSON_TEXT_H_
+#define KORVEN_OUTPUT_JSON_TEXT_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace ranking {
+namespace output {
 
 // Appends a JSON string of text, which is in code page 932: in UTF-8, each
 // byte that forms no character as U+FFFD, with the escapes RFC 8259 asks
@@ -22,9 +21,6 @@ void appendJsonHex(std::string_view bytes, std::string* out);
 // Appends a JSON number.
 void appendJsonNumber(std::int64_t value, std::string* out);
 
-// The text of --version without its line end: "korven 1.06".
-std::string_view programVersion();
+}  // namespace output
 
-}  // namespace ranking
-
-#endif  // KORVEN_RANKING_JSON_TEXT_H_
+#endif  // KORVEN_OUTPUT_JSON_TEXT_H_

@@ -1,12 +1,13 @@
-#include "ranking/json_report.h"
+#include "output/json_report.h"
 
 #include <string>
 #include <string_view>
 
-#include "ranking/json_text.h"
+#include "output/json_text.h"
+#include "output/texts.h"
 #include "userfile/user_ids.h"
 
-namespace ranking {
+namespace output {
 namespace {
 
 // The document is built in a buffer that goes out whenever it holds this much.
@@ -19,10 +20,10 @@ void appendDuration(std::int64_t seconds, std::string* out) {
 
 void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const userfile::UserIds& ids,
                    std::string* doc, support::TextStream& out) {
-  const RankTable& table = *ranking.table;
-  const Category& category = categoryOf(ranking.counter);
-  const PeriodEntry& period = periodEntryOf(ranking.period);
-  bool as_duration = category.unit == Unit::kSeconds;
+  const ranking::RankTable& table = *ranking.table;
+  const ranking::Category& category = ranking::categoryOf(ranking.counter);
+  const ranking::PeriodEntry& period = ranking::periodEntryOf(ranking.period);
+  bool as_duration = category.unit == ranking::Unit::kSeconds;
   *doc += "    {\n      \"category\": ";
   appendJsonString(std::string_view(&category.letter, 1), doc);
   *doc += ",\n      \"category_name\": ";
@@ -39,7 +40,7 @@ void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const user
   std::size_t rows = table.rowCount() < most_rows ? table.rowCount() : most_rows;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < rows; ++k) {
-    RankTable::Row row = table.row(k);
+    ranking::RankTable::Row row = table.row(k);
     total += row.value;
     *doc += k == 0 ? "\n        {\"rank\": " : ",\n        {\"rank\": ";
     appendJsonNumber(static_cast<std::int64_t>(row.rank), doc);
@@ -99,4 +100,4 @@ void JsonDocument::finish() {
   doc_.clear();
 }
 
-}  // namespace ranking
+}  // namespace output

@@ -4,7 +4,7 @@
 // across the 64 KiB blocks they are gathered in, and the report made ahead
 // in a ReportText. The tables are made in memory as the collection makes
 // them; the expected bytes come from tests/expected_text.h.
-#include "ranking/report.h"
+#include "output/report.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "tests/unit_support.h"
 #include "tools/board.h"
 
-namespace ranking {
+namespace output {
 namespace {
 
 using expected::row;
@@ -64,7 +64,7 @@ class ReportTest : public ::testing::Test {
   }
 
   // The report of table as a file gets it, or as a terminal is shown it.
-  std::string printed(const RankTable& table, bool durations, std::size_t most_rows = SIZE_MAX,
+  std::string printed(const ranking::RankTable& table, bool durations, std::size_t most_rows = SIZE_MAX,
                       const board::SystemSettings& settings = {}, bool on_terminal = false) {
     std::unique_ptr<sysfile::SystemRecord> system_record = system(settings);
     std::string out;
@@ -82,7 +82,7 @@ class ReportTest : public ::testing::Test {
 // it needs more, the value in ten and wider, the ID left-aligned in eight,
 // the handle as stored, then the total of the values.
 TEST_F(ReportTest, LinesAndColumns) {
-  Ranking ranking;
+  ranking::Ranking ranking;
   ranking.add(7, "Hanako").add(INT32_MAX, "Max").add(1, "").add(-1, "Minus").add(INT32_MIN, "Min");
   ranking.add(12345, "ABCDEFGHIJKLMNOPQRS");
   EXPECT_TRUE(sameBytes(
@@ -96,7 +96,7 @@ TEST_F(ReportTest, LinesAndColumns) {
   for (std::size_t width = 0; width <= 8; ++width) {
     board::SystemSettings settings;
     settings.record0_id = std::string(width, 'R');
-    Ranking one;
+    ranking::Ranking one;
     one.add(1, "x");
     EXPECT_TRUE(sameBytes(printed(one.sorted(), false, SIZE_MAX, settings),
                           expected::report({row(1, "1", settings.record0_id, "x")}, "1")))
@@ -107,9 +107,9 @@ TEST_F(ReportTest, LinesAndColumns) {
 // A table of no row has the head, the rules and a total of 0 (00:00:00
 // for the time categories), however many zero entries it has.
 TEST_F(ReportTest, NoRows) {
-  Ranking empty;
+  ranking::Ranking empty;
   EXPECT_TRUE(sameBytes(printed(empty.sorted(), false), expected::emptyReport()));
-  Ranking zeros;
+  ranking::Ranking zeros;
   zeros.zeros(3);
   EXPECT_TRUE(sameBytes(printed(zeros.sorted(), true), expected::report({}, "00:00:00")));
 }
@@ -118,7 +118,7 @@ TEST_F(ReportTest, NoRows) {
 // them rank behind every zero, and the ranks count on from there. Ranks of
 // five and six digits widen their column.
 TEST_F(ReportTest, RanksAfterZerosAndNegatives) {
-  Ranking small;
+  ranking::Ranking small;
   small.add(0).add(-3, "b").add(5, "a").add(0).add(0).add(-7, "c");
   EXPECT_TRUE(sameBytes(printed(small.sorted(), false),
                         expected::report({row(1, "5", "KT000002", "a"), row(5, "-3", "KT000001", "b"),
@@ -127,7 +127,7 @@ TEST_F(ReportTest, RanksAfterZerosAndNegatives) {
 
   // Ranks up to 100,001 counted on from 1, and after the zeros set anew at
   // a width of their own.
-  Ranking large;
+  ranking::Ranking large;
   std::vector<std::string> rows;
   std::int64_t total = 0;
   for (std::int32_t i = 0; i < 100001; ++i) {
@@ -155,7 +155,7 @@ std::string handleOf(std::int32_t value) {
 
 TEST_F(ReportTest, Durations) {
   const std::int32_t values[] = {754, 59, 360000, -3661, INT32_MAX, INT32_MAX, INT32_MIN, 1};
-  Ranking ranking;
+  ranking::Ranking ranking;
   for (std::int32_t v : values) ranking.add(v, handleOf(v));
   // In ranking order: the larger value first, equal ones in file order.
   const std::size_t order[] = {4, 5, 2, 0, 1, 7, 3, 6};
@@ -173,8 +173,8 @@ TEST_F(ReportTest, Durations) {
 
 // A total past 32 bits, and past the ten columns, as a number.
 TEST_F(ReportTest, TotalBeyondThirtyTwoBits) {
-  Ranking high;
-  Ranking low;
+  ranking::Ranking high;
+  ranking::Ranking low;
   std::vector<std::string> high_rows;
   std::vector<std::string> low_rows;
   for (std::int32_t i = 0; i < 5; ++i) {
@@ -189,9 +189,9 @@ TEST_F(ReportTest, TotalBeyondThirtyTwoBits) {
 
 // --top=N: the first N rows in ranking order, and the total of those alone.
 TEST_F(ReportTest, MostRowsAndTheirTotal) {
-  Ranking ranking;
+  ranking::Ranking ranking;
   ranking.add(3, "c").add(9, "a").add(0).add(5, "b").add(5, "b2").add(-4, "d");
-  const RankTable& table = ranking.sorted();
+  const ranking::RankTable& table = ranking.sorted();
   const std::string all[] = {row(1, "9", "KT000001", "a"), row(2, "5", "KT000003", "b"),
                              row(3, "5", "KT000004", "b2"), row(4, "3", "SYSOP", "c"),
                              row(6, "-4", "KT000005", "d")};
@@ -215,14 +215,14 @@ TEST_F(ReportTest, MostRowsAndTheirTotal) {
 // as they are. The IDs hold an LF when the settings of KT.BIN do.
 TEST_F(ReportTest, HandlesAndIdsWithLineFeedsAndControlBytes) {
   const std::string hyou = "\x95\x5C";  // 表, whose second byte is 0x5C
-  Ranking ranking;
+  ranking::Ranking ranking;
   ranking.add(6, "a\nb")
       .add(5, "\n\n")
       .add(4, "\x1b[2J" + hyou)
       .add(3, "tab\there\x7f")
       .add(2, "\x81")
       .add(1, "\r\n");
-  const RankTable& table = ranking.sorted();
+  const ranking::RankTable& table = ranking.sorted();
   board::SystemSettings settings;
   settings.record0_id = "ROOT\n";
   settings.id_prefix = "A\nB";
@@ -255,7 +255,7 @@ TEST_F(ReportTest, HandlesAndIdsWithLineFeedsAndControlBytes) {
 // and without LFs, in a file and on a terminal, come out whole across the
 // blocks, none lost or doubled.
 TEST_F(ReportTest, RowsAcrossTheBlocks) {
-  Ranking ranking;
+  ranking::Ranking ranking;
   std::vector<std::string> file_rows;
   std::vector<std::string> terminal_rows;
   std::int64_t total = 0;
@@ -271,7 +271,7 @@ TEST_F(ReportTest, RowsAcrossTheBlocks) {
     terminal_rows.push_back(row(i + 1, std::to_string(value), idOf(i), shown));
     total += value;
   }
-  const RankTable& table = ranking.sorted();
+  const ranking::RankTable& table = ranking.sorted();
   EXPECT_TRUE(sameBytes(printed(table, false), expected::report(file_rows, std::to_string(total))));
   EXPECT_TRUE(sameBytes(printed(table, false, SIZE_MAX, {}, true),
                         expected::report(terminal_rows, std::to_string(total))));
@@ -287,9 +287,9 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
   line_feeds.id_prefix = std::string(9, '\n');
 
   // The longest rows: handles of 19 LFs, IDs of 8 LFs, values of 11 bytes.
-  Ranking longest;
+  ranking::Ranking longest;
   for (int i = 0; i < 300; ++i) longest.add(INT32_MIN + i, std::string(19, '\n'));
-  const RankTable& table = longest.sorted();
+  const ranking::RankTable& table = longest.sorted();
   for (const board::SystemSettings& settings : {board::SystemSettings{}, line_feeds}) {
     for (bool durations : {false, true}) {
       SCOPED_TRACE(testing::Message()
@@ -311,9 +311,9 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
 
   // Room for one row, a report of 40: overflowed; reserved again, the text
   // is empty and takes the whole report.
-  Ranking forty;
+  ranking::Ranking forty;
   for (int i = 0; i < 40; ++i) forty.add(i + 1, "user");
-  const RankTable& rows = forty.sorted();
+  const ranking::RankTable& rows = forty.sorted();
   ReportText text;
   ASSERT_EQ(text.reserve(1), 0);
   printReport(rows, false, SIZE_MAX, *plain, text);
@@ -341,4 +341,4 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace output

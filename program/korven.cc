@@ -1,4 +1,4 @@
-#include "ranking/korven.h"
+#include "program/korven.h"
 
 #include <cstdint>
 #include <span>
@@ -7,20 +7,22 @@
 #include <vector>
 
 #include "os/os.h"
-#include "ranking/board_check.h"
-#include "ranking/command_line.h"
+#include "check/board_check.h"
+#include "check/texts.h"
+#include "program/command_line.h"
 #include "ranking/collection.h"
-#include "ranking/exit_status.h"
-#include "ranking/options.h"
+#include "program/exit_status.h"
+#include "program/options.h"
 #include "ranking/progress.h"
 #include "ranking/rank_table.h"
-#include "ranking/rankings_output.h"
-#include "ranking/texts.h"
+#include "output/rankings_output.h"
+#include "output/texts.h"
+#include "program/texts.h"
 #include "sysfile/system_record.h"
 #include "userfile/month_roll.h"
 #include "userfile/user_file.h"
 
-namespace ranking {
+namespace program {
 namespace {
 
 // Releases the user file module's path at exit, before the user file
@@ -87,7 +89,7 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   }
   if (options.version) {
     *output_error_prefix = kVersionOutputErrorPrefix;
-    out.put(kVersionText);
+    out.put(output::programVersion()).put('\n');
     return ExitStatus::kSuccess;
   }
   if (options.mask >= 0) userfile::setRecordMask(static_cast<unsigned char>(options.mask));
@@ -97,8 +99,13 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
       err.put(kUsageText);
       return ExitStatus::kUsageOrDataFileError;
     }
-    *output_error_prefix = kCheckOutputErrorPrefix;
-    return checkBoard({options.json, options.mask >= 0}, system, user, out, err);
+    *output_error_prefix = check::kCheckOutputErrorPrefix;
+    switch (check::checkBoard({options.json, options.mask >= 0}, system, user, out, err)) {
+      case check::CheckOutcome::kSound: return ExitStatus::kSuccess;
+      case check::CheckOutcome::kFindings: return ExitStatus::kCheckFindings;
+      case check::CheckOutcome::kDataFileUnusable: return ExitStatus::kUsageOrDataFileError;
+      case check::CheckOutcome::kCannotRead: return ExitStatus::kCannotReadOrWrite;
+    }
   }
   // The original arguments follow the options, read as if they came first:
   // the category and the period, or with --all the period alone.
@@ -110,40 +117,42 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
       err.put(kUsageText);
       return ExitStatus::kUsageOrDataFileError;
     }
-    counters = kUsageOrder;
+    counters = ranking::kUsageOrder;
   } else if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
     err.put(kUsageText);
     return ExitStatus::kUsageOrDataFileError;
   }
   if (system.loadSystemRecord() != 0) {
-    out.put(kSystemFileError);
+    out.put(check::kSystemFileError);
     return ExitStatus::kUsageOrDataFileError;
   }
-  HandleStore store;
-  std::vector<RankTable> tables;
+  ranking::HandleStore store;
+  std::vector<ranking::RankTable> tables;
   tables.reserve(counters.size());
   for (std::size_t k = 0; k < counters.size(); ++k) tables.emplace_back(store);
   userfile::MonthRoll months;
   // Months worked out from a clock that could not be read would rank
   // another month's counters.
   if (months.clockError() != 0) {
-    err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
+    err.put(check::kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
     return ExitStatus::kCannotReadOrWrite;
   }
-  switch (collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
-    case Collected::kToTheEnd: break;
-    case Collected::kUserFileUnusable: out.put(kUserFileError); return ExitStatus::kUsageOrDataFileError;
-    case Collected::kReadFailed:
-      err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
+  switch (ranking::collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
+    case ranking::Collected::kToTheEnd: break;
+    case ranking::Collected::kUserFileUnusable:
+      out.put(check::kUserFileError);
+      return ExitStatus::kUsageOrDataFileError;
+    case ranking::Collected::kReadFailed:
+      err.put(check::kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
       return ExitStatus::kCannotReadOrWrite;
-    case Collected::kOutOfMemory: err.put(kAbnormalEnd); return ExitStatus::kOutOfMemory;
+    case ranking::Collected::kOutOfMemory: err.put(kAbnormalEnd); return ExitStatus::kOutOfMemory;
   }
   // The progress indicator goes out before the report, as it would have
   // reached a shared screen; a JSON document on a line after it.
-  if (options.json) endProgressLine(err);
+  if (options.json) ranking::endProgressLine(err);
   err.flush();
-  printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)}, months,
-                system, out);
+  output::printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)},
+                        months, system, out);
   return ExitStatus::kSuccess;
 }
 
@@ -173,4 +182,4 @@ ExitStatus runKorven(int argc, const char* const* argv, const std::string& progr
   return status;
 }
 
-}  // namespace ranking
+}  // namespace program

@@ -1,15 +1,15 @@
-#include "ranking/command_line.h"
+#include "program/command_line.h"
 
-namespace ranking {
+namespace program {
 namespace {
 
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The period of a period argument ("-m"). Returns false when it does not
 // begin with "-" or its letter is none.
-bool decodePeriodArgument(const char* arg, Period* period) {
+bool decodePeriodArgument(const char* arg, ranking::Period* period) {
   if (arg[0] != '-') return false;
-  const PeriodEntry* entry = findPeriod(foldAscii(arg[1]));
+  const ranking::PeriodEntry* entry = ranking::findPeriod(foldAscii(arg[1]));
   if (entry == nullptr) return false;
   *period = entry->period;
   return true;
@@ -20,7 +20,7 @@ bool decodePeriodArgument(const char* arg, Period* period) {
 int parseCommandLine(int argc, const char* const* argv, Choice* choice) {
   *choice = Choice{};
   if (argc >= 2) {
-    const Category* category = findCategory(foldAscii(argv[1][0]));
+    const ranking::Category* category = ranking::findCategory(foldAscii(argv[1][0]));
     if (category == nullptr) return -1;
     choice->counter = category->counter;
   }
@@ -28,10 +28,10 @@ int parseCommandLine(int argc, const char* const* argv, Choice* choice) {
   return 0;
 }
 
-int parsePeriodAlone(int argc, const char* const* argv, Period* period) {
+int parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period) {
   *period = Choice{}.period;
   if (argc >= 2 && !decodePeriodArgument(argv[1], period)) return -1;
   return 0;
 }
 
-}  // namespace ranking
+}  // namespace program

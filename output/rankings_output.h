@@ -1,7 +1,7 @@
 // The rankings of a run on standard output: the reports, each after its
 // title when they are several, or one JSON document of them all.
-#ifndef KORVEN_RANKING_RANKINGS_OUTPUT_H_
-#define KORVEN_RANKING_RANKINGS_OUTPUT_H_
+#ifndef KORVEN_OUTPUT_RANKINGS_OUTPUT_H_
+#define KORVEN_OUTPUT_RANKINGS_OUTPUT_H_
 
 #include <cstddef>
 #include <span>
@@ -13,14 +13,14 @@
 #include "userfile/month_roll.h"
 #include "userfile/user_record.h"
 
-namespace ranking {
+namespace output {
 
 // What a run prints of its rankings: tables[k] (as the collection left it,
 // unsorted) ranks counters[k] over period.
 struct Rankings {
-  std::span<RankTable> tables;
+  std::span<ranking::RankTable> tables;
   std::span<const userfile::Counter> counters;
-  Period period;
+  ranking::Period period;
   bool titled;  // each report after a title that names its category and period
   bool json;    // one JSON document instead of the reports
   std::size_t most_rows;
@@ -34,6 +34,6 @@ struct Rankings {
 void printRankings(const Rankings& rankings, const userfile::MonthRoll& months,
                    const sysfile::SystemRecord& system, support::TextStream& out);
 
-}  // namespace ranking
+}  // namespace output
 
-#endif  // KORVEN_RANKING_RANKINGS_OUTPUT_H_
+#endif  // KORVEN_OUTPUT_RANKINGS_OUTPUT_H_

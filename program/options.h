@@ -2,10 +2,10 @@
 // command line never accepts such a first argument (it is read as the
 // category, and "-" is none), so the options change nothing that it
 // accepts; the original arguments follow them.
-#ifndef KORVEN_RANKING_OPTIONS_H_
-#define KORVEN_RANKING_OPTIONS_H_
+#ifndef KORVEN_PROGRAM_OPTIONS_H_
+#define KORVEN_PROGRAM_OPTIONS_H_
 
-namespace ranking {
+namespace program {
 
 // The largest N of --top=N.
 inline constexpr int kMostTop = 32767;
@@ -43,6 +43,6 @@ struct Options {
 // value, with options->error and options->bad saying which.
 int parseOptions(int argc, const char* const* argv, Options* options);
 
-}  // namespace ranking
+}  // namespace program
 
-#endif  // KORVEN_RANKING_OPTIONS_H_
+#endif  // KORVEN_PROGRAM_OPTIONS_H_

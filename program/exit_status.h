@@ -1,8 +1,8 @@
 // The tool's exit statuses, one for each way a run can end.
-#ifndef KORVEN_RANKING_EXIT_STATUS_H_
-#define KORVEN_RANKING_EXIT_STATUS_H_
+#ifndef KORVEN_PROGRAM_EXIT_STATUS_H_
+#define KORVEN_PROGRAM_EXIT_STATUS_H_
 
-namespace ranking {
+namespace program {
 
 enum class ExitStatus : int {
   // The ranking, the text of --help or --version, or a board check that
@@ -22,6 +22,6 @@ enum class ExitStatus : int {
   kUsageOrDataFileError = 255,
 };
 
-}  // namespace ranking
+}  // namespace program
 
-#endif  // KORVEN_RANKING_EXIT_STATUS_H_
+#endif  // KORVEN_PROGRAM_EXIT_STATUS_H_

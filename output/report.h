@@ -1,17 +1,21 @@
 // The ranking report on standard output: header, one row per nonzero value
 // (rank, value or duration, user ID, handle), rule lines and the total.
-#ifndef KORVEN_RANKING_REPORT_H_
-#define KORVEN_RANKING_REPORT_H_
+#ifndef KORVEN_OUTPUT_REPORT_H_
+#define KORVEN_OUTPUT_REPORT_H_
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "ranking/rank_table.h"
+#include "ranking/report_workers.h"
 #include "support/large_block.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
+#include "userfile/user_record.h"
 
-namespace ranking {
+namespace output {
 
 // Prints the report of the sorted table, its values as durations when
 // durations is true, else as numbers. Every row comes from what the
@@ -19,7 +23,7 @@ namespace ranking {
 // its user ID from the record index and the system record's ID settings.
 // No record is read again. At most most_rows rows are printed, and the
 // total is theirs.
-void printReport(const RankTable& table, bool durations, std::size_t most_rows,
+void printReport(const ranking::RankTable& table, bool durations, std::size_t most_rows,
                  const sysfile::SystemRecord& system, support::TextStream& out);
 
 // The bytes of a report as a file gets them from printReport, gathered in
@@ -58,9 +62,30 @@ class ReportText {
 };
 
 // The report into text, as printReport writes it to a file.
-void printReport(const RankTable& table, bool durations, std::size_t most_rows,
+void printReport(const ranking::RankTable& table, bool durations, std::size_t most_rows,
                  const sysfile::SystemRecord& system, ReportText& text);
 
-}  // namespace ranking
+// The reports of several tables made ahead on worker threads: table k's
+// report, as printReport writes it to a file with the unit of counters[k]'s
+// category, most_rows and system, made into a text of its own slot.
+class ReportsAhead final : public ranking::ReportMaker {
+ public:
+  // REQUIRES: the tables, counters and system record outlive this object.
+  ReportsAhead(std::span<const ranking::RankTable> tables, std::span<const userfile::Counter> counters,
+               std::size_t most_rows, const sysfile::SystemRecord& system, std::size_t slots);
 
-#endif  // KORVEN_RANKING_REPORT_H_
+  bool make(std::size_t k, std::size_t slot) override;
+  // The text made into slot.
+  const ReportText& text(std::size_t slot) const { return texts_[slot]; }
+
+ private:
+  const std::span<const ranking::RankTable> tables_;
+  const std::span<const userfile::Counter> counters_;
+  const std::size_t most_rows_;
+  const sysfile::SystemRecord& system_;
+  const std::unique_ptr<ReportText[]> texts_;
+};
+
+}  // namespace output
+
+#endif  // KORVEN_OUTPUT_REPORT_H_

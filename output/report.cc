@@ -1,16 +1,17 @@
-#include "ranking/report.h"
+#include "output/report.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
-#include "ranking/texts.h"
+#include "output/texts.h"
+#include "ranking/categories.h"
 #include "support/decimal.h"
 #include "support/time_value.h"
 #include "userfile/user_ids.h"
 
-namespace ranking {
+namespace output {
 namespace {
 
 constexpr std::size_t kRankWidth = 4;
@@ -37,9 +38,9 @@ constexpr std::size_t kMostValue =
 // bytes copied whole, or every byte an LF), the blanks between and the
 // line end. A block flushed with this much room left never overflows; the
 // total's text fits it too.
-constexpr std::size_t kMostLine = 2 + kRankColumns + 1 + kMostValue + 1 +
-                                  std::max(userfile::UserIds::kWriteRoom, 2 * userfile::kIdWidth) + 1 +
-                                  std::max(HandleStore::kHandleReadable, 2 * userfile::kHandleSize) + 2;
+constexpr std::size_t kMostLine =
+    2 + kRankColumns + 1 + kMostValue + 1 + std::max(userfile::UserIds::kWriteRoom, 2 * userfile::kIdWidth) +
+    1 + std::max(ranking::HandleStore::kHandleReadable, 2 * userfile::kHandleSize) + 2;
 
 // The rows are built in place, in their DOS form (every LF as CR LF), by
 // these helpers, each of which writes at `at` and returns the end of what
@@ -126,7 +127,7 @@ class RankColumn {
 // The report, to a stream or to a report text: Out has TextStream's
 // onTerminal, put, putDosText and placeOutsideText.
 template <typename Out>
-void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+void writeReport(const ranking::RankTable& table, bool as_duration, std::size_t most_rows,
                  const sysfile::SystemRecord& system, Out& out) {
   // A terminal shows handles and user IDs, texts from the data files,
   // without their control bytes.
@@ -155,7 +156,7 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
   std::size_t rows = table.rowCount() < most_rows ? table.rowCount() : most_rows;
   for (std::size_t k = 0; k < rows; ++k) {
     if (k + kPrefetchRows < rows) table.prefetchRow(k + kPrefetchRows);
-    RankTable::Row row = table.row(k);
+    ranking::RankTable::Row row = table.row(k);
     total += row.value;
     if (at > block + kBlockSize - kMostLine) {
       out.putDosText(std::string_view(block, static_cast<std::size_t>(at - block)));
@@ -174,7 +175,7 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
     if (row.handle_has_line_feed || on_terminal) {
       at = out.placeOutsideText(row.handle, at);
     } else {
-      std::memcpy(at, row.handle.data(), HandleStore::kHandleReadable);  // whole words
+      std::memcpy(at, row.handle.data(), ranking::HandleStore::kHandleReadable);  // whole words
       at += row.handle.size();
     }
     at = putText(at, "\r\n");
@@ -188,7 +189,7 @@ void writeReport(const RankTable& table, bool as_duration, std::size_t most_rows
 
 }  // namespace
 
-void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+void printReport(const ranking::RankTable& table, bool as_duration, std::size_t most_rows,
                  const sysfile::SystemRecord& system, support::TextStream& out) {
   writeReport(table, as_duration, most_rows, system, out);
 }
@@ -229,9 +230,27 @@ ReportText& ReportText::putDosText(std::string_view text) {
   return *this;
 }
 
-void printReport(const RankTable& table, bool as_duration, std::size_t most_rows,
+void printReport(const ranking::RankTable& table, bool as_duration, std::size_t most_rows,
                  const sysfile::SystemRecord& system, ReportText& out) {
   writeReport(table, as_duration, most_rows, system, out);
 }
 
-}  // namespace ranking
+ReportsAhead::ReportsAhead(std::span<const ranking::RankTable> tables,
+                           std::span<const userfile::Counter> counters, std::size_t most_rows,
+                           const sysfile::SystemRecord& system, std::size_t slots)
+    : tables_(tables),
+      counters_(counters),
+      most_rows_(most_rows),
+      system_(system),
+      texts_(new ReportText[slots]) {}
+
+bool ReportsAhead::make(std::size_t k, std::size_t slot) {
+  const ranking::RankTable& table = tables_[k];
+  ReportText& text = texts_[slot];
+  if (text.reserve(std::min(table.rowCount(), most_rows_)) != 0) return false;
+  printReport(table, ranking::categoryOf(counters_[k]).unit == ranking::Unit::kSeconds, most_rows_, system_,
+              text);
+  return !text.overflowed();
+}
+
+}  // namespace output

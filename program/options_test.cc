@@ -1,13 +1,13 @@
 // The leading options: what each sets, where the original arguments begin,
 // and the forms that call for the usage text, with what is wrong in each.
-#include "ranking/options.h"
+#include "program/options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace ranking {
+namespace program {
 namespace {
 
 int parse(const std::vector<std::string>& args, Options* options) {
@@ -153,4 +153,4 @@ TEST(ParseOptions, Rejected) {
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace program

@@ -1,13 +1,13 @@
 // The command line "korven [wludrsatc] [-mlat]": the choices it accepts and
 // the forms that call for the usage text.
-#include "ranking/command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace ranking {
+namespace program {
 namespace {
 
 // Runs the parser on args (after the program name).
@@ -23,24 +23,24 @@ using userfile::Counter;
 struct Accepted {
   std::vector<std::string> args;
   Counter counter;
-  Period period;
+  ranking::Period period;
 };
 
 TEST(ParseCommandLine, Accepted) {
   const Accepted cases[] = {
-      {{}, userfile::kMessagesWritten, Period::kLastMonth},
-      {{"T"}, userfile::kAccessSeconds, Period::kLastMonth},
-      {{"Write"}, userfile::kMessagesWritten, Period::kLastMonth},
-      {{"W", "-T"}, userfile::kMessagesWritten, Period::kTotal},
-      {{"w", "-Mx"}, userfile::kMessagesWritten, Period::kThisMonth},
-      {{"c", "-a"}, userfile::kChatSeconds, Period::kAllButThisMonth},
-      {{"u", "-l"}, userfile::kUploads, Period::kLastMonth},
-      {{"r", "-m", "extra"}, userfile::kMailReceived, Period::kThisMonth},
-      {{"s", "-t", "-x", "b", ""}, userfile::kMailSent, Period::kTotal},
-      {{"d", "-a", ""}, userfile::kDownloads, Period::kAllButThisMonth},
+      {{}, userfile::kMessagesWritten, ranking::Period::kLastMonth},
+      {{"T"}, userfile::kAccessSeconds, ranking::Period::kLastMonth},
+      {{"Write"}, userfile::kMessagesWritten, ranking::Period::kLastMonth},
+      {{"W", "-T"}, userfile::kMessagesWritten, ranking::Period::kTotal},
+      {{"w", "-Mx"}, userfile::kMessagesWritten, ranking::Period::kThisMonth},
+      {{"c", "-a"}, userfile::kChatSeconds, ranking::Period::kAllButThisMonth},
+      {{"u", "-l"}, userfile::kUploads, ranking::Period::kLastMonth},
+      {{"r", "-m", "extra"}, userfile::kMailReceived, ranking::Period::kThisMonth},
+      {{"s", "-t", "-x", "b", ""}, userfile::kMailSent, ranking::Period::kTotal},
+      {{"d", "-a", ""}, userfile::kDownloads, ranking::Period::kAllButThisMonth},
   };
   for (const Accepted& c : cases) {
-    Choice choice{userfile::kCounterCount, Period::kTotal};
+    Choice choice{userfile::kCounterCount, ranking::Period::kTotal};
     std::string shown;
     for (const std::string& arg : c.args) shown += " [" + arg + "]";
     EXPECT_EQ(parse(c.args, &choice), 0) << shown;
@@ -66,12 +66,12 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
   };
   struct PeriodLetter {
     char letter;
-    Period period;
+    ranking::Period period;
   };
-  const PeriodLetter periods[] = {{'m', Period::kThisMonth},
-                                  {'l', Period::kLastMonth},
-                                  {'a', Period::kAllButThisMonth},
-                                  {'t', Period::kTotal}};
+  const PeriodLetter periods[] = {{'m', ranking::Period::kThisMonth},
+                                  {'l', ranking::Period::kLastMonth},
+                                  {'a', ranking::Period::kAllButThisMonth},
+                                  {'t', ranking::Period::kTotal}};
   for (const CategoryLetter& category : categories) {
     for (const PeriodLetter& period : periods) {
       for (bool capitals : {false, true}) {
@@ -82,7 +82,8 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
         ASSERT_EQ(parse({first, second}, &choice), 0) << first << " " << second;
         EXPECT_EQ(choice.counter, category.counter) << first << " " << second;
         EXPECT_EQ(choice.period, period.period) << first << " " << second;
-        EXPECT_EQ(categoryOf(choice.counter).unit == Unit::kSeconds, category.durations) << first;
+        EXPECT_EQ(ranking::categoryOf(choice.counter).unit == ranking::Unit::kSeconds, category.durations)
+            << first;
       }
     }
   }
@@ -120,15 +121,15 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    Period period;
+    ranking::Period period;
   };
   const Case cases[] = {
-      {{}, 0, Period::kLastMonth},         {{"-m"}, 0, Period::kThisMonth},
-      {{"-T"}, 0, Period::kTotal},         {{"-ax", "w", "b"}, 0, Period::kAllButThisMonth},
-      {{"-l", ""}, 0, Period::kLastMonth}, {{"w"}, -1, Period::kLastMonth},
-      {{"m"}, -1, Period::kLastMonth},     {{"-"}, -1, Period::kLastMonth},
-      {{""}, -1, Period::kLastMonth},      {{"-x"}, -1, Period::kLastMonth},
-      {{"--m"}, -1, Period::kLastMonth},   {{"w", "-m"}, -1, Period::kLastMonth},
+      {{}, 0, ranking::Period::kLastMonth},         {{"-m"}, 0, ranking::Period::kThisMonth},
+      {{"-T"}, 0, ranking::Period::kTotal},         {{"-ax", "w", "b"}, 0, ranking::Period::kAllButThisMonth},
+      {{"-l", ""}, 0, ranking::Period::kLastMonth}, {{"w"}, -1, ranking::Period::kLastMonth},
+      {{"m"}, -1, ranking::Period::kLastMonth},     {{"-"}, -1, ranking::Period::kLastMonth},
+      {{""}, -1, ranking::Period::kLastMonth},      {{"-x"}, -1, ranking::Period::kLastMonth},
+      {{"--m"}, -1, ranking::Period::kLastMonth},   {{"w", "-m"}, -1, ranking::Period::kLastMonth},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"korven"};
@@ -136,7 +137,7 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
     argv.push_back(nullptr);
     std::string shown;
     for (const std::string& arg : c.args) shown += " [" + arg + "]";
-    Period period = Period::kTotal;
+    ranking::Period period = ranking::Period::kTotal;
     ASSERT_EQ(parsePeriodAlone(static_cast<int>(c.args.size()) + 1, argv.data(), &period), c.status) << shown;
     if (c.status == 0) {
       EXPECT_EQ(period, c.period) << shown;
@@ -146,13 +147,13 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
 
 // Each entry of the tables is selected by its letter.
 TEST(ParseCommandLine, EveryEntryByItsLetter) {
-  for (const Category& category : kCategories) {
+  for (const ranking::Category& category : ranking::kCategories) {
     Choice choice;
     std::string arg(1, category.letter);
     ASSERT_EQ(parse({arg}, &choice), 0) << arg;
     EXPECT_EQ(choice.counter, category.counter) << arg;
   }
-  for (const PeriodEntry& period : kPeriods) {
+  for (const ranking::PeriodEntry& period : ranking::kPeriods) {
     Choice choice;
     std::string arg = std::string("-") + period.letter;
     ASSERT_EQ(parse({"w", arg}, &choice), 0) << arg;
@@ -161,4 +162,4 @@ TEST(ParseCommandLine, EveryEntryByItsLetter) {
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace program

@@ -5,19 +5,18 @@
 // are masked and which mask they were written with, and the records that
 // break the host's rules, each finding with the first records it concerns
 // and how many in all.
-#ifndef KORVEN_RANKING_BOARD_CHECK_H_
-#define KORVEN_RANKING_BOARD_CHECK_H_
+#ifndef KORVEN_CHECK_BOARD_CHECK_H_
+#define KORVEN_CHECK_BOARD_CHECK_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "ranking/exit_status.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 #include "userfile/user_file.h"
 
-namespace ranking {
+namespace check {
 
 // The findings about records, in the order the check lists them. Each is
 // about the records as a ranking with the same mask reads them.
@@ -99,18 +98,21 @@ struct CheckRequest {
 // changes or goes makes it grow.
 inline constexpr int kCheckFormatVersion = 1;
 
+// How a board check ended.
+enum class CheckOutcome { kSound, kFindings, kDataFileUnusable, kCannotRead };
+
 // Runs the board check from the home directory of system, reading KT.BIN
 // into system and ID.DAT through the user file module (never creating
 // it), with the module's record mask, and writes the progress indicator
 // to err and the findings to out (the texts, or with request.json the
-// document). Returns kSuccess when nothing is wrong; kCheckFindings when
-// something is; kUsageOrDataFileError when KT.BIN cannot be used or ID.DAT
+// document). Returns kSound when nothing is wrong; kFindings when
+// something is; kDataFileUnusable when KT.BIN cannot be used or ID.DAT
 // exists and cannot be opened, with the usual text after the lines so far
-// (with --json, the usual text alone); kCannotReadOrWrite when the system
-// failed a read of the clock or of ID.DAT, with the message on err.
-ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
-                      support::TextStream& out, support::TextStream& err);
+// (with --json, the usual text alone); kCannotRead when the system failed
+// a read of the clock or of ID.DAT, with the message on err.
+CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
+                        support::TextStream& out, support::TextStream& err);
 
-}  // namespace ranking
+}  // namespace check
 
-#endif  // KORVEN_RANKING_BOARD_CHECK_H_
+#endif  // KORVEN_CHECK_BOARD_CHECK_H_

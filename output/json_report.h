@@ -4,8 +4,8 @@
 // time categories, user ID, handle in UTF-8 and its stored bytes in hex),
 // then the total; and for the document the moment of the ranking and the
 // format's version.
-#ifndef KORVEN_RANKING_JSON_REPORT_H_
-#define KORVEN_RANKING_JSON_REPORT_H_
+#ifndef KORVEN_OUTPUT_JSON_REPORT_H_
+#define KORVEN_OUTPUT_JSON_REPORT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include "sysfile/system_record.h"
 #include "userfile/user_ids.h"
 
-namespace ranking {
+namespace output {
 
 // The version of the document's format ("format_version"): a new field
 // leaves it as it is, a field that changes or goes makes it grow.
@@ -26,9 +26,9 @@ inline constexpr int kJsonFormatVersion = 1;
 
 // One ranking of the document: its sorted table and what it ranks.
 struct JsonRanking {
-  const RankTable* table;
+  const ranking::RankTable* table;
   userfile::Counter counter;
-  Period period;
+  ranking::Period period;
 };
 
 // The document of the rankings, each with at most most_rows rows and the
@@ -57,6 +57,6 @@ class JsonDocument {
   std::size_t rankings_ = 0;
 };
 
-}  // namespace ranking
+}  // namespace output
 
-#endif  // KORVEN_RANKING_JSON_REPORT_H_
+#endif  // KORVEN_OUTPUT_JSON_REPORT_H_

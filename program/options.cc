@@ -1,8 +1,8 @@
-#include "ranking/options.h"
+#include "program/options.h"
 
 #include <cstring>
 
-namespace ranking {
+namespace program {
 namespace {
 
 // The option name's argument without a value, or with one after "=":
@@ -97,4 +97,4 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
   return 0;
 }
 
-}  // namespace ranking
+}  // namespace program

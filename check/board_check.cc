@@ -1,4 +1,4 @@
-#include "ranking/board_check.h"
+#include "check/board_check.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "os/os.h"
-#include "ranking/json_text.h"
+#include "output/json_text.h"
+#include "output/texts.h"
 #include "ranking/progress.h"
-#include "ranking/texts.h"
+#include "check/texts.h"
 #include "support/code_page_932.h"
 #include "support/little_endian.h"
 #include "support/time_value.h"
@@ -20,7 +21,7 @@
 #include "userfile/user_ids.h"
 #include "userfile/user_record.h"
 
-namespace ranking {
+namespace check {
 namespace {
 
 // record_number of an empty record, as its four bytes are stored unmasked.
@@ -225,7 +226,7 @@ class CheckText {
     out_.putDosText(shown).put('\n');
   }
 
-  void title() { out_.put("\n").put(kTitleOpen).put(kCheckTitle).put(kTitleClose).put("\n"); }
+  void title() { out_.put("\n").put(output::kTitleOpen).put(kCheckTitle).put(output::kTitleClose).put("\n"); }
 
   void directory(const Board& board) {
     if (board.directory.empty()) {
@@ -348,11 +349,11 @@ void printText(const Board& board, const sysfile::SystemRecord& system, const Re
 
 void appendRecords(const FoundRecords& records, std::string* doc) {
   *doc += "{\"records\": ";
-  appendJsonNumber(records.count, doc);
+  output::appendJsonNumber(records.count, doc);
   *doc += ", \"first_records\": [";
   for (std::size_t k = 0; k < records.listed; ++k) {
     if (k > 0) *doc += ", ";
-    appendJsonNumber(records.first[k], doc);
+    output::appendJsonNumber(records.first[k], doc);
   }
   *doc += "]}";
 }
@@ -361,52 +362,52 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
                        const RecordFindings& findings, support::TextStream& out) {
   auto id = [](const char* field) { return std::string_view(field, strnlen(field, userfile::kIdWidth)); };
   std::string doc = "{\n  \"check_format_version\": ";
-  appendJsonNumber(kCheckFormatVersion, &doc);
+  output::appendJsonNumber(kCheckFormatVersion, &doc);
   doc += ",\n  \"program\": ";
-  appendJsonString(programVersion(), &doc);
+  output::appendJsonString(output::programVersion(), &doc);
   doc += ",\n  \"checked_at\": ";
-  appendJsonString(support::isoLocalTime(board.moment, board.zone), &doc);
+  output::appendJsonString(support::isoLocalTime(board.moment, board.zone), &doc);
   doc += ",\n  \"directory\": ";
-  appendJsonString(board.directory, &doc);
+  output::appendJsonString(board.directory, &doc);
   doc += ",\n  \"system_file\": {\"record0_id\": ";
-  appendJsonString(id(system.record0Id()), &doc);
+  output::appendJsonString(id(system.record0Id()), &doc);
   doc += ", \"reserved_id\": ";
-  appendJsonString(id(system.reservedId()), &doc);
+  output::appendJsonString(id(system.reservedId()), &doc);
   doc += ", \"id_prefix\": ";
-  appendJsonString(id(system.idPrefix()), &doc);
+  output::appendJsonString(id(system.idPrefix()), &doc);
   doc += "},\n  \"user_file\": {\"found\": ";
   doc += board.user_file_found ? "true" : "false";
   doc += ", \"bytes\": ";
-  appendJsonNumber(board.user_file_bytes, &doc);
+  output::appendJsonNumber(board.user_file_bytes, &doc);
   doc += ", \"records\": ";
-  appendJsonNumber(board.records, &doc);
+  output::appendJsonNumber(board.records, &doc);
   doc += ", \"partial_bytes\": ";
-  appendJsonNumber(board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize), &doc);
+  output::appendJsonNumber(board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize), &doc);
   doc += "},\n  \"mask\": {\"in_use\": ";
-  appendJsonNumber(findings.mask(), &doc);
+  output::appendJsonNumber(findings.mask(), &doc);
   doc += ", \"given\": ";
   doc += board.mask_given ? "true" : "false";
   doc += ", \"masked_records\": ";
-  appendJsonNumber(findings.masked(), &doc);
+  output::appendJsonNumber(findings.masked(), &doc);
   doc += ", \"plain_records\": ";
-  appendJsonNumber(findings.plain(), &doc);
+  output::appendJsonNumber(findings.plain(), &doc);
   doc += ", \"in_use_fits\": ";
-  appendJsonNumber(findings.fits(findings.mask()), &doc);
+  output::appendJsonNumber(findings.fits(findings.mask()), &doc);
   doc += ", \"fitting_all\": [";
   std::vector<unsigned char> all = masksFittingAll(findings);
   for (std::size_t k = 0; k < all.size(); ++k) {
     if (k > 0) doc += ", ";
-    appendJsonNumber(all[k], &doc);
+    output::appendJsonNumber(all[k], &doc);
   }
   doc += "], \"fitting_most\": ";
   unsigned char most = maskFittingMost(findings);
   if (findings.fits(most) > 0) {
-    appendJsonNumber(most, &doc);
+    output::appendJsonNumber(most, &doc);
   } else {
     doc += "null";
   }
   doc += ", \"fitting_most_records\": ";
-  appendJsonNumber(findings.fits(most), &doc);
+  output::appendJsonNumber(findings.fits(most), &doc);
   static const char* const kNames[kFindingCount] = {
       "mask_misfit",      "record_number", "future_stamp", "negative_counter", "total_below_this_month",
       "repeated_user_id", "handle_bytes"};
@@ -418,7 +419,7 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
     appendRecords(findings[static_cast<Finding>(f)], &doc);
   }
   doc += "\n  },\n  \"problems\": ";
-  appendJsonNumber(problemsOf(board, findings), &doc);
+  output::appendJsonNumber(problemsOf(board, findings), &doc);
   doc += "\n}\n";
   out.putBytes(doc);
 }
@@ -440,8 +441,8 @@ const char* systemFileState(const sysfile::SystemRecord& system) {
 
 // The lines before the usual text of a file that cannot be used, and the
 // text itself.
-ExitStatus unusable(const CheckRequest& request, const Board& board, const sysfile::SystemRecord& system,
-                    const char* usual_text, support::TextStream& out) {
+CheckOutcome unusable(const CheckRequest& request, const Board& board, const sysfile::SystemRecord& system,
+                      const char* usual_text, support::TextStream& out) {
   if (!request.json) {
     CheckText text(out);
     text.title();
@@ -454,13 +455,13 @@ ExitStatus unusable(const CheckRequest& request, const Board& board, const sysfi
     }
   }
   out.put(usual_text);
-  return ExitStatus::kUsageOrDataFileError;
+  return CheckOutcome::kDataFileUnusable;
 }
 
 }  // namespace
 
-ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
-                      support::TextStream& out, support::TextStream& err) {
+CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
+                        support::TextStream& out, support::TextStream& err) {
   Board board;
   board.mask_given = request.mask_given;
   board.directory = os::absolutePath(system.homeDirectory().c_str());
@@ -481,7 +482,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
   // in the future.
   if (months.clockError() != 0) {
     err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
-    return ExitStatus::kCannotReadOrWrite;
+    return CheckOutcome::kCannotRead;
   }
   board.moment = months.time();
   board.zone = months.zone();
@@ -489,7 +490,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
   board.user_file_found = opened == os::OpenStatus::kOpened;
   if (board.user_file_found) {
     {
-      Progress progress(err);
+      ranking::Progress progress(err);
       // One pass over the records in file order, each looked at where it
       // lies in the read-ahead window, as the ranking reads them.
       bool more = true;
@@ -501,7 +502,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
           if (user.readError() != 0) {
             progress.flush();
             err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
-            return ExitStatus::kCannotReadOrWrite;
+            return CheckOutcome::kCannotRead;
           }
           break;
         }
@@ -519,7 +520,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
     }
     board.user_file_bytes = std::max<std::int64_t>(user.fileSize(), 0);
     findings.addRepeatedIds(board.records, system.idPrefix(), system.record0Id());
-    endProgressLine(err);
+    ranking::endProgressLine(err);
   }
   err.flush();
   if (request.json) {
@@ -527,7 +528,7 @@ ExitStatus checkBoard(const CheckRequest& request, sysfile::SystemRecord& system
   } else {
     printText(board, system, findings, out);
   }
-  return problemsOf(board, findings) == 0 ? ExitStatus::kSuccess : ExitStatus::kCheckFindings;
+  return problemsOf(board, findings) == 0 ? CheckOutcome::kSound : CheckOutcome::kFindings;
 }
 
-}  // namespace ranking
+}  // namespace check

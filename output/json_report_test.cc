@@ -4,7 +4,8 @@
 // and user IDs, and a document of many rows that goes out in blocks. The
 // tables are made in memory as the collection makes them; the expected
 // documents are written out here.
-#include "ranking/json_report.h"
+#include "output/json_report.h"
+#include "output/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "ranking/categories.h"
-#include "ranking/json_text.h"
+#include "output/json_text.h"
 #include "support/text_stream.h"
 #include "support/time_value.h"
 #include "sysfile/system_record.h"
@@ -26,7 +27,7 @@
 #include "tests/unit_support.h"
 #include "tools/board.h"
 
-namespace ranking {
+namespace output {
 namespace {
 
 // 2026-03-15 12:00:00 UTC, 21:00 in Japan.
@@ -40,7 +41,7 @@ constexpr std::int64_t kMoment = 1773576000;
 
 // What the document's head says before its rankings.
 std::string head(const char* ranked_at) {
-  return "{\n  \"format_version\": 1,\n  \"program\": \"" + std::string(programVersion()) +
+  return "{\n  \"format_version\": 1,\n  \"program\": \"" + std::string(output::programVersion()) +
          "\",\n  \"ranked_at\": \"" + ranked_at + "\",\n  \"rankings\": [";
 }
 
@@ -77,9 +78,9 @@ class JsonDocumentTest : public ::testing::Test {
 // seconds, laid out as korven lays it out: the rankings in the order
 // added, the rows in ranking order with their ranks after the zeros.
 TEST_F(JsonDocumentTest, FieldsAndOrder) {
-  Ranking written;
+  ranking::Ranking written;
   written.add(5, "\x82\xBD\x82\xEB\x82\xA4").add(0).add(9, "Hanako").add(-2, "Neg");
-  Ranking seconds;
+  ranking::Ranking seconds;
   seconds.add(754, "a").add(3661, "b");
   const std::string want = head("2026-03-15T21:00:00+09:00") + R"(
     {
@@ -113,30 +114,32 @@ TEST_F(JsonDocumentTest, FieldsAndOrder) {
   ]
 }
 )";
-  EXPECT_TRUE(sameBytes(document({{&written.sorted(), userfile::kMessagesWritten, Period::kLastMonth},
-                                  {&seconds.sorted(), userfile::kChatSeconds, Period::kAllButThisMonth}}),
-                        want));
+  EXPECT_TRUE(
+      sameBytes(document({{&written.sorted(), userfile::kMessagesWritten, ranking::Period::kLastMonth},
+                          {&seconds.sorted(), userfile::kChatSeconds, ranking::Period::kAllButThisMonth}}),
+                want));
 }
 
 // Each category and period has its letter, its name in UTF-8 and its unit.
 TEST_F(JsonDocumentTest, EveryCategoryAndPeriod) {
-  Ranking one;
+  ranking::Ranking one;
   one.add(1, "x");
-  const RankTable& table = one.sorted();
+  const ranking::RankTable& table = one.sorted();
   const char* names[] = {"メッセージ書込", "一行ボード書込", "ファイルアップ", "ファイルダウン", "メール受信",
                          "メール送信",     "アクセス回数",   "アクセス時間",   "チャット時間"};
   const char* periods[] = {"今月", "先月", "先月までの合計", "合計"};
-  for (std::size_t k = 0; k < std::size(kCategories); ++k) {
-    for (std::size_t p = 0; p < std::size(kPeriods); ++p) {
-      const Category& category = kCategories[k];
-      std::string doc = document({{&table, category.counter, kPeriods[p].period}});
+  for (std::size_t k = 0; k < std::size(ranking::kCategories); ++k) {
+    for (std::size_t p = 0; p < std::size(ranking::kPeriods); ++p) {
+      const ranking::Category& category = ranking::kCategories[k];
+      std::string doc = document({{&table, category.counter, ranking::kPeriods[p].period}});
       bool seconds = category.letter == 't' || category.letter == 'c';
       std::string want = std::string("\"category\": \"") + category.letter +
                          "\",\n      \"category_name\": \"" + names[k] + "\",\n      \"period\": \"" +
-                         kPeriods[p].letter + "\",\n      \"period_name\": \"" + periods[p] +
+                         ranking::kPeriods[p].letter + "\",\n      \"period_name\": \"" + periods[p] +
                          "\",\n      \"unit\": \"" + (seconds ? "seconds" : "count") + "\",";
-      EXPECT_NE(doc.find(want), std::string::npos) << category.letter << " " << kPeriods[p].letter << ":\n"
-                                                   << doc;
+      EXPECT_NE(doc.find(want), std::string::npos)
+          << category.letter << " " << ranking::kPeriods[p].letter << ":\n"
+          << doc;
       EXPECT_EQ(doc.find("\"duration\": \"00:00:01\"") != std::string::npos, seconds) << category.letter;
       EXPECT_EQ(doc.find("\"total_duration\": \"00:00:01\"") != std::string::npos, seconds)
           << category.letter;
@@ -147,9 +150,9 @@ TEST_F(JsonDocumentTest, EveryCategoryAndPeriod) {
 // No ranking, and rankings of no row.
 TEST_F(JsonDocumentTest, EmptyDocumentAndRankings) {
   EXPECT_TRUE(sameBytes(document({}), head("2026-03-15T21:00:00+09:00") + "]\n}\n"));
-  Ranking zeros;
+  ranking::Ranking zeros;
   zeros.add(0).add(0);
-  Ranking none;
+  ranking::Ranking none;
   const std::string want = head("2026-03-15T12:00:00+00:00") + R"(
     {
       "category": "t",
@@ -175,8 +178,8 @@ TEST_F(JsonDocumentTest, EmptyDocumentAndRankings) {
   ]
 }
 )";
-  EXPECT_TRUE(sameBytes(document({{&zeros.sorted(), userfile::kAccessSeconds, Period::kThisMonth},
-                                  {&none.sorted(), userfile::kAccessCount, Period::kTotal}},
+  EXPECT_TRUE(sameBytes(document({{&zeros.sorted(), userfile::kAccessSeconds, ranking::Period::kThisMonth},
+                                  {&none.sorted(), userfile::kAccessCount, ranking::Period::kTotal}},
                                  SIZE_MAX, {}, "UTC0"),
                         want));
 }
@@ -204,7 +207,7 @@ TEST_F(JsonDocumentTest, MomentInTheZone) {
 // --top=N: each ranking keeps its first N rows and the total of those;
 // records_read still counts every entry.
 TEST_F(JsonDocumentTest, MostRowsAndTheirTotal) {
-  Ranking ranking;
+  ranking::Ranking ranking;
   ranking.add(3, "c").add(9, "a").add(0).add(5, "b");
   const std::string want = head("2026-03-15T21:00:00+09:00") + R"(
     {
@@ -224,18 +227,19 @@ TEST_F(JsonDocumentTest, MostRowsAndTheirTotal) {
   ]
 }
 )";
-  EXPECT_TRUE(sameBytes(document({{&ranking.sorted(), userfile::kAccessSeconds, Period::kTotal}}, 2), want));
+  EXPECT_TRUE(
+      sameBytes(document({{&ranking.sorted(), userfile::kAccessSeconds, ranking::Period::kTotal}}, 2), want));
 }
 
 // Totals past 32 bits stay whole, as numbers and as durations; so do the
 // values at the ends of 32 bits.
 TEST_F(JsonDocumentTest, ValuesAtTheEndsOfThirtyTwoBits) {
-  Ranking high;
+  ranking::Ranking high;
   for (int i = 0; i < 3; ++i) high.add(INT32_MAX, "m");
-  Ranking low;
+  ranking::Ranking low;
   low.add(INT32_MIN, "n").add(INT32_MIN, "n");
-  std::string doc = document({{&high.sorted(), userfile::kChatSeconds, Period::kTotal},
-                              {&low.sorted(), userfile::kUploads, Period::kTotal}});
+  std::string doc = document({{&high.sorted(), userfile::kChatSeconds, ranking::Period::kTotal},
+                              {&low.sorted(), userfile::kUploads, ranking::Period::kTotal}});
   EXPECT_NE(doc.find("{\"rank\": 3, \"value\": 2147483647, \"duration\": \"596523:14:07\","),
             std::string::npos)
       << doc;
@@ -272,10 +276,10 @@ TEST_F(JsonDocumentTest, EscapesOfHandlesAndIds) {
   settings.record0_id = "R\"0\\";
   settings.id_prefix = "\n\x7f";
   for (const Case& c : cases) {
-    Ranking ranking;
+    ranking::Ranking ranking;
     ranking.add(2, c.handle).add(1, c.handle);
     std::string doc =
-        document({{&ranking.sorted(), userfile::kMailSent, Period::kThisMonth}}, SIZE_MAX, settings);
+        document({{&ranking.sorted(), userfile::kMailSent, ranking::Period::kThisMonth}}, SIZE_MAX, settings);
     const std::string hex = c.hex;
     EXPECT_NE(doc.find("{\"rank\": 1, \"value\": 2, \"user_id\": \"R\\\"0\\\\\", \"handle\": \"" + c.json +
                        "\", \"handle_bytes\": \"" + hex + "\"}"),
@@ -292,7 +296,7 @@ TEST_F(JsonDocumentTest, EscapesOfHandlesAndIds) {
 // made: every row once, in order, whole.
 TEST_F(JsonDocumentTest, ManyRowsInBlocks) {
   const std::int32_t kRows = 6000;  // some 600 KiB of rows
-  Ranking ranking;
+  ranking::Ranking ranking;
   std::string rows;
   std::int64_t total = 0;
   for (std::int32_t i = 0; i < kRows; ++i) {
@@ -316,7 +320,7 @@ TEST_F(JsonDocumentTest, ManyRowsInBlocks) {
             shown + "\", \"handle_bytes\": \"" + hex + "\"}";
     total += kRows - i;
   }
-  const RankTable& table = ranking.sorted();
+  const ranking::RankTable& table = ranking.sorted();
   auto ranking_text = [&](char category, const char* name) {
     return std::string("\n    {\n      \"category\": \"") + category + "\",\n      \"category_name\": \"" +
            name +
@@ -327,10 +331,10 @@ TEST_F(JsonDocumentTest, ManyRowsInBlocks) {
   };
   const std::string want = head("2026-03-15T21:00:00+09:00") + ranking_text('u', "ファイルアップ") + "," +
                            ranking_text('d', "ファイルダウン") + "\n  ]\n}\n";
-  EXPECT_TRUE(sameBytes(document({{&table, userfile::kUploads, Period::kLastMonth},
-                                  {&table, userfile::kDownloads, Period::kLastMonth}}),
+  EXPECT_TRUE(sameBytes(document({{&table, userfile::kUploads, ranking::Period::kLastMonth},
+                                  {&table, userfile::kDownloads, ranking::Period::kLastMonth}}),
                         want));
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace output

@@ -1,0 +1,27 @@
+// The outputs' texts, in the Shift-JIS bytes they write: the report's
+// header, rule and total, the title before each of several reports, and
+// the program's name and version that the documents carry.
+#ifndef KORVEN_OUTPUT_TEXTS_H_
+#define KORVEN_OUTPUT_TEXTS_H_
+
+#include <string_view>
+
+namespace output {
+
+extern const char kReportHeader[];
+extern const char kReportRule[];
+extern const char kTotalLabel[];
+
+// The title line before each report of --all is kTitleOpen, the
+// category's name, kTitleClose and the period's name (from kCategories
+// and kPeriods): "  【メッセージ書込】先月".
+extern const char kTitleOpen[];
+extern const char kTitleClose[];
+
+// The program's name and version, as --version shows it without its line
+// end: "korven 1.06".
+std::string_view programVersion();
+
+}  // namespace output
+
+#endif  // KORVEN_OUTPUT_TEXTS_H_
