@@ -235,14 +235,14 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     ranking::RankTable table(store);
     support::TextStream out(&report);
     support::TextStream err(&progress);
-    ranking::Choice choice{counterOf(category), periodOf(period)};
+    program::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
     FUZZ_CHECK(ranking::collectRankings(
                    std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user, err,
                    months, store, std::span<ranking::RankTable>(&table, 1)) == ranking::Collected::kToTheEnd);
     table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
-    ranking::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
+    output::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
   }
   userfile::resetModule();
   return report;
@@ -281,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     support::TextStream out(&out_bytes);
     support::TextStream err(&err_bytes);
     status = static_cast<int>(
-        ranking::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
+        program::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }
   FUZZ_CHECK(status == 0 || status == 1 || status == 3 || status == 4 || status == 255);
 

@@ -142,7 +142,7 @@ class ReadFaultTest : public testing::Test {
       support::TextStream out(&r.out);
       support::TextStream err(&r.err);
       const char* argv[] = {"korven", "w", "-t", nullptr};
-      r.status = static_cast<int>(ranking::runKorven(3, argv, path("korven.exe"), out, err));
+      r.status = static_cast<int>(program::runKorven(3, argv, path("korven.exe"), out, err));
     }
     return r;
   }
