@@ -47,14 +47,6 @@ int parseTop(const char* text) {
   return value == 0 ? -1 : value;
 }
 
-// N of --mask=N, or -1 when text is no number from 0 to kMostMask.
-int parseMask(const char* text) {
-  if (text != nullptr && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    return parseNumber(text + 2, 16, kMostMask);
-  }
-  return parseNumber(text, 10, kMostMask);
-}
-
 int reject(const char* arg, OptionError error, Options* options) {
   options->error = error;
   options->bad = arg;
@@ -62,6 +54,13 @@ int reject(const char* arg, OptionError error, Options* options) {
 }
 
 }  // namespace
+
+int parseMask(const char* text) {
+  if (text != nullptr && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return parseNumber(text + 2, 16, kMostMask);
+  }
+  return parseNumber(text, 10, kMostMask);
+}
 
 int parseOptions(int argc, const char* const* argv, Options* options) {
   *options = Options{};

@@ -43,6 +43,10 @@ struct Options {
 // value, with options->error and options->bad saying which.
 int parseOptions(int argc, const char* const* argv, Options* options);
 
+// N of --mask=N as parseOptions reads it, or -1 when text (which may be
+// nullptr) is no such number. The board writer reads its own --mask=N so.
+int parseMask(const char* text);
+
 }  // namespace program
 
 #endif  // KORVEN_PROGRAM_OPTIONS_H_

@@ -1,7 +1,8 @@
 // korven-board as a developer runs it: the demo board written at the
 // moments of a month where a stamp could land after the moment of writing
 // (its first second, the monthly job's minute, the last second), which
-// korven must then find sound.
+// korven must then find sound; boards written with another mask
+// (--mask=N), and command lines it refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,3 +77,77 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DemoMoment>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// --mask=N: the masked records masked with N, given as korven takes its
+// --mask=N; the board then reads with that mask as the build's own board
+// does with the mask built in.
+TEST(BoardWriterMask, WritesABoardThatReadsWithThatMask) {
+  BoardDir plain;
+  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}, plain.path()), "", "", 0);
+  harness::Result plain_ranking = plain.run({"t", "-t"});
+  ASSERT_EQ(plain_ranking.status, 0);
+  for (const char* option : {"--mask=0x3C", "--mask=0X3c", "--mask=60"}) {
+    SCOPED_TRACE(option);
+    BoardDir other;
+    harness::expectResult(runBoardWriter({option, kDemoBoard, other.path()}, {}, other.path()), "", "", 0);
+    ASSERT_EQ(other.read("KT.BIN"), plain.read("KT.BIN"));
+    EXPECT_NE(other.read("ID.DAT"), plain.read("ID.DAT"));
+    // The check names the mask that fits, and with it finds the board sound.
+    harness::Result check = other.run({"--check"});
+    EXPECT_EQ(check.status, 4);
+    EXPECT_NE(check.out.find(harness::sjis("全レコードに合うのは 0x3C です (--mask=0x3C)")),
+              std::string::npos);
+    harness::Result masked_check = other.run({"--mask=0x3C", "--check"});
+    EXPECT_EQ(masked_check.status, 0);
+    harness::expectResult(other.run({"--mask=0x3C", "t", "-t"}), plain_ranking.out, plain_ranking.err, 0);
+  }
+}
+
+// The build's mask is the one written without --mask, and --mask=0 leaves
+// the masked records' bytes as they are, flagged as masked.
+TEST(BoardWriterMask, TheBuildsMaskAndZero) {
+  BoardDir plain;
+  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}, plain.path()), "", "", 0);
+  BoardDir same;
+  harness::expectResult(runBoardWriter({"--mask=0x5A", kDemoBoard, same.path()}, {}, same.path()), "", "", 0);
+  EXPECT_EQ(same.read("ID.DAT"), plain.read("ID.DAT"));
+  BoardDir zero;
+  harness::expectResult(runBoardWriter({"--mask=0", kDemoBoard, zero.path()}, {}, zero.path()), "", "", 0);
+  harness::Result plain_ranking = plain.run({"t", "-t"});
+  harness::expectResult(zero.run({"--mask=0", "t", "-t"}), plain_ranking.out, plain_ranking.err, 0);
+}
+
+// A mask that is no byte, or a command line without the two paths, writes
+// nothing and ends with status 2.
+TEST(BoardWriterMask, BadCommandLinesWriteNothing) {
+  const std::string kBadMask = "korven-board: --mask takes a number from 0 to 255 (0x00 to 0xFF): ";
+  const std::string kUsage = "usage: korven-board [--mask=N] BOARD.TXT DIRECTORY\n";
+  struct Case {
+    std::vector<std::string> args;  // "DEMO" and "DIR" stand for the demo board and the directory
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--mask=256", "DEMO", "DIR"}, kBadMask + "--mask=256\n"},
+      {{"--mask=0x100", "DEMO", "DIR"}, kBadMask + "--mask=0x100\n"},
+      {{"--mask=", "DEMO", "DIR"}, kBadMask + "--mask=\n"},
+      {{"--mask=0x", "DEMO", "DIR"}, kBadMask + "--mask=0x\n"},
+      {{"--mask=a", "DEMO", "DIR"}, kBadMask + "--mask=a\n"},
+      {{"--mask=-1", "DEMO", "DIR"}, kBadMask + "--mask=-1\n"},
+      {{"--mask=0x3C", "DEMO"}, kUsage},
+      {{"--mask", "DEMO", "DIR"}, kUsage},
+      {{"DEMO", "DIR", "--mask=0x3C"}, kUsage},
+      {{}, kUsage},
+  };
+  for (const Case& c : cases) {
+    BoardDir dir;
+    std::vector<std::string> args;
+    std::string shown;
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "DEMO" ? kDemoBoard : arg == "DIR" ? dir.path() : arg);
+      shown += arg + " ";
+    }
+    SCOPED_TRACE(shown);
+    harness::expectResult(runBoardWriter(args, {}, dir.path()), "", c.err, 2);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"korven"});
+  }
+}

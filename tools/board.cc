@@ -272,11 +272,11 @@ int writeFile(const std::string& path, std::string_view bytes) {
   return error != 0 ? error : closed;
 }
 
-int writeBoard(const Board& board, const std::string& directory, std::string* error) {
+int writeBoard(const Board& board, const std::string& directory, std::string* error, unsigned char mask) {
   const struct {
     const char* name;
     std::string bytes;
-  } files[] = {{"KT.BIN", encodeSystemFile(board.system)}, {"ID.DAT", encodeUserFile(board)}};
+  } files[] = {{"KT.BIN", encodeSystemFile(board.system)}, {"ID.DAT", encodeUserFile(board, mask)}};
   for (const auto& [name, bytes] : files) {
     std::string path = support::joinPath(directory, name);
     if (int failure = writeFile(path, bytes); failure != 0) {

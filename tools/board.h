@@ -57,8 +57,10 @@ std::int32_t monthStamp(std::int64_t now, int months_back, int day = 15);
 // wrong.
 int parseBoard(std::string_view text, std::int64_t now, Board* board, std::string* error);
 
-// Writes KT.BIN and ID.DAT into directory. Returns 0, or -1 with *error.
-int writeBoard(const Board& board, const std::string& directory, std::string* error);
+// Writes KT.BIN and ID.DAT into directory, the masked records masked with
+// mask. Returns 0, or -1 with *error.
+int writeBoard(const Board& board, const std::string& directory, std::string* error,
+               unsigned char mask = userfile::kRecordMask);
 
 // Writes bytes to path, replacing the file. Returns 0, or the system's
 // error number.
