@@ -122,6 +122,12 @@ TEST(ParseOptions, Rejected) {
       {{"--mask=0x@"}, OptionError::kMaskValue, "--mask=0x@"},
       {{"--mask=0xg"}, OptionError::kMaskValue, "--mask=0xg"},
       {{"--mask=0x`"}, OptionError::kMaskValue, "--mask=0x`"},
+      // The digit whose value is the base's own: 'a' and 'A' are ten, no
+      // decimal digit.
+      {{"--top=a"}, OptionError::kTopValue, "--top=a"},
+      {{"--top=1A"}, OptionError::kTopValue, "--top=1A"},
+      {{"--mask=a"}, OptionError::kMaskValue, "--mask=a"},
+      {{"--mask=9A"}, OptionError::kMaskValue, "--mask=9A"},
       {{"--top=0x10"}, OptionError::kTopValue, "--top=0x10"},  // hexadecimal is the mask's only
       {{"--top", "10"}, OptionError::kTopValue, "--top"},
       {{"--mask"}, OptionError::kMaskValue, "--mask"},
