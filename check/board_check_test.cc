@@ -263,6 +263,16 @@ TEST(RecordFindings, RepeatedUserIds) {
        32778,
        8,
        {32769, 32770, 32771, 32772, 32773, 32774, 32775, 32776}},
+      // A prefix of 7 leaves 1 character: records 1 to 9 have IDs of their
+      // own, and so has record 32,768 (-32768, ABCDEFG-), whose ID sorts
+      // before the digits' but comes after them in the file; the list is
+      // in record order all the same.
+      {"SevenCharacterPrefixPastTheNegativeNumbers",
+       "ABCDEFG",
+       "SYSOP",
+       32770,
+       32770 - 11,
+       {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.name);

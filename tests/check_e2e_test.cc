@@ -124,7 +124,7 @@ std::string checkText(const Expected& e) {
       std::string value = std::to_string(l.count) + " 件";
       if (!l.first.empty()) {
         value += "  レコード";
-        for (std::int32_t n : l.first) value += " " + std::to_string(n);
+        for (std::int32_t n : l.first) value.append(" ").append(std::to_string(n));
         if (l.count > static_cast<std::int64_t>(l.first.size())) value += " ほか";
       }
       text += line(kFindingLabels[f], value);
@@ -332,7 +332,9 @@ TEST(BoardCheck, BoardWithEveryFinding) {
 
 struct MaskCase {
   std::string name;
-  std::vector<int> written_with;  // per record: a mask, or -1 for a plain record
+  // Per record: a mask, -1 for a plain record, or kNoMaskFits for a record
+  // masked with 0x5A whose record number is another record's.
+  std::vector<int> written_with;
   std::vector<std::string> options;
   int in_use;
   std::vector<std::string> verdict;
@@ -342,6 +344,10 @@ struct MaskCase {
   std::int64_t fitting_most_records;
   Listed misfits;
 };
+
+// A masked record of a record number that no mask unmasks to its index
+// or to -2.
+constexpr int kNoMaskFits = -2;
 
 class CheckMask : public ::testing::TestWithParam<MaskCase> {};
 
@@ -360,10 +366,15 @@ TEST_P(CheckMask, SaysWhichMaskFits) {
   std::int64_t masked = 0;
   for (std::size_t i = 0; i < c.written_with.size(); ++i) {
     board::User user = sound;
-    user.masked = c.written_with[i] >= 0;
+    user.masked = c.written_with[i] != -1;
     masked += user.masked ? 1 : 0;
+    int mask = c.written_with[i];
+    if (mask == kNoMaskFits) {
+      user.record_number = 9;
+      mask = 0x5A;
+    }
     bytes += board::encodeUserRecord(user, static_cast<std::int32_t>(i + 2),
-                                     static_cast<unsigned char>(c.written_with[i] & 0xFF));
+                                     static_cast<unsigned char>(mask & 0xFF));
   }
   dir.write("ID.DAT", bytes);
   Expected e;
@@ -492,7 +503,30 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0x3C,
                  3,
-                 {1, {2}}}),
+                 {1, {2}}},
+        // Two masks fit two records each: the lower is named.
+        MaskCase{"MasksThatFitEquallyMany",
+                 {0x5A, 0x3C, 0x5A, 0x3C},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの 4 件のうち 2 件に合います", "全レコードに合うマスクはありません",
+                  "いちばん多く合うのは 0x3C の 2 件です"},
+                 2,
+                 {},
+                 0x3C,
+                 2,
+                 {2, {3, 5}}},
+        // No mask fits any record: none fits the most either.
+        MaskCase{"NoMaskFitsAnyRecord",
+                 {kNoMaskFits, kNoMaskFits},
+                 {},
+                 0x5A,
+                 {"0x5A はマスクありの 2 件のうち 0 件に合います", "全レコードに合うマスクはありません"},
+                 0,
+                 {},
+                 -1,
+                 0,
+                 {2, {2, 3}}}),
     unit::NamedBy<&MaskCase::name>());
 
 // ---------------------------------------------------------------------------
@@ -618,19 +652,25 @@ TEST(BoardCheck, DirectoryWithoutACurrentDirectoryIsShownAsGiven) {
       r, expected::crlf(head(".") + line("KT.BIN", "見つかりません")) + harness::systemFileError(), "", 255);
 }
 
+// A check that cannot be written ends with 1, on a sound board and on one
+// with findings (whose 4 the write error takes the place of).
 TEST(BoardCheck, OutputThatTakesNothingIsAWriteError) {
   KORVEN_SKIP_ON_WINDOWS("/dev/full is Linux's");
-  BoardDir dir;
-  dir.writeBoard(fixtures::smallBoard());
-  for (bool json : {false, true}) {
-    harness::Run run = checkRun({"--check"});
-    if (json) run.args.push_back("--json");
-    run.streams.stdout_path = "/dev/full";
-    harness::Result r = dir.run(run);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(harness::isWriteError(
-        r.err, harness::progress(3) + "\r\nkorven: cannot write the board check: ", ENOSPC))
-        << r.err;
+  for (bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "a sound board" : "a board with a partial record");
+    BoardDir dir;
+    dir.writeBoard(fixtures::smallBoard());
+    if (!sound) dir.write("ID.DAT", fixtures::smallUserFile() + std::string(100, '\0'));
+    for (bool json : {false, true}) {
+      harness::Run run = checkRun({"--check"});
+      if (json) run.args.push_back("--json");
+      run.streams.stdout_path = "/dev/full";
+      harness::Result r = dir.run(run);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(harness::isWriteError(
+          r.err, harness::progress(3) + "\r\nkorven: cannot write the board check: ", ENOSPC))
+          << r.err;
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/board_fixtures.h"
+#include "tests/expected_text.h"
 #include "tests/harness.h"
 #include "tools/board.h"
 
@@ -284,6 +285,17 @@ TEST(RobustnessProgramName, UnknownPathReadsNothing) {
     ASSERT_EQ(fchmodat(place.fd(), "korven-copy", 0755, 0), 0);
     Result r = harness::runProgram("./korven-copy", argv, pinnedEnvironment(), place.path());
     expectResult(r, harness::systemFileError(), "", 255);
+    EXPECT_EQ(place.names(), (std::vector<std::string>{"KT.BIN", "korven", "korven-copy"}));
+    if (argv.empty()) continue;  // no argument can follow a missing program name
+    // The board check says that it does not know where to look, and looks
+    // nowhere.
+    std::vector<std::string> check = argv;
+    check.push_back("--check");
+    r = harness::runProgram("./korven-copy", check, pinnedEnvironment(), place.path());
+    std::string shown = expected::shiftJis("\n  【ボードの点検】\n") + "  " +
+                        expected::padRight(expected::shiftJis("ディレクトリ"), 34) +
+                        expected::shiftJis("不明\n");
+    expectResult(r, expected::crlf(shown) + harness::systemFileError(), "", 255);
     EXPECT_EQ(place.names(), (std::vector<std::string>{"KT.BIN", "korven", "korven-copy"}));
   }
 }
