@@ -470,9 +470,7 @@ CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& syst
     if (!board.directory.empty()) board.system_state = systemFileState(system);
     return unusable(request, board, system, kSystemFileError, out);
   }
-  std::string path = system.systemFilePath(userfile::kUserFileName);
-  userfile::configure(path.c_str());
-  os::OpenStatus opened = user.attachExisting();
+  os::OpenStatus opened = user.open(false);
   if (opened == os::OpenStatus::kFailed) {
     board.user_state = kCheckCannotOpen;
     return unusable(request, board, system, kUserFileError, out);
@@ -486,7 +484,7 @@ CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& syst
   }
   board.moment = months.time();
   board.zone = months.zone();
-  RecordFindings findings(userfile::recordMask(), months.time());
+  RecordFindings findings(user.mask(), months.time());
   board.user_file_found = opened == os::OpenStatus::kOpened;
   if (board.user_file_found) {
     {
@@ -518,7 +516,7 @@ CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& syst
         }
       }
     }
-    board.user_file_bytes = std::max<std::int64_t>(user.fileSize(), 0);
+    board.user_file_bytes = std::max<std::int64_t>(user.statedSize(), 0);
     findings.addRepeatedIds(board.records, system.idPrefix(), system.record0Id());
     ranking::endProgressLine(err);
   }

@@ -90,7 +90,7 @@ class RecordFindings {
 // How the check was asked for.
 struct CheckRequest {
   bool json = false;        // --json: the findings as a JSON document
-  bool mask_given = false;  // --mask chose the mask in use (userfile::recordMask)
+  bool mask_given = false;  // --mask chose the mask in use (the user file's)
 };
 
 // The version of the check's JSON document ("check_format_version"), which
@@ -102,9 +102,8 @@ inline constexpr int kCheckFormatVersion = 1;
 enum class CheckOutcome { kSound, kFindings, kDataFileUnusable, kCannotRead };
 
 // Runs the board check from the home directory of system, reading KT.BIN
-// into system and ID.DAT through the user file module (never creating
-// it), with the module's record mask, and writes the progress indicator
-// to err and the findings to out (the texts, or with request.json the
+// into system and ID.DAT through user (never creating it), with its mask,
+// and writes the progress indicator to err and the findings to out (the texts, or with request.json the
 // document). Returns kSound when nothing is wrong; kFindings when
 // something is; kDataFileUnusable when KT.BIN cannot be used or ID.DAT
 // exists and cannot be opened, with the usual text after the lines so far

@@ -226,25 +226,23 @@ void changeUserFile(const std::string& path, unsigned change, const std::string&
 std::string reportOfChangedFile(const std::string& program, char category, char period, unsigned change,
                                 const std::string& id_dat) {
   std::string report, progress;
-  userfile::resetModule();
   {
     sysfile::SystemRecord system(program);
     FUZZ_CHECK(system.loadSystemRecord() == 0);
-    userfile::UserFile user;
+    userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     ranking::HandleStore store;
     ranking::RankTable table(store);
     support::TextStream out(&report);
     support::TextStream err(&progress);
     program::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
-    FUZZ_CHECK(ranking::collectRankings(
-                   std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system, user, err,
-                   months, store, std::span<ranking::RankTable>(&table, 1)) == ranking::Collected::kToTheEnd);
+    FUZZ_CHECK(ranking::collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
+                                        user, err, months, store, std::span<ranking::RankTable>(&table, 1)) ==
+               ranking::Collected::kToTheEnd);
     table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     output::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);
   }
-  userfile::resetModule();
   return report;
 }
 

@@ -150,7 +150,7 @@ void checkUserId(std::int32_t n, const char* prefix, const char* reserved, const
   FUZZ_CHECK(std::strtol(number.c_str(), nullptr, 10) == low);
 }
 
-// Reads the record back through the user file module from an ID.DAT that
+// Reads the record back through the user file from an ID.DAT that
 // holds it at index among count records of zeros: the stored bytes, in
 // place, that checkValues decodes.
 void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t count,
@@ -161,10 +161,9 @@ void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t co
   std::string path = fuzz::scratchDirectory() + "/ID.DAT";
   fuzz::writeWholeFile(path, image);
 
-  userfile::resetModule();
-  userfile::configure(path.c_str());
   {
-    userfile::UserFile user;
+    userfile::UserFile user(path, userfile::kRecordMask);
+    FUZZ_CHECK(user.open(false) == os::OpenStatus::kOpened);
     const unsigned char* bytes = nullptr;
     std::int32_t got = user.storedRecords(index, &bytes);
     FUZZ_CHECK(got >= 1 && got <= count - index);
@@ -177,7 +176,6 @@ void checkFileRead(const UserRecord& stored, std::int32_t index, std::int32_t co
     std::int32_t other = user.storedRecords(other_index, &bytes);
     FUZZ_CHECK(inside ? other >= 1 && other <= count - other_index : other == 0);
   }
-  userfile::resetModule();
   FUZZ_CHECK(fuzz::readWholeFile(path) == image);
 }
 

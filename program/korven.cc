@@ -25,16 +25,6 @@
 namespace program {
 namespace {
 
-// Releases the user file module's path at exit, before the user file
-// object detaches.
-class UserFileModuleRelease {
- public:
-  UserFileModuleRelease() = default;
-  ~UserFileModuleRelease() { userfile::releaseModule(); }
-  UserFileModuleRelease(const UserFileModuleRelease&) = delete;
-  UserFileModuleRelease& operator=(const UserFileModuleRelease&) = delete;
-};
-
 // Releases the home directory's buffer once everything else has gone.
 class HomeDirectoryRelease {
  public:
@@ -75,8 +65,7 @@ void printBadOption(const Options& options, support::TextStream& err) {
 // *output_error_prefix is set to the text before the system's reason when
 // a write of standard output fails.
 ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord& system,
-                       userfile::UserFile& user, support::TextStream& out, support::TextStream& err,
-                       const char** output_error_prefix) {
+                       support::TextStream& out, support::TextStream& err, const char** output_error_prefix) {
   Options options;
   if (parseOptions(argc, argv, &options) != 0) {
     printBadOption(options, err);
@@ -92,7 +81,9 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
     out.put(output::programVersion()).put('\n');
     return ExitStatus::kSuccess;
   }
-  if (options.mask >= 0) userfile::setRecordMask(static_cast<unsigned char>(options.mask));
+  userfile::UserFile user(
+      system.systemFilePath(userfile::kUserFileName),
+      options.mask >= 0 ? static_cast<unsigned char>(options.mask) : userfile::kRecordMask);
   if (options.check) {
     // The check takes no argument after the options.
     if (options.rest < argc) {
@@ -137,7 +128,7 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
     err.put(check::kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
     return ExitStatus::kCannotReadOrWrite;
   }
-  switch (ranking::collectRankings(counters, choice.period, system, user, err, months, store, tables)) {
+  switch (ranking::collectRankings(counters, choice.period, user, err, months, store, tables)) {
     case ranking::Collected::kToTheEnd: break;
     case ranking::Collected::kUserFileUnusable:
       out.put(check::kUserFileError);
@@ -162,16 +153,10 @@ ExitStatus runKorven(int argc, const char* const* argv, const std::string& progr
                      support::TextStream& out, support::TextStream& err) {
   ExitStatus status;
   const char* output_error_prefix = kOutputErrorPrefix;
-  userfile::resetModule();  // as a fresh process has it, also for a run in-process
   {
-    // Start-up, in this order; exit runs the other way: the module's path
-    // is released, the user file detached and closed, the home directory
-    // released.
     sysfile::SystemRecord system(program_path);
     HomeDirectoryRelease home_release(system);
-    userfile::UserFile user;
-    UserFileModuleRelease module_release;
-    status = runSequence(argc, argv, system, user, out, err, &output_error_prefix);
+    status = runSequence(argc, argv, system, out, err, &output_error_prefix);
   }
   int error = out.flush();
   if (error != 0 && (status == ExitStatus::kSuccess || status == ExitStatus::kCheckFindings)) {

@@ -48,17 +48,12 @@ int addEntries(std::span<const userfile::Counter, kExtent> counters, Period peri
 }  // namespace
 
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
-                          const sysfile::SystemRecord& system, userfile::UserFile& user,
-                          support::TextStream& err, userfile::MonthRoll& months, HandleStore& store,
-                          std::span<RankTable> tables) {
-  std::string path = system.systemFilePath(userfile::kUserFileName);
-  userfile::configure(path.c_str());
-
+                          userfile::UserFile& user, support::TextStream& err, userfile::MonthRoll& months,
+                          HandleStore& store, std::span<RankTable> tables) {
   // A user file that can be neither opened nor created is found out
   // before the first record is read.
-  user.attach();
-  if (!user.attached()) return Collected::kUserFileUnusable;
-  std::int32_t n = user.recordCount();
+  if (user.open(true) != os::OpenStatus::kOpened) return Collected::kUserFileUnusable;
+  std::int32_t n = user.statedRecords();
   // A user file whose records, if every one of them counted in one
   // ranking, would need more memory than the program can ever have ends
   // at once, rather than after hours of reading (a sparse file of a
@@ -76,7 +71,7 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
     table.expectEntries(records);
   }
   Progress progress(err);
-  const unsigned char mask = userfile::recordMask();
+  const unsigned char mask = user.mask();
   // The records come a read-ahead window at a time; each is decoded where
   // it lies, once for all the counters. The last record index there can
   // be ends the reading too.

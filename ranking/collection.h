@@ -11,7 +11,6 @@
 #include "ranking/categories.h"
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
-#include "sysfile/system_record.h"
 #include "userfile/month_roll.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
@@ -65,14 +64,14 @@ enum class Collected {
   kOutOfMemory,       // the table's memory could not be had
 };
 
-// Configures the user file module with ID.DAT in the home directory and
-// the system record's ID settings, then reads the records from index 0 up
-// to the first read that finds no whole record, writing the progress
-// indicator to err before every read (once per record), and puts one
-// entry per record into each of tables, unsorted (for the caller to sort):
-// tables[k] ranks counters[k] over period, each value with the handle of
-// the same read, kept once in store for all the tables, so that no record
-// is read twice. months (made before the collection) gives the current
+// Opens user (creating it empty when it is missing), then reads its
+// records from index 0 up to the first read that finds no whole record,
+// writing the progress indicator to err before every read (once per
+// record), and puts one entry per record into each of tables, unsorted
+// (for the caller to sort): tables[k] ranks counters[k] over period, each
+// value with the handle of the same read, kept once in store for all the
+// tables, so that no record is read twice; masked records are unmasked
+// with user's mask. months (made before the collection) gives the current
 // month and the clock reading of the run. Returns Collected::kToTheEnd
 // when that read met the end of the file; kReadFailed when the system
 // failed it (the tables are then incomplete); kUserFileUnusable, with
@@ -80,12 +79,11 @@ enum class Collected {
 // kOutOfMemory when the memory of the store or a table cannot be had, or
 // when one ranking of every record of the file could never fit the memory
 // the program can have.
-// REQUIRES: as many tables as counters, each empty and showing store,
-// which is empty.
+// REQUIRES: user not open yet; as many tables as counters, each empty and
+// showing store, which is empty.
 Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
-                          const sysfile::SystemRecord& system, userfile::UserFile& user,
-                          support::TextStream& err, userfile::MonthRoll& months, HandleStore& store,
-                          std::span<RankTable> tables);
+                          userfile::UserFile& user, support::TextStream& err, userfile::MonthRoll& months,
+                          HandleStore& store, std::span<RankTable> tables);
 
 }  // namespace ranking
 

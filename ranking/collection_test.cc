@@ -204,14 +204,12 @@ board::User boardUser(const std::string& handle_utf8, bool masked = true) {
 class RankingRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    userfile::resetModule();
     userfile::setClockForTesting(pinnedClock);
     dir_ = unit::makeTempDir("ranking");
     ASSERT_NE(dir_, "");
   }
 
   void TearDown() override {
-    userfile::resetModule();
     userfile::setClockForTesting(nullptr);
     std::error_code error;
     std::filesystem::remove_all(dir_, error);
@@ -228,15 +226,15 @@ class RankingRun : public ::testing::Test {
   void run(userfile::Counter counter, Period period, const std::function<void()>& between = nullptr) {
     sysfile::SystemRecord system(dir_ + "/korven");
     ASSERT_EQ(system.loadSystemRecord(), 0);
-    userfile::UserFile user;
+    userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     program::Choice choice{counter, period};
     HandleStore store;
     RankTable table(store);
     {
       support::TextStream err_stream(&err_);
       userfile::MonthRoll months;
-      ASSERT_EQ(collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, system,
-                                user, err_stream, months, store, std::span<RankTable>(&table, 1)),
+      ASSERT_EQ(collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, user,
+                                err_stream, months, store, std::span<RankTable>(&table, 1)),
                 Collected::kToTheEnd);
     }
     table.sort();
@@ -362,7 +360,6 @@ TEST_F(RankingRun, RowsComeFromTheReadThatGaveTheirValues) {
     run(userfile::kDownloads, Period::kTotal, [&] { change.apply(dir_ + "/ID.DAT"); });
     EXPECT_EQ(out_, expected);
     EXPECT_EQ(err_, "\r#0000\r#0001\r#0002\r#0003\r#0004\r#0005\r#0006\r#0007");
-    userfile::resetModule();
   }
 }
 
@@ -388,8 +385,7 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
   ASSERT_EQ(system.loadSystemRecord(), 0);
   // The reports of counters collected in one read, each followed by "|".
   auto reportsOf = [&](std::span<const userfile::Counter> counters, Period period, std::size_t most_rows) {
-    userfile::resetModule();
-    userfile::UserFile user;
+    userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     userfile::MonthRoll months;
     HandleStore store;
     std::vector<RankTable> tables;
@@ -397,7 +393,7 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     std::string printed;
     {
       support::TextStream err_stream(&err_);
-      EXPECT_EQ(collectRankings(counters, period, system, user, err_stream, months, store, tables),
+      EXPECT_EQ(collectRankings(counters, period, user, err_stream, months, store, tables),
                 Collected::kToTheEnd);
     }
     support::TextStream out_stream(&printed);

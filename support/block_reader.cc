@@ -16,16 +16,14 @@ constexpr std::align_val_t kPageAlignment{4096};
 
 BlockReader::BlockReader(os::FileHandle file, std::size_t window)
     : file_(file),
-      window_(static_cast<unsigned char*>(::operator new(window, kPageAlignment, std::nothrow))),
-      window_size_(window_ != nullptr ? window : 0),
+      window_(static_cast<unsigned char*>(::operator new(window, kPageAlignment))),
+      window_size_(window),
       window_start_(0),
       window_length_(0),
       next_offset_(0),
       error_(0) {}
 
-BlockReader::~BlockReader() {
-  if (window_ != nullptr) ::operator delete(window_, kPageAlignment);
-}
+BlockReader::~BlockReader() { ::operator delete(window_, kPageAlignment); }
 
 bool BlockReader::fill(std::int64_t offset) {
   window_start_ = offset;

@@ -1,15 +1,17 @@
-// Reading the user file a read-ahead window of records at a time, in
-// place. The module keeps one shared stream on the file, opened by the
-// first UserFile object that attaches and closed when the last one
-// detaches. The records' fields are decoded where they lie (StoredRecord,
+// The user file, ID.DAT: one open file, read a read-ahead window of records
+// at a time, in place, with the mask that its masked records are unmasked
+// with. The records' fields are decoded where they lie (StoredRecord,
 // UserIds, MonthRoll). Nothing is ever written to the file.
 #ifndef KORVEN_USERFILE_USER_FILE_H_
 #define KORVEN_USERFILE_USER_FILE_H_
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "os/os.h"
+#include "support/block_reader.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
@@ -17,71 +19,55 @@ namespace userfile {
 // The user file's name, in the home directory.
 inline constexpr char kUserFileName[] = "ID.DAT";
 
-// Sets the module's path and marks it configured. Opens nothing.
-void configure(const char* path);
-
-// Puts the module in its initial state: empty path, not configured, no
-// stream, attach count 0, the record mask the program is built with.
-// REQUIRES: no UserFile object is attached.
-void resetModule();
-
-// The mask that masked records are unmasked with, from now on: kRecordMask
-// until it is set (--mask), and again after resetModule.
-void setRecordMask(unsigned char mask);
-unsigned char recordMask();
-
-// The module's exit step: releases the path's buffer (the stream is closed
-// by the last detach, never here).
-void releaseModule();
-
 class UserFile {
  public:
-  // Attaches when the module is configured.
-  UserFile();
+  // The user file at path, whose masked records are unmasked with mask.
+  // Opens nothing.
+  UserFile(std::string path, unsigned char mask);
   ~UserFile();
   UserFile(const UserFile&) = delete;
   UserFile& operator=(const UserFile&) = delete;
 
-  // Joins the shared stream, opening the file for reading when this is the
-  // first attachment, after creating it empty when it is missing (never
-  // touching a file that exists). Does nothing when the module is not
-  // configured or the object is attached already; the object stays
-  // detached when the file can be neither opened nor created, or is not a
-  // regular file.
-  void attach();
-  // Joins the shared stream as attach does, but never creates the file.
-  // Returns kOpened when the object is attached (already, or now),
-  // kMissing when no file of that name exists, and kFailed when the
-  // module is not configured or the file cannot be opened or is not a
-  // regular file.
-  os::OpenStatus attachExisting();
-  // Leaves the shared stream, closing it when this was the last attachment.
-  void detach();
-  bool attached() const { return attached_; }
+  // Opens the file for reading; with may_create, a missing one is created
+  // empty first (a file that exists is never touched, and one that appears
+  // between the two steps is opened). Returns kOpened; kMissing when no
+  // file of that name exists and may_create is false; kFailed when it can
+  // be neither opened nor created, or is not a regular file.
+  // REQUIRES: not open yet.
+  os::OpenStatus open(bool may_create);
+  bool isOpen() const { return file_ != os::kNoFile; }
 
-  // The number of whole records in the file; 0 when the file cannot be used.
-  std::int32_t recordCount();
-  // The file's size in bytes; -1 when the file cannot be used.
-  std::int64_t fileSize();
+  // The mask of the masked records, as the object was made with.
+  unsigned char mask() const { return mask_; }
+
+  // The number of whole records in the size that the system states for
+  // the file: 0 when it states none, or the file is not open. Only a
+  // forecast: the file may change while it is read, and some files (those
+  // of /proc) state a size of 0 and hold more.
+  std::int32_t statedRecords() const;
+  // The size in bytes that the system states for the file; -1 when it
+  // states none, or the file is not open.
+  std::int64_t statedSize() const;
 
   // The stored bytes (masked as the file holds them, not rolled over) of
   // the whole records from record first on that one read-ahead window
   // holds, in place, so that a scan of the file in order copies nothing:
   // *bytes is set to record first and the number of records is returned,
-  // 0 when no whole record first could be read. The bytes stay valid until
-  // the next call. When the window's memory could not be had, record first
-  // alone is read into the object's own buffer. After 0, readError() tells
-  // a failed read from the end of the file.
+  // 0 when no whole record first could be read (or the file is not open).
+  // The bytes stay valid until the next call. After 0, readError() tells a
+  // failed read from the end of the file.
   std::int32_t storedRecords(std::int32_t first, const unsigned char** bytes);
 
   // The system's error number when the last storedRecords found no whole
   // record because the system failed to read the file; 0 when it succeeded
-  // or met the end of the file, or the object is not attached.
+  // or met the end of the file, or the file is not open.
   int readError() const;
 
  private:
-  std::array<unsigned char, kRecordSize> record_;  // a record, without a window
-  bool attached_;
+  std::string path_;
+  unsigned char mask_;
+  os::FileHandle file_ = os::kNoFile;
+  std::unique_ptr<support::BlockReader> reader_;  // while the file is open
 };
 
 }  // namespace userfile

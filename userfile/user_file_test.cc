@@ -1,6 +1,7 @@
-// The user file module over real files in a temporary directory: the
-// shared stream and its attach count, record counts, the records read in
-// place, and how the file is opened.
+// The user file over real files in a temporary directory: how it is
+// opened (and created, or not), the records read in place with the
+// object's mask, the stated record count, and the file closed with the
+// object.
 #include "userfile/user_file.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +70,12 @@ std::string storedRecord(UserFile& user, std::int32_t n) {
 }
 
 // The handle of record n as korven reads it in place, unmasked with the
-// module's mask; "(none)" when no record n could be read.
+// object's mask; "(none)" when no record n could be read.
 std::string handleOf(UserFile& user, std::int32_t n) {
   const unsigned char* bytes = nullptr;
   if (user.storedRecords(n, &bytes) == 0) return "(none)";
   unsigned char handle[StoredRecord::kHandleCopySize];
-  StoredRecord::HandleFound found = StoredRecord(bytes, recordMask()).unmaskHandle(handle);
+  StoredRecord::HandleFound found = StoredRecord(bytes, user.mask()).unmaskHandle(handle);
   return std::string(reinterpret_cast<const char*>(handle), found.length);
 }
 
@@ -126,7 +127,6 @@ int descriptorsOn(const std::string& path) {
 class UserFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetModule();
     dir_ = unit::makeTempDir("userfile");
     ASSERT_NE(dir_, "");
     dir_ = std::filesystem::canonical(dir_).string();
@@ -134,148 +134,96 @@ class UserFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    resetModule();
     std::error_code error;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  error);
     std::filesystem::remove_all(dir_, error);
   }
 
-  void configureDefault() { configure(path_.c_str()); }
-
   std::string dir_;
   std::string path_;
 };
 
-TEST_F(UserFileTest, NotConfiguredNothingIsTouched) {
+// An object that is not open touches nothing and reads nothing.
+TEST_F(UserFileTest, NotOpenNothingIsTouched) {
   writeFile(path_, Image().handle("Hanako").bytes);
-  UserFile user;
-  EXPECT_FALSE(user.attached());
-  EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(user.fileSize(), -1);
+  UserFile user(path_, kRecordMask);
+  EXPECT_FALSE(user.isOpen());
+  EXPECT_EQ(user.statedRecords(), 0);
+  EXPECT_EQ(user.statedSize(), -1);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_EQ(user.readError(), 0);
-  EXPECT_FALSE(user.attached());
   EXPECT_EQ(descriptorsOn(path_), 0);
 }
 
-// Back in its initial state, the module reads nothing more, for an object
-// that read records before as for a new one.
-TEST_F(UserFileTest, ResetModuleEndsTheReading) {
-  Image image;
-  image.handle("one").stamp(kMar15_2026).block(933, 40);
-  writeFile(path_, Image().bytes + image.bytes);
-  configureDefault();
-  UserFile user;
-  ASSERT_EQ(handleOf(user, 1), "one");
-  user.detach();
-  resetModule();
-  EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(storedRecord(user, 1), "");
-  EXPECT_FALSE(user.attached());
-  EXPECT_EQ(descriptorsOn(path_), 0);
-}
-
-TEST_F(UserFileTest, ConfigureOpensNothing) {
-  configureDefault();
+TEST_F(UserFileTest, MakingOneOpensNothing) {
+  UserFile user(path_, kRecordMask);
   EXPECT_FALSE(std::filesystem::exists(path_));
-  UserFile user;  // attaches: the missing file is created
-  EXPECT_TRUE(user.attached());
+  EXPECT_EQ(user.open(true), os::OpenStatus::kOpened);  // the missing file is created
+  EXPECT_TRUE(user.isOpen());
   EXPECT_TRUE(std::filesystem::exists(path_));
 }
 
 TEST_F(UserFileTest, FileThatCannotBeCreatedIsNotRead) {
-  std::string path = dir_ + "/no-such-directory/ID.DAT";
-  UserFile user;
-  configure(path.c_str());
-  EXPECT_EQ(user.recordCount(), 0);
+  UserFile user(dir_ + "/no-such-directory/ID.DAT", kRecordMask);
+  EXPECT_EQ(user.open(true), os::OpenStatus::kFailed);
+  EXPECT_FALSE(user.isOpen());
+  EXPECT_EQ(user.statedRecords(), 0);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_EQ(user.readError(), 0);
-  EXPECT_FALSE(user.attached());
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{});
 }
 
-TEST_F(UserFileTest, ObjectsShareOneStreamClosedByTheLastDetach) {
+// Each object has a file of its own, closed when the object goes; one made
+// after the file was replaced reads the new file.
+TEST_F(UserFileTest, EachObjectOwnsItsFile) {
   writeFile(path_, Image().handle("first").bytes);
-  configureDefault();
-  UserFile a;
-  UserFile b;
-  EXPECT_TRUE(a.attached());
-  EXPECT_TRUE(b.attached());
-  EXPECT_EQ(descriptorsOn(path_), 1);
-
-  a.detach();
-  EXPECT_FALSE(a.attached());
-  a.detach();  // not attached: no effect on the count
-  EXPECT_EQ(descriptorsOn(path_), 1);
-  EXPECT_EQ(handleOf(b, 0), "first");
-
-  b.detach();
+  {
+    UserFile a(path_, kRecordMask);
+    ASSERT_EQ(a.open(false), os::OpenStatus::kOpened);
+    EXPECT_EQ(descriptorsOn(path_), 1);
+    {
+      UserFile b(path_, kRecordMask);
+      ASSERT_EQ(b.open(false), os::OpenStatus::kOpened);
+      EXPECT_EQ(handleOf(b, 0), "first");
+#if !defined(_WIN32)
+      EXPECT_EQ(descriptorsOn(path_), 2);
+#endif
+    }
+    EXPECT_EQ(descriptorsOn(path_), 1);
+    EXPECT_EQ(handleOf(a, 0), "first");
+  }
   EXPECT_EQ(descriptorsOn(path_), 0);
 
-  // A new file under the same name: the next attachment opens it afresh.
   std::string replacement = dir_ + "/ID.NEW";
   writeFile(replacement, Image().handle("second").bytes + Image().handle("third").bytes);
   std::filesystem::rename(replacement, path_);
-  EXPECT_EQ(a.recordCount(), 2);
-  EXPECT_TRUE(a.attached());
-  EXPECT_EQ(handleOf(a, 1), "third");
-  EXPECT_EQ(descriptorsOn(path_), 1);
+  UserFile c(path_, kRecordMask);
+  ASSERT_EQ(c.open(false), os::OpenStatus::kOpened);
+  EXPECT_EQ(c.statedRecords(), 2);
+  EXPECT_EQ(handleOf(c, 1), "third");
 }
 
-TEST_F(UserFileTest, AttachingTwiceCountsOnce) {
-  writeFile(path_, Image().bytes);
-  UserFile a;
-  UserFile b;
-  configureDefault();
-  a.attach();
-  a.attach();
-  b.attach();
-  EXPECT_EQ(descriptorsOn(path_), 1);
-  a.detach();
-  EXPECT_EQ(descriptorsOn(path_), 1);
-  b.detach();
-  EXPECT_EQ(descriptorsOn(path_), 0);
-}
-
-TEST_F(UserFileTest, DestructionDetaches) {
-  writeFile(path_, Image().bytes);
-  configureDefault();
-  UserFile keeper;
-  {
-    UserFile passing;
-    EXPECT_TRUE(passing.attached());
-  }
-  EXPECT_EQ(descriptorsOn(path_), 1);  // keeper still holds it
-  keeper.detach();
-  EXPECT_EQ(descriptorsOn(path_), 0);
-  {
-    UserFile last;
-    EXPECT_EQ(descriptorsOn(path_), 1);
-  }
-  EXPECT_EQ(descriptorsOn(path_), 0);
-}
-
-TEST_F(UserFileTest, RecordCountIsWholeRecords) {
+TEST_F(UserFileTest, StatedRecordsAreWholeRecords) {
   struct Case {
     std::size_t size;
     std::int32_t records;
   };
   const Case cases[] = {{0, 0}, {1, 0}, {2047, 0}, {2048, 1}, {4096, 2}, {5000, 2}, {6144, 3}};
   for (const Case& c : cases) {
-    resetModule();
     writeFile(path_, std::string(c.size, '\x01'));
-    configureDefault();
-    UserFile user;
-    EXPECT_EQ(user.recordCount(), c.records) << c.size << " bytes";
+    UserFile user(path_, kRecordMask);
+    ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
+    EXPECT_EQ(user.statedRecords(), c.records) << c.size << " bytes";
+    EXPECT_EQ(user.statedSize(), static_cast<std::int64_t>(c.size));
   }
 }
 
 TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
   writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes + std::string(904, 'x'));
-  configureDefault();
-  UserFile user;
-  EXPECT_EQ(user.recordCount(), 2);
+  UserFile user(path_, kRecordMask);
+  ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
+  EXPECT_EQ(user.statedRecords(), 2);
   EXPECT_EQ(handleOf(user, 1), "one");
   const unsigned char* bytes = nullptr;
   EXPECT_EQ(user.storedRecords(1, &bytes), 1);  // the part after it is none
@@ -285,12 +233,12 @@ TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
 
 TEST_F(UserFileTest, ReadPastTheEndLeavesTheFileToRead) {
   writeFile(path_, Image().handle("zero").bytes + Image().handle("one").bytes + Image().handle("two").bytes);
-  configureDefault();
-  UserFile user;
+  UserFile user(path_, kRecordMask);
+  ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
   EXPECT_EQ(handleOf(user, 2), "two");
   EXPECT_EQ(storedRecord(user, 3), "");
   EXPECT_EQ(user.readError(), 0);
-  EXPECT_TRUE(user.attached());
+  EXPECT_TRUE(user.isOpen());
   EXPECT_EQ(handleOf(user, 1), "one");
 }
 
@@ -307,8 +255,8 @@ TEST_F(UserFileTest, MaskedAndPlainRecords) {
   masked.block(933, 0x7000).block(969, 0x600).block(1017, 0x50);
   masked.bytes[2047] = 'q';
   writeFile(path_, plain.bytes + masked.masked());
-  configureDefault();
-  UserFile user;
+  UserFile user(path_, kRecordMask);
+  ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
   EXPECT_EQ(storedRecord(user, 0), plain.bytes);
   EXPECT_EQ(storedRecord(user, 1), masked.masked());
   EXPECT_EQ(handleOf(user, 0), "\x83\x6E\x83\x69\x83\x52");
@@ -316,8 +264,8 @@ TEST_F(UserFileTest, MaskedAndPlainRecords) {
 
   const unsigned char* bytes = nullptr;
   ASSERT_EQ(user.storedRecords(0, &bytes), 2);
-  StoredRecord first(bytes, recordMask());
-  StoredRecord second(bytes + kRecordSize, recordMask());
+  StoredRecord first(bytes, user.mask());
+  StoredRecord second(bytes + kRecordSize, user.mask());
   EXPECT_FALSE(first.masked());
   EXPECT_TRUE(second.masked());
   EXPECT_EQ(first.recordNumber(), 0);
@@ -342,12 +290,10 @@ TEST_F(UserFileTest, StoredRecordsComeAWindowAtATime) {
   file += std::string(1000, 'x');  // part of a record
   writeFile(path_, file);
 
-  UserFile unconfigured;
+  UserFile user(path_, kRecordMask);
   const unsigned char* bytes = nullptr;
-  EXPECT_EQ(unconfigured.storedRecords(0, &bytes), 0);
-
-  configureDefault();
-  UserFile user;
+  EXPECT_EQ(user.storedRecords(0, &bytes), 0);  // not open yet
+  ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
   std::int32_t first = 0;
   while (true) {
     std::int32_t count = user.storedRecords(first, &bytes);
@@ -368,15 +314,41 @@ TEST_F(UserFileTest, StoredRecordsComeAWindowAtATime) {
 }
 
 TEST_F(UserFileTest, MissingFileIsCreatedEmpty) {
-  configureDefault();
-  UserFile user;
-  EXPECT_EQ(user.recordCount(), 0);
-  EXPECT_EQ(storedRecord(user, 0), "");
-  EXPECT_EQ(user.readError(), 0);
-  user.detach();
+  {
+    UserFile user(path_, kRecordMask);
+    ASSERT_EQ(user.open(true), os::OpenStatus::kOpened);
+    EXPECT_EQ(user.statedRecords(), 0);
+    EXPECT_EQ(storedRecord(user, 0), "");
+    EXPECT_EQ(user.readError(), 0);
+  }
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
   EXPECT_TRUE(std::filesystem::is_regular_file(path_));
   EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+}
+
+// Opened without leave to create, a missing file stays missing and says
+// so; a file that exists is opened as it is.
+TEST_F(UserFileTest, OpenWithoutCreateNeverCreates) {
+  {
+    UserFile user(path_, kRecordMask);
+    EXPECT_EQ(user.open(false), os::OpenStatus::kMissing);
+    EXPECT_FALSE(user.isOpen());
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{});
+  }
+  writeFile(path_, Image().bytes + "partial");
+  {
+    UserFile user(path_, kRecordMask);
+    EXPECT_EQ(user.open(false), os::OpenStatus::kOpened);
+    EXPECT_TRUE(user.isOpen());
+    EXPECT_EQ(user.statedSize(), 2048 + 7);
+    EXPECT_EQ(user.statedRecords(), 1);
+  }
+  EXPECT_EQ(descriptorsOn(path_), 0);
+  std::filesystem::remove(path_);
+  std::filesystem::create_directory(path_);
+  UserFile user(path_, kRecordMask);
+  EXPECT_EQ(user.open(false), os::OpenStatus::kFailed);
+  EXPECT_EQ(user.statedSize(), -1);
 }
 
 TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
@@ -385,11 +357,10 @@ TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
   const auto read_only = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                          std::filesystem::perms::others_read;
   std::filesystem::permissions(path_, read_only);
-  configureDefault();
   {
-    UserFile user;
-    EXPECT_TRUE(user.attached());
-    EXPECT_EQ(user.recordCount(), 2);
+    UserFile user(path_, kRecordMask);
+    EXPECT_EQ(user.open(true), os::OpenStatus::kOpened);
+    EXPECT_EQ(user.statedRecords(), 2);
     EXPECT_EQ(handleOf(user, 1), "one");
   }
   EXPECT_EQ(readFile(path_), bytes);
@@ -403,7 +374,7 @@ TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
 // user file that no one could open for update: korven only reads it.
 TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
   std::string path = std::filesystem::read_symlink("/proc/self/exe").string();
-  int probe = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int probe = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (probe >= 0) {
     close(probe);
     GTEST_SKIP() << "this system lets a running program's file be opened for update";
@@ -417,11 +388,10 @@ TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
     std::ifstream in(path, std::ios::binary);
     in.read(head.data(), 4096);
   }
-  configure(path.c_str());
   {
-    UserFile user;
-    EXPECT_TRUE(user.attached());
-    EXPECT_EQ(user.recordCount(), static_cast<std::int32_t>(before.st_size / 2048));
+    UserFile user(path, kRecordMask);
+    EXPECT_EQ(user.open(true), os::OpenStatus::kOpened);
+    EXPECT_EQ(user.statedRecords(), static_cast<std::int32_t>(before.st_size / 2048));
     EXPECT_EQ(storedRecord(user, 1), head.substr(2048));
   }
   struct stat after;
@@ -432,69 +402,41 @@ TEST_F(UserFileTest, FileRefusingUpdateIsOpenedReadOnly) {
 }
 #endif  // ETXTBSY and /proc/self/exe are POSIX's
 
-// What is not a regular file is never used as the user file: the object
-// stays detached, as when the file cannot be opened, and nothing is read.
+// What is not a regular file is never used as the user file: it cannot be
+// opened, as a file that cannot be read, and nothing is read or created.
 TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
   ASSERT_TRUE(std::filesystem::create_directory(path_));
-  configureDefault();
-  UserFile user;
-  EXPECT_FALSE(user.attached());
-  EXPECT_EQ(user.recordCount(), 0);
+  UserFile user(path_, kRecordMask);
+  EXPECT_EQ(user.open(true), os::OpenStatus::kFailed);
+  EXPECT_FALSE(user.isOpen());
+  EXPECT_EQ(user.statedRecords(), 0);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_TRUE(std::filesystem::is_directory(path_));
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"ID.DAT"});
   EXPECT_TRUE(std::filesystem::is_empty(path_));
 }
 
-// The record mask of a run: set, it unmasks every read; the module's reset
-// brings back the one built in.
-TEST_F(UserFileTest, RecordMaskSetForTheRun) {
+// The mask is the object's own: two objects on one file, made with two
+// masks, each unmask its records with their own, and the one built in is
+// no default that either changes.
+TEST_F(UserFileTest, EachObjectHasItsMask) {
   Image image;
   image.handle("Hanako").stamp(kMar15_2026).block(kTotalOffset, 100);
   std::string stored = image.bytes;
   for (std::size_t i = 0; i < 1024; ++i) stored[i] = static_cast<char>(stored[i] ^ 0x3C);
   stored[1078] = 1;
   writeFile(path_, stored);
-  EXPECT_EQ(recordMask(), kRecordMask);
-  configureDefault();
-  setRecordMask(0x3C);
-  EXPECT_EQ(recordMask(), 0x3C);
-  {
-    UserFile user;
-    EXPECT_EQ(handleOf(user, 0), "Hanako");
-    const unsigned char* bytes;
-    ASSERT_EQ(user.storedRecords(0, &bytes), 1);
-    EXPECT_EQ(StoredRecord(bytes, recordMask()).counter(kTotalOffset, kMessagesWritten), 100);
-  }
-  resetModule();
-  EXPECT_EQ(recordMask(), kRecordMask);
-}
-
-// attachExisting never creates the file, and says why it could not attach.
-TEST_F(UserFileTest, AttachExistingNeverCreates) {
-  {
-    UserFile user;
-    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kFailed);  // not configured
-    configureDefault();
-    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kMissing);
-    EXPECT_FALSE(user.attached());
-    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{});
-  }
-  writeFile(path_, Image().bytes + "partial");
-  {
-    UserFile user;
-    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kOpened);
-    EXPECT_TRUE(user.attached());
-    EXPECT_EQ(user.attachExisting(), os::OpenStatus::kOpened);  // attached already
-    EXPECT_EQ(user.fileSize(), 2048 + 7);
-    EXPECT_EQ(user.recordCount(), 1);
-  }
-  EXPECT_EQ(descriptorsOn(path_), 0);
-  std::filesystem::remove(path_);
-  std::filesystem::create_directory(path_);
-  UserFile user;
-  EXPECT_EQ(user.attachExisting(), os::OpenStatus::kFailed);
-  EXPECT_EQ(user.fileSize(), -1);
+  UserFile given(path_, 0x3C);
+  UserFile built_in(path_, kRecordMask);
+  ASSERT_EQ(given.open(false), os::OpenStatus::kOpened);
+  ASSERT_EQ(built_in.open(false), os::OpenStatus::kOpened);
+  EXPECT_EQ(given.mask(), 0x3C);
+  EXPECT_EQ(built_in.mask(), kRecordMask);
+  EXPECT_EQ(handleOf(given, 0), "Hanako");
+  EXPECT_NE(handleOf(built_in, 0), "Hanako");
+  const unsigned char* bytes;
+  ASSERT_EQ(given.storedRecords(0, &bytes), 1);
+  EXPECT_EQ(StoredRecord(bytes, given.mask()).counter(kTotalOffset, kMessagesWritten), 100);
 }
 
 }  // namespace

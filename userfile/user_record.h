@@ -15,7 +15,7 @@ namespace userfile {
 
 // The byte XORed over bytes 0 to 1023 of a masked record, as the program
 // is built (KORVEN_RECORD_MASK); it must equal the host's. A run may use
-// another (setRecordMask, user_file.h).
+// another (--mask): the user file is made with the mask of the run.
 #ifndef KORVEN_RECORD_MASK
 #define KORVEN_RECORD_MASK 0x5A
 #endif
