@@ -12,10 +12,13 @@ namespace {
 constexpr unsigned kMostThreads = 3;
 
 std::atomic<std::uint32_t> failing_starts{0};
+std::atomic<unsigned> last_started{0};
 
 }  // namespace
 
 void setFailingThreadStartsForTesting(std::uint32_t failing) { failing_starts = failing; }
+
+unsigned threadsStartedLastForTesting() { return last_started; }
 
 unsigned ReportWorkers::threadsForThisMachine() {
   unsigned cores = std::thread::hardware_concurrency();
@@ -34,6 +37,7 @@ ReportWorkers::ReportWorkers(std::span<RankTable> tables, ReportMaker& maker, un
       break;  // as many as could be had; the caller takes the rest
     }
   }
+  last_started = static_cast<unsigned>(threads_.size());
 }
 
 ReportWorkers::~ReportWorkers() {

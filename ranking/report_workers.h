@@ -53,8 +53,6 @@ class ReportWorkers {
   ReportWorkers(const ReportWorkers&) = delete;
   ReportWorkers& operator=(const ReportWorkers&) = delete;
 
-  // The worker threads running.
-  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
   // Report k: the maker's slot that holds it, made ahead and valid until
   // the next take; or nothing when the caller is to print tables[k], which
   // is sorted by then (the caller took it first, or its text's memory

@@ -79,7 +79,7 @@ class ReportWorkersTest : public ::testing::Test {
     output::ReportsAhead reports(read.tables, counters, most_rows, *system_,
                                  ReportWorkers::slotsFor(threads));
     ReportWorkers workers(read.tables, reports, threads);
-    *started = workers.threads();
+    *started = threadsStartedLastForTesting();
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
       std::optional<std::size_t> made = workers.take(k);
       if (made) {
