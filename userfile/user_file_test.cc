@@ -266,8 +266,6 @@ TEST_F(UserFileTest, MaskedAndPlainRecords) {
   ASSERT_EQ(user.storedRecords(0, &bytes), 2);
   StoredRecord first(bytes, user.mask());
   StoredRecord second(bytes + kRecordSize, user.mask());
-  EXPECT_FALSE(first.masked());
-  EXPECT_TRUE(second.masked());
   EXPECT_EQ(first.recordNumber(), 0);
   EXPECT_EQ(second.recordNumber(), 1);
   EXPECT_EQ(first.countersStamp(), kMar15_2026);

@@ -91,7 +91,6 @@ class StoredRecord {
   StoredRecord(const unsigned char* bytes, unsigned char mask)
       : bytes_(bytes), mask_(bytes[kScrambleFlagOffset] != 0 ? mask : 0) {}
 
-  bool masked() const { return mask_ != 0; }
   std::int32_t recordNumber() const { return int32At(kRecordNumberOffset); }
   std::int32_t countersStamp() const { return int32At(kCountersStampOffset); }
   std::int32_t counter(std::size_t block_offset, Counter c) const {

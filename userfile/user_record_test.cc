@@ -55,7 +55,6 @@ TEST(UserRecordFields, DecodesAtTheirOffsets) {
   }
   // Stored plainly: the fields are the bytes as they are.
   StoredRecord view = inPlace(record);
-  EXPECT_FALSE(view.masked());
   EXPECT_EQ(view.recordNumber(), 7);
   EXPECT_EQ(view.countersStamp(), 0x6A000001);
   EXPECT_EQ(handleOf(record), "Hanako");
@@ -67,14 +66,17 @@ TEST(UserRecordFields, DecodesAtTheirOffsets) {
   }
 }
 
+// A record of zero bytes reads as record number 0 stored plainly, and as
+// the mask in each byte stored masked.
 TEST(UserRecordFields, ScrambleFlagIsTheByteAt1078Alone) {
+  const std::int32_t masked_zero = static_cast<std::int32_t>(0x01010101u * kRecordMask);
   UserRecord record;
-  EXPECT_FALSE(inPlace(record).masked());
+  EXPECT_EQ(inPlace(record).recordNumber(), 0);
   record.bytes[1077] = 0xFF;
   record.bytes[1079] = 0xFF;
-  EXPECT_FALSE(inPlace(record).masked());
+  EXPECT_EQ(inPlace(record).recordNumber(), 0);
   record.bytes[1078] = 0x80;
-  EXPECT_TRUE(inPlace(record).masked());
+  EXPECT_EQ(inPlace(record).recordNumber(), masked_zero);
 }
 
 // The position of each counter within a block, as the host lays it out.
@@ -162,7 +164,6 @@ TEST(RecordMask, BoundaryInsideLastMonth) {
 
   // Read in place, each field unmasked as it is read.
   StoredRecord view = inPlace(stored);
-  EXPECT_TRUE(view.masked());
   EXPECT_EQ(view.counter(kLastMonthOffset, kMessagesWritten), 0x44332211);
   EXPECT_EQ(view.counter(kLastMonthOffset, kLineBoardPosts), 0x08776655);
   EXPECT_EQ(view.counter(kLastMonthOffset, kUploads), 9);
@@ -204,7 +205,6 @@ TEST(EmptyRecord, HoldsTheEmptyValues) {
   EXPECT_EQ(inPlace(record).recordNumber(), kEmptyRecordNumber);
   EXPECT_EQ(inPlace(record).countersStamp(), now);
   EXPECT_EQ(handleOf(record), "");
-  EXPECT_FALSE(inPlace(record).masked());
 }
 
 TEST(EmptyRecord, NegativeNow) {
@@ -274,7 +274,6 @@ TEST(StoredRecordFields, AgreeWithTheUnmaskedRecord) {
     }
 
     StoredRecord view = inPlace(stored);
-    EXPECT_EQ(view.masked(), masked);
     EXPECT_EQ(view.recordNumber(), get32(unmasked, kRecordNumberOffset));
     EXPECT_EQ(view.countersStamp(), get32(unmasked, kCountersStampOffset));
     for (std::size_t block : {kTotalOffset, kThisMonthOffset, kLastMonthOffset}) {
