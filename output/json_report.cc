@@ -14,8 +14,7 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 
 void appendDuration(std::int64_t seconds, std::string* out) {
-  support::TimeValue duration(seconds);
-  appendJsonString(duration.formatDuration(), out);
+  appendJsonString(support::durationText(seconds), out);
 }
 
 void appendRanking(const JsonRanking& ranking, std::size_t most_rows, const userfile::UserIds& ids,

@@ -26,11 +26,10 @@ constexpr std::size_t kPrefetchRows = 16;
 // The rank column's width at most: the digits of any rank.
 constexpr std::size_t kRankColumns = 20;
 // The bytes the value helpers below may write: a number's field is filled
-// with 16 blanks first; a number takes at most 20 bytes, a duration less
-// than TimeValue::kTextSize.
+// with 16 blanks first; a number takes at most 20 bytes, a duration
+// support::kMostDurationBytes.
 constexpr std::size_t kNumberBlanks = 16;
-constexpr std::size_t kMostValue =
-    std::max({kNumberBlanks, std::size_t{20}, std::size_t{support::TimeValue::kTextSize}});
+constexpr std::size_t kMostValue = std::max({kNumberBlanks, std::size_t{20}, support::kMostDurationBytes});
 
 // The most a row's line writes, past its end too: two blanks, the rank
 // column (copied whole), the value, the ID (as UserIds::write writes it, or
@@ -71,8 +70,8 @@ char* putNumber(char* at, std::int64_t value, std::size_t width) {
 
 // A duration, right-aligned in the value column.
 char* putDuration(char* at, std::int64_t value) {
-  char text[support::TimeValue::kTextSize];
-  std::size_t length = support::TimeValue::writeDuration(value, text);
+  char text[support::kMostDurationBytes];
+  std::size_t length = support::writeDuration(value, text);
   if (length < kValueWidth) at = putBlanks(at, kValueWidth - length);
   return putText(at, std::string_view(text, length));
 }

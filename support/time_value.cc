@@ -146,24 +146,17 @@ std::int16_t StampMonths::lookUp(std::int64_t stamp) {
   return found;
 }
 
-TimeValue::TimeValue(std::int64_t count) : count_(count), text_{} {}
-
-const char* TimeValue::formatDuration() {
-  text_[writeDuration(count_, text_)] = '\0';
-  return text_;
-}
-
-std::size_t TimeValue::writeDuration(std::int64_t count, char* out) {
+std::size_t writeDuration(std::int64_t seconds, char* out) {
   // Written straight into place, without formatted printing, which would
   // cost more than the rest of a report's row.
   // The magnitude of the most negative count has no positive int64.
-  std::uint64_t v = static_cast<std::uint64_t>(count);
-  if (count < 0) v = 0 - v;
+  std::uint64_t v = static_cast<std::uint64_t>(seconds);
+  if (seconds < 0) v = 0 - v;
   std::uint64_t hours = v / 3600;
   auto rest = static_cast<unsigned>(v % 3600);
   std::size_t hour_digits = hours < 10 ? 2 : decimalLength(hours);
   char* at = out;
-  if (count < 0) *at++ = '-';
+  if (seconds < 0) *at++ = '-';
   if (hours < 10) *at = '0';
   writeDecimal(at + hour_digits, hours);
   at += hour_digits;
@@ -172,6 +165,11 @@ std::size_t TimeValue::writeDuration(std::int64_t count, char* out) {
   at[3] = ':';
   writeDecimalPair(at + 4, rest % 60);
   return static_cast<std::size_t>(at + 6 - out);
+}
+
+std::string durationText(std::int64_t seconds) {
+  char text[kMostDurationBytes];
+  return std::string(text, writeDuration(seconds, text));
 }
 
 }  // namespace support

@@ -1,6 +1,6 @@
 // Time values: local time under the DOS-style TZ rule, the month index that
-// decides the monthly roll-over, and TimeValue, a count of seconds that
-// renders as a duration text.
+// decides the monthly roll-over, and the duration text of a count of
+// seconds.
 #ifndef KORVEN_SUPPORT_TIME_VALUE_H_
 #define KORVEN_SUPPORT_TIME_VALUE_H_
 
@@ -84,32 +84,17 @@ class StampMonths {
   std::int16_t month_ = 0;
 };
 
-class TimeValue {
- public:
-  // The text buffer holds any rendering, the longest being
-  // "-2562047788015215:30:08".
-  static constexpr int kTextSize = 26;
+// The most bytes a duration text takes: "-2562047788015215:30:08".
+inline constexpr std::size_t kMostDurationBytes = 23;
 
-  // Holds count seconds.
-  explicit TimeValue(std::int64_t count);
+// Writes seconds as a duration, [-]H...HH:MM:SS with at least two hour
+// digits, at out, without a NUL, and returns its length: 754 gives
+// "00:12:34", -61 gives "-00:01:01", 360000 gives "100:00:00".
+// REQUIRES: room for kMostDurationBytes bytes at out.
+std::size_t writeDuration(std::int64_t seconds, char* out);
 
-  std::int64_t count() const { return count_; }
-  const char* text() const { return text_; }
-
-  // Renders the count as a duration, [-]H...HH:MM:SS with at least two hour
-  // digits, stores it as the text and returns it: 754 gives "00:12:34",
-  // -61 gives "-00:01:01", 360000 gives "100:00:00".
-  const char* formatDuration();
-
-  // Writes the duration text of count seconds, as formatDuration renders
-  // it, at out, without a NUL, and returns its length. REQUIRES: room for
-  // kTextSize - 1 bytes at out.
-  static std::size_t writeDuration(std::int64_t count, char* out);
-
- private:
-  std::int64_t count_;
-  char text_[kTextSize];
-};
+// The duration text of seconds, as writeDuration writes it.
+std::string durationText(std::int64_t seconds);
 
 }  // namespace support
 

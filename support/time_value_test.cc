@@ -1,7 +1,9 @@
 #include "support/time_value.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <ctime>
 #include <optional>
 #include <sstream>
@@ -28,14 +30,15 @@ struct DurationCase {
 
 class FormatDurationTest : public testing::TestWithParam<DurationCase> {};
 
+// The text, and what writeDuration writes: no byte past its length.
 TEST_P(FormatDurationTest, RendersHoursMinutesSeconds) {
   const DurationCase& c = GetParam();
-  TimeValue value(c.count);
-  EXPECT_EQ(value.count(), c.count);
-  EXPECT_STREQ(value.text(), "");
-  const char* text = value.formatDuration();
-  EXPECT_STREQ(text, c.text);
-  EXPECT_EQ(text, value.text());
+  EXPECT_EQ(durationText(c.count), c.text);
+  char out[kMostDurationBytes + 1];
+  std::fill(std::begin(out), std::end(out), '#');
+  std::size_t length = writeDuration(c.count, out);
+  EXPECT_EQ(std::string(out, length), c.text);
+  EXPECT_EQ(out[length], '#');
 }
 
 INSTANTIATE_TEST_SUITE_P(
