@@ -33,12 +33,12 @@ int addEntries(std::span<const userfile::Counter, kExtent> counters, Period peri
     for (RankTable& table : tables) table.addZero();
     return 0;
   }
-  HandleStore::Text text = 0;
-  if (store.add(index, record, &text) != 0) return -1;
+  HandleStore::Position position = 0;
+  if (store.add(index, record, &position) != 0) return -1;
   for (std::size_t c = 0; c < counters.size(); ++c) {
     if (values[c] == 0) {
       tables[c].addZero();
-    } else if (tables[c].addRow(values[c], text) != 0) {
+    } else if (tables[c].addRow(values[c], position) != 0) {
       return -1;
     }
   }

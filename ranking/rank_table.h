@@ -24,7 +24,7 @@ namespace ranking {
 class HandleStore {
  public:
   // Where a handle's text starts among the texts, in words.
-  using Text = std::uint32_t;
+  using Position = std::uint32_t;
 
   // From the start of each handle (RankTable::Row::handle) this many bytes
   // may be read, so that a handle can be copied in whole words (the bytes
@@ -48,10 +48,10 @@ class HandleStore {
   // more), or doubles when that is more. Past that many records it doubles.
   void expectRecords(std::size_t records) { expected_records_ = records; }
   // Adds the handle of a record read in place, with its index, and sets
-  // *text to where it is kept. Returns 0, or -1 when the memory cannot be
+  // *position to where it is kept. Returns 0, or -1 when the memory cannot be
   // had (nothing is added). REQUIRES: record_index above that of every
   // handle added before (the records come in file order).
-  int add(std::int32_t record_index, const userfile::StoredRecord& record, Text* text) {
+  int add(std::int32_t record_index, const userfile::StoredRecord& record, Position* position) {
     if (handles_ >= handles_with_room_ && grow(record_index) != 0) return -1;
     unsigned char* at = texts() + text_bytes_;
     // The handle's bytes go straight to their place; those past its end
@@ -59,7 +59,7 @@ class HandleStore {
     userfile::StoredRecord::HandleFound found = record.unmaskHandle(at + kTextWord + 1);
     support::storeInt32(at, record_index);
     at[kTextWord] = static_cast<unsigned char>(found.length | (found.line_feed ? kLineFeedFlag : 0));
-    *text = static_cast<Text>(text_bytes_ / kTextWord);
+    *position = static_cast<Position>(text_bytes_ / kTextWord);
     text_bytes_ += textBytes(found.length);
     ++handles_;
     return 0;
@@ -67,17 +67,21 @@ class HandleStore {
 
   // The handles added.
   std::size_t size() const { return handles_; }
-  // The record index, handle and whether it holds an LF, of the text at text.
-  std::int32_t recordIndex(Text text) const { return support::loadInt32(textAt(text)); }
-  std::string_view handle(Text text) const {
-    const unsigned char* at = textAt(text);
+  // The record index, handle and whether it holds an LF, of the text at
+  // position.
+  std::int32_t recordIndex(Position position) const { return support::loadInt32(textAt(position)); }
+  std::string_view handle(Position position) const {
+    const unsigned char* at = textAt(position);
     return std::string_view(reinterpret_cast<const char*>(at + kTextWord + 1),
                             at[kTextWord] & ~kLineFeedFlag);
   }
-  bool handleHasLineFeed(Text text) const { return (textAt(text)[kTextWord] & kLineFeedFlag) != 0; }
-  // Starts fetching a text into the cache, for a read soon after.
-  void prefetch(Text text) const {
-    const unsigned char* at = textAt(text);
+  bool handleHasLineFeed(Position position) const {
+    return (textAt(position)[kTextWord] & kLineFeedFlag) != 0;
+  }
+  // Starts fetching the text at position into the cache, for a read soon
+  // after.
+  void prefetch(Position position) const {
+    const unsigned char* at = textAt(position);
     __builtin_prefetch(at);
     __builtin_prefetch(at + kTextWord + 1 + kHandleReadable - 1);  // the handle may reach the next line
   }
@@ -94,7 +98,7 @@ class HandleStore {
     return kTextWord + (1 + handle_length + kTextWord - 1) / kTextWord * kTextWord;
   }
   unsigned char* texts() const { return static_cast<unsigned char*>(texts_.data()); }
-  const unsigned char* textAt(Text text) const { return texts() + std::size_t{text} * kTextWord; }
+  const unsigned char* textAt(Position position) const { return texts() + std::size_t{position} * kTextWord; }
   // Grows the texts for add of the record at record_index. Returns 0, or -1.
   int grow(std::int32_t record_index);
   int resize(std::size_t bytes);
@@ -145,13 +149,13 @@ class RankTable {
   void expectEntries(std::size_t entries) { expected_entries_ = entries; }
   // Adds an entry of value 0, which only counts.
   void addZero() { ++zeros_; }
-  // Adds an entry of a nonzero value whose record's handle is text in the
-  // store. Returns 0, or -1 when the memory cannot be had (nothing is
+  // Adds an entry of a nonzero value whose record's handle is at position
+  // in the store. Returns 0, or -1 when the memory cannot be had (nothing is
   // added). REQUIRES: the texts come in the order they were added to the
   // store, which sort() relies on.
-  int addRow(std::int32_t value, HandleStore::Text text) {
+  int addRow(std::int32_t value, HandleStore::Position position) {
     if (rows_ == row_capacity_ && grow() != 0) return -1;
-    slots()[rows_++] = {text, value};
+    slots()[rows_++] = {position, value};
     return 0;
   }
   // Puts the rows into ranking order: the larger value first; between
@@ -168,15 +172,15 @@ class RankTable {
   Row row(std::size_t k) const {
     const Slot& slot = slots()[k];
     std::size_t rank = k + 1 + (slot.value < 0 ? zeros_ : 0);
-    return {rank, store_->recordIndex(slot.text), slot.value, store_->handle(slot.text),
-            store_->handleHasLineFeed(slot.text)};
+    return {rank, store_->recordIndex(slot.position), slot.value, store_->handle(slot.position),
+            store_->handleHasLineFeed(slot.position)};
   }
   // Starts fetching row k's handle into the cache, for a row() soon after.
-  void prefetchRow(std::size_t k) const { store_->prefetch(slots()[k].text); }
+  void prefetchRow(std::size_t k) const { store_->prefetch(slots()[k].position); }
 
  private:
   struct Slot {
-    HandleStore::Text text = 0;
+    HandleStore::Position position = 0;
     std::int32_t value;
   };
 

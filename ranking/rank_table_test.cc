@@ -43,9 +43,9 @@ struct OneRanking {
       table.addZero();
       return 0;
     }
-    HandleStore::Text text = 0;
-    if (store.add(record_index, record, &text) != 0) return -1;
-    return table.addRow(value, text);
+    HandleStore::Position position = 0;
+    if (store.add(record_index, record, &position) != 0) return -1;
+    return table.addRow(value, position);
   }
 };
 
@@ -340,15 +340,15 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
         continue;
       }
       UserRecord record = recordWithHandle(handleOf(i));
-      HandleStore::Text text = 0;
-      ASSERT_EQ(store.add(i, stored(record), &text), 0);
+      HandleStore::Position position = 0;
+      ASSERT_EQ(store.add(i, stored(record), &position), 0);
       for (auto [table, value, want] :
            {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
         if (value == 0) {
           table->addZero();
           continue;
         }
-        ASSERT_EQ(table->addRow(value, text), 0);
+        ASSERT_EQ(table->addRow(value, position), 0);
         want->push_back({0, i, value, handleOf(i)});
       }
     }

@@ -30,10 +30,10 @@ class Ranking {
     for (std::size_t i = 0; i < size; ++i) {
       record.bytes[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]);
     }
-    HandleStore::Text text = 0;
-    EXPECT_EQ(store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &text),
-              0);
-    EXPECT_EQ(table_.addRow(value, text), 0);
+    HandleStore::Position position = 0;
+    EXPECT_EQ(
+        store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &position), 0);
+    EXPECT_EQ(table_.addRow(value, position), 0);
     return *this;
   }
   Ranking& zeros(std::int32_t count) {
