@@ -201,12 +201,12 @@ std::size_t ReportText::mostBytes(std::size_t rows) {
   return fixed + rows * kMostLine;
 }
 
-int ReportText::reserve(std::size_t rows) {
+bool ReportText::reserve(std::size_t rows) {
   std::size_t bytes = mostBytes(rows);
   size_ = 0;
   overflowed_ = false;
-  if (bytes <= block_.size()) return 0;
-  if (bytes == SIZE_MAX) return -1;
+  if (bytes <= block_.size()) return true;
+  if (bytes == SIZE_MAX) return false;
   return block_.resize(bytes, 0);
 }
 
@@ -246,7 +246,7 @@ ReportsAhead::ReportsAhead(std::span<const ranking::RankTable> tables,
 bool ReportsAhead::make(std::size_t k, std::size_t slot) {
   const ranking::RankTable& table = tables_[k];
   ReportText& text = texts_[slot];
-  if (text.reserve(std::min(table.rowCount(), most_rows_)) != 0) return false;
+  if (!text.reserve(std::min(table.rowCount(), most_rows_))) return false;
   printReport(table, ranking::categoryOf(counters_[k]).unit == ranking::Unit::kSeconds, most_rows_, system_,
               text);
   return !text.overflowed();

@@ -40,9 +40,9 @@ class ReportText {
   // The most bytes a report of rows rows takes; SIZE_MAX when that does
   // not fit a size.
   static std::size_t mostBytes(std::size_t rows);
-  // Returns 0, or -1 when the memory cannot be had (the text is then
-  // empty, with the room it had).
-  int reserve(std::size_t rows);
+  // Returns false when the memory cannot be had (the text is then empty,
+  // with the room it had).
+  bool reserve(std::size_t rows);
   std::string_view bytes() const { return std::string_view(data(), size_); }
   bool overflowed() const { return overflowed_; }
 

@@ -301,7 +301,7 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
         printReport(table, durations, SIZE_MAX, *system_record, stream);
       }
       ReportText text;
-      ASSERT_EQ(text.reserve(table.rowCount()), 0);
+      ASSERT_TRUE(text.reserve(table.rowCount()));
       printReport(table, durations, SIZE_MAX, *system_record, text);
       EXPECT_FALSE(text.overflowed());
       EXPECT_TRUE(sameBytes(text.bytes(), file));
@@ -315,10 +315,10 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
   for (int i = 0; i < 40; ++i) forty.add(i + 1, "user");
   const ranking::RankTable& rows = forty.sorted();
   ReportText text;
-  ASSERT_EQ(text.reserve(1), 0);
+  ASSERT_TRUE(text.reserve(1));
   printReport(rows, false, SIZE_MAX, *plain, text);
   EXPECT_TRUE(text.overflowed());
-  ASSERT_EQ(text.reserve(rows.rowCount()), 0);
+  ASSERT_TRUE(text.reserve(rows.rowCount()));
   EXPECT_FALSE(text.overflowed());
   EXPECT_EQ(text.bytes(), "");
   printReport(rows, false, SIZE_MAX, *plain, text);
@@ -330,14 +330,14 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
   }
   EXPECT_TRUE(sameBytes(text.bytes(), file));
   // A report of --top=3 from the same table fits the room of 3 rows.
-  ASSERT_EQ(text.reserve(3), 0);
+  ASSERT_TRUE(text.reserve(3));
   printReport(rows, false, 3, *plain, text);
   EXPECT_FALSE(text.overflowed());
   EXPECT_NE(text.bytes().find("     3         38 KT000037 user\r\n"), std::string_view::npos);
 
   // Rows beyond any size: no room to be had.
   EXPECT_EQ(ReportText::mostBytes(SIZE_MAX), SIZE_MAX);
-  EXPECT_EQ(text.reserve(SIZE_MAX), -1);
+  EXPECT_FALSE(text.reserve(SIZE_MAX));
 }
 
 }  // namespace

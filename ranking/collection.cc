@@ -34,11 +34,11 @@ int addEntries(std::span<const userfile::Counter, kExtent> counters, Period peri
     return 0;
   }
   HandleStore::Position position = 0;
-  if (store.add(index, record, &position) != 0) return -1;
+  if (!store.add(index, record, &position)) return -1;
   for (std::size_t c = 0; c < counters.size(); ++c) {
     if (values[c] == 0) {
       tables[c].addZero();
-    } else if (tables[c].addRow(values[c], position) != 0) {
+    } else if (!tables[c].addRow(values[c], position)) {
       return -1;
     }
   }
@@ -64,10 +64,10 @@ Collected collectRankings(std::span<const userfile::Counter> counters, Period pe
   std::size_t records = static_cast<std::size_t>(n) + 1;
   if (RankTable::mostBytes(records) > os::memoryLimit()) return Collected::kOutOfMemory;
   std::size_t first = std::min(records, kFirstRecords);
-  if (store.reserve(first) != 0) return Collected::kOutOfMemory;
+  if (!store.reserve(first)) return Collected::kOutOfMemory;
   store.expectRecords(records);
   for (RankTable& table : tables) {
-    if (table.reserve(first) != 0) return Collected::kOutOfMemory;
+    if (!table.reserve(first)) return Collected::kOutOfMemory;
     table.expectEntries(records);
   }
   Progress progress(err);

@@ -31,30 +31,30 @@ Growth growthOf(std::size_t in_use, std::size_t seen, std::size_t expected, std:
 
 }  // namespace
 
-int HandleStore::resize(std::size_t bytes) {
-  if (texts_.resize(bytes, text_bytes_) != 0) return -1;
+bool HandleStore::resize(std::size_t bytes) {
+  if (!texts_.resize(bytes, text_bytes_)) return false;
   // Text positions are counted in 32-bit words.
   std::size_t room = bytes - text_bytes_ - kTextSlack;
   std::size_t positions =
       std::size_t{UINT32_MAX} * kTextWord - std::min(text_bytes_, std::size_t{UINT32_MAX} * kTextWord);
   handles_with_room_ = handles_ + std::min(room, positions) / kMostTextBytes;
-  return 0;
+  return true;
 }
 
-int HandleStore::reserve(std::size_t records) {
-  if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return -1;
+bool HandleStore::reserve(std::size_t records) {
+  if (records > (SIZE_MAX - kTextSlack - text_bytes_) / kMostTextBytes) return false;
   std::size_t bytes = text_bytes_ + records * kMostTextBytes + kTextSlack;
-  if (bytes <= texts_.size()) return 0;
+  if (bytes <= texts_.size()) return true;
   return resize(bytes);
 }
 
-int HandleStore::grow(std::int32_t record_index) {
+bool HandleStore::grow(std::int32_t record_index) {
   Growth growth =
       growthOf(handles_, static_cast<std::size_t>(record_index) + 1, expected_records_, handles_ + 1);
-  if (growth.estimated != 0 && reserve(growth.estimated - handles_) == 0 && handles_ < handles_with_room_)
-    return 0;
-  if (reserve(growth.doubled - handles_) != 0) return -1;
-  return handles_ < handles_with_room_ ? 0 : -1;  // -1: no text position left
+  if (growth.estimated != 0 && reserve(growth.estimated - handles_) && handles_ < handles_with_room_)
+    return true;
+  if (!reserve(growth.doubled - handles_)) return false;
+  return handles_ < handles_with_room_;  // false: no text position left
 }
 
 std::size_t RankTable::mostBytes(std::size_t records) {
@@ -63,23 +63,23 @@ std::size_t RankTable::mostBytes(std::size_t records) {
   return records * kPerRecord + HandleStore::kHandleReadable;
 }
 
-int RankTable::resize(std::size_t rows) {
+bool RankTable::resize(std::size_t rows) {
   // Each row has a second slot, after all the rows, for the sort.
-  if (rows > SIZE_MAX / sizeof(Slot) / 2) return -1;
-  if (slots_.resize(rows * 2 * sizeof(Slot), rows_ * sizeof(Slot)) != 0) return -1;
+  if (rows > SIZE_MAX / sizeof(Slot) / 2) return false;
+  if (!slots_.resize(rows * 2 * sizeof(Slot), rows_ * sizeof(Slot))) return false;
   row_capacity_ = rows;
-  return 0;
+  return true;
 }
 
-int RankTable::reserve(std::size_t rows) {
-  if (rows > SIZE_MAX - rows_) return -1;
-  if (rows_ + rows <= row_capacity_) return 0;
+bool RankTable::reserve(std::size_t rows) {
+  if (rows > SIZE_MAX - rows_) return false;
+  if (rows_ + rows <= row_capacity_) return true;
   return resize(rows_ + rows);
 }
 
-int RankTable::grow() {
+bool RankTable::grow() {
   Growth growth = growthOf(rows_, size(), expected_entries_, rows_ + 1);
-  if (growth.estimated != 0 && resize(growth.estimated) == 0) return 0;
+  if (growth.estimated != 0 && resize(growth.estimated)) return true;
   return resize(growth.doubled);
 }
 

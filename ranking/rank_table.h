@@ -39,20 +39,20 @@ class HandleStore {
   HandleStore(const HandleStore&) = delete;
   HandleStore& operator=(const HandleStore&) = delete;
 
-  // Makes room for records more handles of any length. Returns 0, or -1
-  // when the memory cannot be had (the store is then unchanged).
-  int reserve(std::size_t records);
+  // Makes room for records more handles of any length. Returns false when
+  // the memory cannot be had (the store is then unchanged).
+  bool reserve(std::size_t records);
   // Says how many records the read is likely to have in all: when its
   // memory runs short, the store grows to what its handles so far, in
   // their share of the records so far, come to over the rest (an eighth
   // more), or doubles when that is more. Past that many records it doubles.
   void expectRecords(std::size_t records) { expected_records_ = records; }
   // Adds the handle of a record read in place, with its index, and sets
-  // *position to where it is kept. Returns 0, or -1 when the memory cannot be
-  // had (nothing is added). REQUIRES: record_index above that of every
+  // *position to where it is kept. Returns false when the memory cannot
+  // be had (nothing is added). REQUIRES: record_index above that of every
   // handle added before (the records come in file order).
-  int add(std::int32_t record_index, const userfile::StoredRecord& record, Position* position) {
-    if (handles_ >= handles_with_room_ && grow(record_index) != 0) return -1;
+  bool add(std::int32_t record_index, const userfile::StoredRecord& record, Position* position) {
+    if (handles_ >= handles_with_room_ && !grow(record_index)) return false;
     unsigned char* at = texts() + text_bytes_;
     // The handle's bytes go straight to their place; those past its end
     // are overwritten by the next text or lie in the slack.
@@ -62,7 +62,7 @@ class HandleStore {
     *position = static_cast<Position>(text_bytes_ / kTextWord);
     text_bytes_ += textBytes(found.length);
     ++handles_;
-    return 0;
+    return true;
   }
 
   // The handles added.
@@ -99,9 +99,10 @@ class HandleStore {
   }
   unsigned char* texts() const { return static_cast<unsigned char*>(texts_.data()); }
   const unsigned char* textAt(Position position) const { return texts() + std::size_t{position} * kTextWord; }
-  // Grows the texts for add of the record at record_index. Returns 0, or -1.
-  int grow(std::int32_t record_index);
-  int resize(std::size_t bytes);
+  // Grows the texts for add of the record at record_index. Returns false
+  // when the memory cannot be had.
+  bool grow(std::int32_t record_index);
+  bool resize(std::size_t bytes);
 
   support::LargeBlock texts_;
   std::size_t text_bytes_ = 0;  // in use, a multiple of 4
@@ -141,22 +142,22 @@ class RankTable {
   // size.
   static std::size_t mostBytes(std::size_t records);
 
-  // Makes room for rows more rows. Returns 0, or -1 when the memory cannot
-  // be had (the table is then unchanged).
-  int reserve(std::size_t rows);
+  // Makes room for rows more rows. Returns false when the memory cannot be
+  // had (the table is then unchanged).
+  bool reserve(std::size_t rows);
   // Says how many entries the table is likely to get in all, as
   // HandleStore::expectRecords does for its handles.
   void expectEntries(std::size_t entries) { expected_entries_ = entries; }
   // Adds an entry of value 0, which only counts.
   void addZero() { ++zeros_; }
   // Adds an entry of a nonzero value whose record's handle is at position
-  // in the store. Returns 0, or -1 when the memory cannot be had (nothing is
-  // added). REQUIRES: the texts come in the order they were added to the
-  // store, which sort() relies on.
-  int addRow(std::int32_t value, HandleStore::Position position) {
-    if (rows_ == row_capacity_ && grow() != 0) return -1;
+  // in the store. Returns false when the memory cannot be had (nothing is
+  // added). REQUIRES: the positions come in the order their texts were
+  // added to the store, which sort() relies on.
+  bool addRow(std::int32_t value, HandleStore::Position position) {
+    if (rows_ == row_capacity_ && !grow()) return false;
     slots()[rows_++] = {position, value};
-    return 0;
+    return true;
   }
   // Puts the rows into ranking order: the larger value first; between
   // equal values, the record nearer the start of the file first. Touches
@@ -185,8 +186,8 @@ class RankTable {
   };
 
   Slot* slots() const { return static_cast<Slot*>(slots_.data()); }
-  int grow();
-  int resize(std::size_t rows);
+  bool grow();
+  bool resize(std::size_t rows);
 
   const HandleStore* store_;
   // The rows, then as much room again for the sort.

@@ -35,17 +35,14 @@ struct OneRanking {
   HandleStore store;
   RankTable table{store};
 
-  int reserve(std::size_t records) {
-    return store.reserve(records) != 0 || table.reserve(records) != 0 ? -1 : 0;
-  }
-  int add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
+  bool reserve(std::size_t records) { return store.reserve(records) && table.reserve(records); }
+  bool add(std::int32_t record_index, std::int32_t value, const userfile::StoredRecord& record) {
     if (value == 0) {
       table.addZero();
-      return 0;
+      return true;
     }
     HandleStore::Position position = 0;
-    if (store.add(record_index, record, &position) != 0) return -1;
-    return table.addRow(value, position);
+    return store.add(record_index, record, &position) && table.addRow(value, position);
   }
 };
 
@@ -55,7 +52,7 @@ userfile::StoredRecord stored(const UserRecord& record) {
 }
 
 // Adds the entry of a record with handle, as the collection adds it.
-int addEntry(OneRanking& ranking, std::int32_t record_index, std::int32_t value, std::string_view handle) {
+bool addEntry(OneRanking& ranking, std::int32_t record_index, std::int32_t value, std::string_view handle) {
   UserRecord record = recordWithHandle(handle);
   return ranking.add(record_index, value, stored(record));
 }
@@ -91,7 +88,7 @@ TEST(RankTableTest, KeepsEachRowWithItsHandleAndCountsTheZeros) {
   RankTable& table = ranking.table;
   EXPECT_EQ(table.size(), 0u);
   for (std::int32_t i = 0; i < 1000; ++i) {
-    ASSERT_EQ(addEntry(ranking, i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)), 0);
+    ASSERT_TRUE(addEntry(ranking, i, i % 3 == 0 ? 0 : 3 * i, handleOf(i)));
   }
   EXPECT_EQ(table.size(), 1000u);
   ASSERT_EQ(table.rowCount(), 666u);
@@ -120,7 +117,7 @@ TEST(RankTableTest, HandlesOfAnyLength) {
   OneRanking ranking;
   RankTable& table = ranking.table;
   for (std::size_t i = 0; i < std::size(handles); ++i) {
-    ASSERT_EQ(addEntry(ranking, static_cast<std::int32_t>(i), -1, handles[i]), 0);
+    ASSERT_TRUE(addEntry(ranking, static_cast<std::int32_t>(i), -1, handles[i]));
   }
   ASSERT_EQ(table.rowCount(), std::size(handles));
   for (std::size_t i = 0; i < std::size(handles); ++i) {
@@ -132,9 +129,9 @@ TEST(RankTableTest, HandlesOfAnyLength) {
 TEST(RankTableTest, ReserveThenGrowBeyond) {
   OneRanking ranking;
   RankTable& table = ranking.table;
-  ASSERT_EQ(ranking.reserve(3), 0);
-  ASSERT_EQ(ranking.reserve(1), 0);
-  for (std::int32_t i = 0; i < 40; ++i) ASSERT_EQ(addEntry(ranking, i, -i - 1, handleOf(i)), 0);
+  ASSERT_TRUE(ranking.reserve(3));
+  ASSERT_TRUE(ranking.reserve(1));
+  for (std::int32_t i = 0; i < 40; ++i) ASSERT_TRUE(addEntry(ranking, i, -i - 1, handleOf(i)));
   ASSERT_EQ(table.rowCount(), 40u);
   EXPECT_EQ(table.row(39).value, -40);
   EXPECT_EQ(table.row(39).handle, "h39");
@@ -147,7 +144,7 @@ TEST(RankTableTest, ReserveThenGrowBeyond) {
 TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
   OneRanking ranking;
   RankTable& table = ranking.table;
-  ASSERT_EQ(ranking.reserve(3), 0);
+  ASSERT_TRUE(ranking.reserve(3));
   std::vector<ShownRow> want;
   std::vector<bool> line_feeds;
   for (std::int32_t i = 0; i < 300; ++i) {
@@ -161,7 +158,7 @@ TEST(RankTableTest, RecordsReadInPlaceKeepTheirHandles) {
       record.applyMask(userfile::kRecordMask);
     }
     std::int32_t value = i % 5 == 0 ? 0 : -i;
-    ASSERT_EQ(ranking.add(i, value, stored(record)), 0);
+    ASSERT_TRUE(ranking.add(i, value, stored(record)));
     if (value != 0) {
       want.push_back({0, i, value, handle});
       line_feeds.push_back(handle.find('\n') != std::string::npos);
@@ -187,7 +184,7 @@ void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expect
                                   << expected);
   OneRanking ranking;
   RankTable& table = ranking.table;
-  ASSERT_EQ(ranking.reserve(reserved), 0);
+  ASSERT_TRUE(ranking.reserve(reserved));
   table.expectEntries(expected);
   ranking.store.expectRecords(expected != 0 ? expected : 0);
   auto handleOfRow = [](std::size_t i) {
@@ -203,9 +200,9 @@ void expectFullTable(std::size_t reserved, std::size_t count, std::size_t expect
     std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
     record.bytes[userfile::kHandleOffset + 19] = 'X';
     if (expected != 0) {
-      ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), 0, stored(record)), 0);
+      ASSERT_TRUE(ranking.add(static_cast<std::int32_t>(i), 0, stored(record)));
     }
-    ASSERT_EQ(ranking.add(static_cast<std::int32_t>(i), valueOfRow(i), stored(record)), 0);
+    ASSERT_TRUE(ranking.add(static_cast<std::int32_t>(i), valueOfRow(i), stored(record)));
   }
   ASSERT_EQ(table.size(), expected != 0 ? 2 * count : count);
   table.sort();
@@ -238,17 +235,17 @@ TEST(RankTableTest, FullTablesStayInTheirMemory) {
 TEST(RankTableTest, ImpossibleSizeIsRefusedAndChangesNothing) {
   OneRanking ranking;
   RankTable& table = ranking.table;
-  ASSERT_EQ(addEntry(ranking, 7, 70, "seven"), 0);
-  ASSERT_EQ(addEntry(ranking, 8, 0, ""), 0);
-  EXPECT_EQ(ranking.reserve(SIZE_MAX / 8 + 1), -1);
-  EXPECT_EQ(ranking.reserve(SIZE_MAX / 24 + 1), -1);
-  EXPECT_EQ(ranking.reserve(SIZE_MAX), -1);
-  EXPECT_EQ(table.reserve(SIZE_MAX / 16 + 1), -1);
-  EXPECT_EQ(table.reserve(SIZE_MAX), -1);
-  EXPECT_EQ(ranking.store.reserve(SIZE_MAX / 24 + 1), -1);
+  ASSERT_TRUE(addEntry(ranking, 7, 70, "seven"));
+  ASSERT_TRUE(addEntry(ranking, 8, 0, ""));
+  EXPECT_FALSE(ranking.reserve(SIZE_MAX / 8 + 1));
+  EXPECT_FALSE(ranking.reserve(SIZE_MAX / 24 + 1));
+  EXPECT_FALSE(ranking.reserve(SIZE_MAX));
+  EXPECT_FALSE(table.reserve(SIZE_MAX / 16 + 1));
+  EXPECT_FALSE(table.reserve(SIZE_MAX));
+  EXPECT_FALSE(ranking.store.reserve(SIZE_MAX / 24 + 1));
   EXPECT_EQ(table.size(), 2u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 7, 70, "seven"}}));
-  EXPECT_EQ(addEntry(ranking, 9, 80, "nine"), 0);
+  EXPECT_TRUE(addEntry(ranking, 9, 80, "nine"));
   EXPECT_EQ(table.rowCount(), 2u);
 }
 
@@ -258,7 +255,7 @@ TEST(RankTableTest, SortsIntoRankingOrder) {
   OneRanking ranking;
   RankTable& table = ranking.table;
   const std::int32_t values[] = {0, -1, 5, 5, INT32_MIN, INT32_MAX, 0};
-  for (std::int32_t i = 0; i < 7; ++i) ASSERT_EQ(addEntry(ranking, i, values[i], handleOf(i)), 0);
+  for (std::int32_t i = 0; i < 7; ++i) ASSERT_TRUE(addEntry(ranking, i, values[i], handleOf(i)));
   table.sort();
   EXPECT_EQ(table.size(), 7u);
   EXPECT_EQ(shownRows(table), (std::vector<ShownRow>{{1, 5, INT32_MAX, "h5"},
@@ -294,7 +291,7 @@ TEST(RankTableTest, LargeTablesSortIntoRankingOrder) {
       std::uint32_t bits = shape.value_mask == 0 ? 1 : (next() ^ (next() << 16)) & shape.value_mask;
       values[i] = static_cast<std::int32_t>(bits);
       if (bits == 0) ++zeros;
-      ASSERT_EQ(addEntry(ranking, i, values[i], handleOf(i)), 0);
+      ASSERT_TRUE(addEntry(ranking, i, values[i], handleOf(i)));
     }
     table.sort();
     ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
@@ -326,8 +323,8 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
     HandleStore store;
     RankTable first(store);
     RankTable second(store);
-    ASSERT_EQ(store.reserve(reserved), 0);
-    ASSERT_EQ(first.reserve(reserved), 0);
+    ASSERT_TRUE(store.reserve(reserved));
+    ASSERT_TRUE(first.reserve(reserved));
     std::vector<ShownRow> want_first;
     std::vector<ShownRow> want_second;
     const std::int32_t kRecords = 3000;
@@ -341,14 +338,14 @@ TEST(RankTableTest, TablesOfOneStoreShowItsHandles) {
       }
       UserRecord record = recordWithHandle(handleOf(i));
       HandleStore::Position position = 0;
-      ASSERT_EQ(store.add(i, stored(record), &position), 0);
+      ASSERT_TRUE(store.add(i, stored(record), &position));
       for (auto [table, value, want] :
            {std::tuple{&first, a, &want_first}, std::tuple{&second, b, &want_second}}) {
         if (value == 0) {
           table->addZero();
           continue;
         }
-        ASSERT_EQ(table->addRow(value, position), 0);
+        ASSERT_TRUE(table->addRow(value, position));
         want->push_back({0, i, value, handleOf(i)});
       }
     }

@@ -39,15 +39,15 @@ struct Read {
       std::string handle = (i % 7 == 3 ? "line\nfeed" : "user") + std::to_string(i);
       std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
       HandleStore::Position position = 0;
-      EXPECT_EQ(store.add(i, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &position),
-                0);
+      EXPECT_TRUE(
+          store.add(i, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &position));
       for (std::size_t c = 0; c < table_count; ++c) {
         bool counts = c + 1 < table_count && i % static_cast<std::int32_t>(c + 1) == 0;
         std::int32_t value = 37 * i * static_cast<std::int32_t>(c + 3) % 500 - 100;
         if (!counts || value == 0) {
           tables[c].addZero();
         } else {
-          EXPECT_EQ(tables[c].addRow(value, position), 0);
+          EXPECT_TRUE(tables[c].addRow(value, position));
         }
       }
     }

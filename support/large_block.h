@@ -24,14 +24,14 @@ class LargeBlock {
   }
 
   // Replaces the block with one of bytes bytes whose first kept bytes are
-  // this block's. Returns 0, or -1 when the memory cannot be had (the
-  // block is then unchanged). REQUIRES: kept <= size().
-  int resize(std::size_t bytes, std::size_t kept) {
+  // this block's. Returns false when the memory cannot be had (the block
+  // is then unchanged). REQUIRES: kept <= size().
+  bool resize(std::size_t bytes, std::size_t kept) {
     void* grown = os::allocateLarge(bytes);
-    if (grown == nullptr) return -1;
+    if (grown == nullptr) return false;
     if (kept > 0) std::memcpy(grown, data_, kept);
     LargeBlock old(std::exchange(data_, grown), std::exchange(size_, bytes));
-    return 0;
+    return true;
   }
 
   void* data() const { return data_; }

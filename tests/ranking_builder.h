@@ -31,9 +31,9 @@ class Ranking {
       record.bytes[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]);
     }
     HandleStore::Position position = 0;
-    EXPECT_EQ(
-        store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &position), 0);
-    EXPECT_EQ(table_.addRow(value, position), 0);
+    EXPECT_TRUE(
+        store_.add(index, userfile::StoredRecord(record.bytes.data(), userfile::kRecordMask), &position));
+    EXPECT_TRUE(table_.addRow(value, position));
     return *this;
   }
   Ranking& zeros(std::int32_t count) {
