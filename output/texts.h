@@ -18,6 +18,28 @@ extern const char kTotalLabel[];
 extern const char kTitleOpen[];
 extern const char kTitleClose[];
 
+// The messages about a template that cannot be used, on the error
+// stream: kTemplatePrefix, the template's name, then kTemplateLine and the
+// line's number where the fault has a line, then the message's own text.
+extern const char kTemplatePrefix[];
+extern const char kTemplateLine[];
+extern const char kTemplateMissing[];
+extern const char kTemplateNotAFile[];
+extern const char kTemplateCannotRead[];
+extern const char kTemplateChanged[];
+extern const char kTemplateNul[];
+extern const char kTemplateNeitherOpen[];
+extern const char kTemplateNeitherMiddle[];
+extern const char kTemplateNeitherClose[];
+extern const char kTemplateMarkedShiftJis[];
+extern const char kTemplateMarkedUtf8[];
+extern const char kTemplateNotUtf8[];
+extern const char kTemplateNotShiftJis[];
+extern const char kTemplateUnknownMarker[];
+extern const char kTemplateUnknownTagOpen[];
+extern const char kTemplateUnknownTagClose[];
+extern const char kTemplateNoSuchName[];
+
 // The program's name and version, as --version shows it without its line
 // end: "korven 1.06".
 std::string_view programVersion();

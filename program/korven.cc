@@ -16,6 +16,8 @@
 #include "ranking/progress.h"
 #include "ranking/rank_table.h"
 #include "output/rankings_output.h"
+#include "output/template.h"
+#include "output/template_output.h"
 #include "output/texts.h"
 #include "program/texts.h"
 #include "sysfile/system_record.h"
@@ -56,6 +58,8 @@ void printBadOption(const Options& options, support::TextStream& err) {
     }
     case OptionError::kTopValue: err.put(kTopValueError); break;
     case OptionError::kMaskValue: err.put(kMaskValueError); break;
+    case OptionError::kTemplateValue: err.put(kTemplateValueError); break;
+    case OptionError::kTemplateWith: err.put(kTemplateWithError); break;
     case OptionError::kNone: break;
   }
   err.put(kUsageText).put(kOptionsText);
@@ -79,6 +83,15 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   if (options.version) {
     *output_error_prefix = kVersionOutputErrorPrefix;
     out.put(output::programVersion()).put('\n');
+    return ExitStatus::kSuccess;
+  }
+  if (options.print_template != nullptr) {
+    const output::ShippedTemplate* shipped = output::shippedTemplate(options.print_template);
+    if (shipped == nullptr) {
+      output::printTemplateError({output::TemplateProblem::kUnknownName, 0, 0, {}}, options.print_template, err);
+      return ExitStatus::kUsageOrDataFileError;
+    }
+    out.putBytes(shipped->text);
     return ExitStatus::kSuccess;
   }
   userfile::UserFile user(
@@ -113,6 +126,16 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
     err.put(kUsageText);
     return ExitStatus::kUsageOrDataFileError;
   }
+  // A template is read and checked before the board: one that cannot be
+  // used ends the run with nothing written.
+  output::Template through;
+  if (options.template_name != nullptr) {
+    output::TemplateError error;
+    if (!output::readTemplate(options.template_name, &through, &error)) {
+      output::printTemplateError(error, options.template_name, err);
+      return ExitStatus::kUsageOrDataFileError;
+    }
+  }
   if (system.loadSystemRecord() != 0) {
     out.put(check::kSystemFileError);
     return ExitStatus::kUsageOrDataFileError;
@@ -142,6 +165,11 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   // reached a shared screen; a JSON document on a line after it.
   if (options.json) ranking::endProgressLine(err);
   err.flush();
+  if (options.template_name != nullptr) {
+    output::printThroughTemplate(through, {tables, counters, choice.period, options.all, mostRows(options)}, months,
+                                 system, out);
+    return ExitStatus::kSuccess;
+  }
   output::printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)},
                         months, system, out);
   return ExitStatus::kSuccess;

@@ -88,9 +88,18 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
     } else if (takesValue(arg, "--mask", &value)) {
       options->mask = parseMask(value);
       if (options->mask < 0) return reject(arg, OptionError::kMaskValue, options);
+    } else if (takesValue(arg, "--template", &value)) {
+      if (value == nullptr || *value == '\0') return reject(arg, OptionError::kTemplateValue, options);
+      options->template_name = value;
+    } else if (takesValue(arg, "--print-template", &value)) {
+      if (value == nullptr || *value == '\0') return reject(arg, OptionError::kTemplateValue, options);
+      options->print_template = value;
     } else {
       return reject(arg, OptionError::kUnknown, options);
     }
+  }
+  if (options->template_name != nullptr && (options->json || options->check)) {
+    return reject(options->template_name, OptionError::kTemplateWith, options);
   }
   options->rest = i;
   return 0;

@@ -18,6 +18,8 @@ enum class OptionError {
   kUnknown,    // no such option, or one with a value it does not take: Options::bad
   kTopValue,   // --top without a number from 1 to kMostTop
   kMaskValue,  // --mask without a number from 0 to kMostMask
+  kTemplateValue,  // --template or --print-template without a name
+  kTemplateWith,   // --template with --json or --check
 };
 
 struct Options {
@@ -28,6 +30,8 @@ struct Options {
   bool check = false;                      // --check: the board check, which ranks nothing
   int top = 0;                             // --top=N: at most N rows; 0 for every row
   int mask = -1;                           // --mask=N: the record mask of this run; -1 for the one built in
+  const char* template_name = nullptr;     // --template=T: the template's name or path
+  const char* print_template = nullptr;    // --print-template=NAME: the shipped template to print
   int rest = 1;                            // the index in argv of the first argument after the options
   OptionError error = OptionError::kNone;  // after -1: what is wrong
   const char* bad = nullptr;               // after -1: the bad argument

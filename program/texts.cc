@@ -54,18 +54,24 @@ const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 const char kOptionsText[] =
     // (empty line)
     "\n"
-    // korven [--top=N] [--json] [--mask=N] [wludrsatc] [-mlat]
-    "korven [--top=N] [--json] [--mask=N] [wludrsatc] [-mlat]\n"
-    // korven --all [--top=N] [--json] [--mask=N] [-mlat]
-    "korven --all [--top=N] [--json] [--mask=N] [-mlat]\n"
+    // korven [--top=N] [--json | --template=T] [--mask=N] [wludrsatc] [-mlat]
+    "korven [--top=N] [--json | --template=T] [--mask=N] [wludrsatc] [-mlat]\n"
+    // korven --all [--top=N] [--json | --template=T] [--mask=N] [-mlat]
+    "korven --all [--top=N] [--json | --template=T] [--mask=N] [-mlat]\n"
     // korven --check [--json] [--mask=N]
     "korven --check [--json] [--mask=N]\n"
+    // korven --print-template=NAME
+    "korven --print-template=NAME\n"
     //     --all     ･･･ 全 9 項目を一度に
     "    --all     \xA5\xA5\xA5 \x91S 9 \x8D\x80\x96\xDA\x82\xF0\x88\xEA\x93x\x82\xC9\n"
     //     --top=N   ･･･ 上位 N 件まで (N = 1-32767)
     "    --top=N   \xA5\xA5\xA5 \x8F\xE3\x88\xCA N \x8C\x8F\x82\xDC\x82\xC5 (N = 1-32767)\n"
     //     --json    ･･･ JSON (UTF-8) で出力
     "    --json    \xA5\xA5\xA5 JSON (UTF-8) \x82\xC5\x8Fo\x97\xCD\n"
+    //     --template=T ･･･ テンプレート T で出力 (bulletin, ansi, html またはファイル)
+    "    --template=T \xA5\xA5\xA5 \x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g T \x82\xC5\x8Fo\x97\xCD (bulletin, ansi, html \x82\xDC\x82\xBD\x82\xCD\x83t\x83@\x83" "C\x83\x8B)\n"
+    //     --print-template=NAME ･･･ 付属のテンプレートを表示
+    "    --print-template=NAME \xA5\xA5\xA5 \x95t\x91\xAE\x82\xCC\x83" "e\x83\x93\x83v\x83\x8C\x81[\x83g\x82\xF0\x95\\\x8E\xA6\n"
     //     --check   ･･･ ボードを点検
     "    --check   \xA5\xA5\xA5 \x83{\x81[\x83h\x82\xF0\x93_\x8C\x9F\n"
     //     --mask=N  ･･･ ID.DAT のマスク (N = 0-255, 0x00-0xFF)
@@ -82,6 +88,8 @@ const char kUnknownOptionOpen[] = "korven: unknown option '";
 const char kUnknownOptionClose[] = "'\n";
 const char kTopValueError[] = "korven: --top needs a number from 1 to 32767\n";
 const char kMaskValueError[] = "korven: --mask needs a number from 0 to 255\n";
+const char kTemplateValueError[] = "korven: --template and --print-template need a name: bulletin, ansi, html or a file\n";
+const char kTemplateWithError[] = "korven: --template goes with neither --json nor --check\n";
 
 // On the error stream when the text of --help or of --version could not
 // be written (no progress indicator comes before them); the system's

@@ -20,6 +20,8 @@ extern const char kUnknownOptionOpen[];
 extern const char kUnknownOptionClose[];
 extern const char kTopValueError[];
 extern const char kMaskValueError[];
+extern const char kTemplateValueError[];
+extern const char kTemplateWithError[];
 
 // Before the system's description of the error, when the text of --help
 // or of --version could not be written.

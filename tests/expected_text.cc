@@ -46,12 +46,15 @@ std::string usageUtf8() {
 
 std::string optionsUtf8() {
   return "\n"
-         "korven [--top=N] [--json] [--mask=N] [wludrsatc] [-mlat]\n"
-         "korven --all [--top=N] [--json] [--mask=N] [-mlat]\n"
+         "korven [--top=N] [--json | --template=T] [--mask=N] [wludrsatc] [-mlat]\n"
+         "korven --all [--top=N] [--json | --template=T] [--mask=N] [-mlat]\n"
          "korven --check [--json] [--mask=N]\n"
+         "korven --print-template=NAME\n"
          "    --all     ･･･ 全 9 項目を一度に\n"
          "    --top=N   ･･･ 上位 N 件まで (N = 1-32767)\n"
          "    --json    ･･･ JSON (UTF-8) で出力\n"
+         "    --template=T ･･･ テンプレート T で出力 (bulletin, ansi, html またはファイル)\n"
+         "    --print-template=NAME ･･･ 付属のテンプレートを表示\n"
          "    --check   ･･･ ボードを点検\n"
          "    --mask=N  ･･･ ID.DAT のマスク (N = 0-255, 0x00-0xFF)\n"
          "    --help    ･･･ この説明\n"

@@ -1,0 +1,383 @@
+#include "output/template_output.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/json_report.h"
+#include "output/texts.h"
+#include "ranking/report_workers.h"
+#include "support/code_page_932.h"
+#include "support/decimal.h"
+#include "support/time_value.h"
+#include "userfile/user_ids.h"
+
+namespace output {
+namespace {
+
+// The output is gathered in a block that goes out when less than kRoom is
+// left; a field never writes more than kRoom (a text of the template's
+// own that is longer goes out by itself).
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kRoom = 2048;
+constexpr std::size_t kValueWidth = 10;
+constexpr std::size_t kRankWidth = 4;
+constexpr std::size_t kPrefetchRows = 16;
+
+// Sorts each table the workers take; makes no text.
+class SortOnly final : public ranking::ReportMaker {
+ public:
+  bool make(std::size_t, std::size_t) override { return false; }
+};
+
+// A decimal number at out; returns its end.
+char* putNumber(char* out, std::int64_t value) {
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::size_t length = support::decimalLength(magnitude);
+  if (value < 0) *out++ = '-';
+  support::writeDecimal(out + length, magnitude);
+  return out + length;
+}
+
+// The value's text: the number, or the duration.
+char* putValueText(char* out, std::int64_t value, bool as_duration) {
+  if (as_duration) return out + support::TimeValue::writeDuration(value, out);
+  return putNumber(out, value);
+}
+
+// Right-aligned in at least width columns, as the report has it.
+char* putRightAligned(char* out, std::string_view text, std::size_t width) {
+  if (text.size() < width) {
+    std::memset(out, ' ', width - text.size());
+    out += width - text.size();
+  }
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// The row's share of the first row's value: hundredths cut down, at most
+// 2 decimals, "0" when either is not positive.
+char* putShare(char* out, std::int64_t value, std::int64_t first) {
+  if (value <= 0 || first <= 0) {
+    *out++ = '0';
+    return out;
+  }
+  std::int64_t hundredths = std::min<std::int64_t>(value * 10000 / first, 10000);
+  out = putNumber(out, hundredths / 100);
+  std::int64_t rest = hundredths % 100;
+  if (rest != 0) {
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) *out++ = static_cast<char>('0' + rest % 10);
+  }
+  return out;
+}
+
+char* putHex(char* out, std::string_view bytes) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 15];
+  }
+  return out;
+}
+
+// Text of code page 932 in UTF-8: each control character as its sign of
+// Control Pictures (U+2400 + c, DEL as U+2421) when outside, each byte that
+// forms no character as U+FFFD.
+char* putUtf8(char* out, std::string_view text, bool outside) {
+  while (!text.empty()) {
+    auto byte = static_cast<unsigned char>(text[0]);
+    if (byte < 0x80 && !(outside && (byte < 0x20 || byte == 0x7F))) {
+      *out++ = text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    support::Decoded decoded = support::decodeCodePage932(text);
+    char32_t c = decoded.character;
+    if (outside && c < 0x20) c = 0x2400 + c;
+    if (outside && c == 0x7F) c = 0x2421;
+    out = support::encodeUtf8(c, out);
+    text.remove_prefix(decoded.length);
+  }
+  return out;
+}
+
+// text with & < > " ' as HTML's character references. Safe on Shift-JIS
+// too: no second byte of a pair is one of them.
+char* putEscaped(char* out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out = std::copy_n("&amp;", 5, out); break;
+      case '<': out = std::copy_n("&lt;", 4, out); break;
+      case '>': out = std::copy_n("&gt;", 4, out); break;
+      case '"': out = std::copy_n("&quot;", 6, out); break;
+      case '\'': out = std::copy_n("&#39;", 5, out); break;
+      default: *out++ = c; break;
+    }
+  }
+  return out;
+}
+
+class Renderer {
+ public:
+  Renderer(const Template& through, const TemplateRankings& rankings, const userfile::MonthRoll& months,
+           const sysfile::SystemRecord& system, support::TextStream& out)
+      : template_(through),
+        rankings_(rankings),
+        ids_(system.idPrefix(), system.reservedId(), system.record0Id()),
+        ranked_at_(support::isoLocalTime(months.time(), months.zone())),
+        out_(out),
+        block_(new char[kBlockSize]),
+        totals_(rankings.tables.size(), 0) {}
+
+  void run() {
+    const std::vector<TemplateStep>& steps = template_.steps;
+    runSteps(0, steps.size());
+    flush();
+  }
+
+  // The total of each ranking's rows shown. REQUIRES: the tables sorted.
+  void countTotals() {
+    for (std::size_t k = 0; k < rankings_.tables.size(); ++k) {
+      const ranking::RankTable& table = rankings_.tables[k];
+      std::size_t rows = shownRows(k);
+      std::int64_t total = 0;
+      for (std::size_t j = 0; j < rows; ++j) total += table.row(j).value;
+      totals_[k] = total;
+    }
+  }
+
+ private:
+  std::size_t shownRows(std::size_t k) const {
+    return std::min(rankings_.tables[k].rowCount(), rankings_.most_rows);
+  }
+  const ranking::Category& category() const { return ranking::categoryOf(rankings_.counters[ranking_]); }
+  bool asDuration() const { return category().unit == ranking::Unit::kSeconds; }
+
+  void flush() {
+    if (used_ == 0) return;
+    std::string_view bytes(block_.get(), used_);
+    if (template_.encoding == TemplateEncoding::kUtf8) {
+      out_.putBytes(bytes);
+    } else {
+      out_.putDosText(bytes);
+    }
+    used_ = 0;
+  }
+  char* at() {
+    if (used_ > kBlockSize - kRoom) flush();
+    return block_.get() + used_;
+  }
+  void done(char* end) { used_ = static_cast<std::size_t>(end - block_.get()); }
+
+  void putText(std::string_view text) {
+    if (text.size() > kRoom) {
+      flush();
+      if (template_.encoding == TemplateEncoding::kUtf8) {
+        out_.putBytes(text);
+      } else {
+        out_.putDosText(text);
+      }
+      return;
+    }
+    char* out = at();
+    std::memcpy(out, text.data(), text.size());
+    done(out + text.size());
+  }
+
+  // A text of the tool's own (Shift-JIS) in the template's encoding,
+  // escaped for an HTML template.
+  char* putOwnText(char* out, std::string_view text) const {
+    char plain[kRoom / 8];
+    char* end = template_.encoding == TemplateEncoding::kUtf8 ? putUtf8(plain, text, false)
+                                                              : std::copy(text.begin(), text.end(), plain);
+    std::string_view made(plain, static_cast<std::size_t>(end - plain));
+    return template_.html ? putEscaped(out, made) : std::copy(made.begin(), made.end(), out);
+  }
+
+  // A text from the board, with at least pad columns (blanks after it, as
+  // the report pads a user ID to its column).
+  char* putBoardText(char* out, std::string_view text, std::size_t pad) const {
+    char plain[kRoom / 8];
+    char* end;
+    if (template_.encoding == TemplateEncoding::kUtf8) {
+      end = putUtf8(plain, text, true);
+    } else if (template_.board_texts == BoardTexts::kAsReport) {
+      end = out_.placeOutsideText(text, plain);
+    } else {
+      end = support::toScreenText(text, plain);
+    }
+    if (text.size() < pad) {
+      std::memset(end, ' ', pad - text.size());
+      end += pad - text.size();
+    }
+    std::string_view made(plain, static_cast<std::size_t>(end - plain));
+    return template_.html ? putEscaped(out, made) : std::copy(made.begin(), made.end(), out);
+  }
+
+  // Whether a section over field runs (once, for a value or a bool).
+  bool present(Field field) const {
+    switch (field) {
+      case Field::kAll: return rankings_.all;
+      case Field::kRankings: return !rankings_.tables.empty();
+      case Field::kIsDuration: return asDuration();
+      case Field::kIsCount: return !asDuration();
+      case Field::kRows: return shownRows(ranking_) > 0;
+      case Field::kTotalDuration:
+      case Field::kDuration: return asDuration();
+      case Field::kPodium: return row_.rank <= 3;
+      case Field::kFirst: return row_.rank == 1;
+      case Field::kSecond: return row_.rank == 2;
+      case Field::kThird: return row_.rank == 3;
+      default: return true;
+    }
+  }
+
+  void runSteps(std::size_t begin, std::size_t end) {
+    const std::vector<TemplateStep>& steps = template_.steps;
+    for (std::size_t k = begin; k < end; ++k) {
+      const TemplateStep& step = steps[k];
+      switch (step.kind) {
+        case TemplateStep::Kind::kText: putText(step.text); break;
+        case TemplateStep::Kind::kField: putField(step.field); break;
+        case TemplateStep::Kind::kInverted:
+          if (!present(step.field)) runSteps(k + 1, step.end);
+          k = step.end - 1;
+          break;
+        case TemplateStep::Kind::kSection:
+          if (step.field == Field::kRankings) {
+            std::size_t outer = ranking_;
+            for (ranking_ = 0; ranking_ < rankings_.tables.size(); ++ranking_) runSteps(k + 1, step.end);
+            ranking_ = outer;
+          } else if (step.field == Field::kRows) {
+            runRows(k + 1, step.end);
+          } else if (present(step.field)) {
+            runSteps(k + 1, step.end);
+          }
+          k = step.end - 1;
+          break;
+      }
+    }
+  }
+
+  void runRows(std::size_t begin, std::size_t end) {
+    const ranking::RankTable& table = rankings_.tables[ranking_];
+    ranking::RankTable::Row outer = row_;
+    std::int64_t outer_first = first_value_;
+    std::size_t rows = shownRows(ranking_);
+    first_value_ = rows > 0 ? table.row(0).value : 0;
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (j + kPrefetchRows < rows) table.prefetchRow(j + kPrefetchRows);
+      row_ = table.row(j);
+      runSteps(begin, end);
+    }
+    row_ = outer;
+    first_value_ = outer_first;
+  }
+
+  void putField(Field field) {
+    char* out = at();
+    char text[kRoom / 8];
+    char* end = text;
+    switch (field) {
+      case Field::kFormatVersion: out = putNumber(out, kJsonFormatVersion); break;
+      case Field::kProgram: out = putOwnText(out, programVersion()); break;
+      case Field::kRankedAt: out = putOwnText(out, ranked_at_); break;
+      case Field::kAll: out = putOwnText(out, rankings_.all ? "true" : "false"); break;
+      case Field::kCategory: *out++ = category().letter; break;
+      case Field::kCategoryName: out = putOwnText(out, category().name); break;
+      case Field::kPeriod: *out++ = ranking::periodEntryOf(rankings_.period).letter; break;
+      case Field::kPeriodName: out = putOwnText(out, ranking::periodEntryOf(rankings_.period).name); break;
+      case Field::kUnit: out = putOwnText(out, asDuration() ? "seconds" : "count"); break;
+      case Field::kIsDuration: out = putOwnText(out, asDuration() ? "true" : "false"); break;
+      case Field::kIsCount: out = putOwnText(out, asDuration() ? "false" : "true"); break;
+      case Field::kRecordsRead:
+        out = putNumber(out, static_cast<std::int64_t>(rankings_.tables[ranking_].size()));
+        break;
+      case Field::kTitle: {
+        std::string title = std::string(kTitleOpen) + category().name + kTitleClose +
+                            ranking::periodEntryOf(rankings_.period).name;
+        out = putOwnText(out, title);
+        break;
+      }
+      case Field::kTotal: out = putNumber(out, totals_[ranking_]); break;
+      case Field::kTotalDuration:
+        if (asDuration()) out = putValueText(out, totals_[ranking_], true);
+        break;
+      case Field::kTotalText: out = putValueText(out, totals_[ranking_], asDuration()); break;
+      case Field::kTotalCell:
+        end = putValueText(text, totals_[ranking_], asDuration());
+        out = putRightAligned(out, std::string_view(text, static_cast<std::size_t>(end - text)), kValueWidth);
+        break;
+      case Field::kRank: out = putNumber(out, static_cast<std::int64_t>(row_.rank)); break;
+      case Field::kValue: out = putNumber(out, row_.value); break;
+      case Field::kDuration:
+        if (asDuration()) out = putValueText(out, row_.value, true);
+        break;
+      case Field::kValueText: out = putValueText(out, row_.value, asDuration()); break;
+      case Field::kRankCell:
+        end = putNumber(text, static_cast<std::int64_t>(row_.rank));
+        out = putRightAligned(out, std::string_view(text, static_cast<std::size_t>(end - text)), kRankWidth);
+        break;
+      case Field::kValueCell:
+        end = putValueText(text, row_.value, asDuration());
+        out = putRightAligned(out, std::string_view(text, static_cast<std::size_t>(end - text)), kValueWidth);
+        break;
+      case Field::kUserId:
+      case Field::kUserIdCell: {
+        userfile::UserId id;
+        std::size_t length = ids_.of(id, row_.record_index);
+        out = putBoardText(out, std::string_view(id, length), field == Field::kUserIdCell ? userfile::kIdWidth : 0);
+        break;
+      }
+      case Field::kHandle: out = putBoardText(out, row_.handle, 0); break;
+      case Field::kHandleBytes: out = putHex(out, row_.handle); break;
+      case Field::kSharePercent: out = putShare(out, row_.value, first_value_); break;
+      case Field::kPodium: out = putOwnText(out, row_.rank <= 3 ? "true" : "false"); break;
+      case Field::kFirst: out = putOwnText(out, row_.rank == 1 ? "true" : "false"); break;
+      case Field::kSecond: out = putOwnText(out, row_.rank == 2 ? "true" : "false"); break;
+      case Field::kThird: out = putOwnText(out, row_.rank == 3 ? "true" : "false"); break;
+      case Field::kRankings:
+      case Field::kRows: break;
+    }
+    done(out);
+  }
+
+  const Template& template_;
+  const TemplateRankings& rankings_;
+  userfile::UserIds ids_;
+  std::string ranked_at_;
+  support::TextStream& out_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
+  std::vector<std::int64_t> totals_;
+  std::size_t ranking_ = 0;
+  ranking::RankTable::Row row_{};
+  std::int64_t first_value_ = 0;
+};
+
+}  // namespace
+
+void printThroughTemplate(const Template& through, const TemplateRankings& rankings,
+                          const userfile::MonthRoll& months, const sysfile::SystemRecord& system,
+                          support::TextStream& out) {
+  {
+    // Every table sorted first: a template may show any ranking at any
+    // point (a table of contents before them, say).
+    unsigned threads = rankings.tables.size() > 1 ? ranking::ReportWorkers::threadsForThisMachine() : 0;
+    SortOnly sort_only;
+    ranking::ReportWorkers workers(rankings.tables, sort_only, threads);
+    for (std::size_t k = 0; k < rankings.tables.size(); ++k) workers.take(k);
+  }
+  Renderer renderer(through, rankings, months, system, out);
+  renderer.countTotals();
+  renderer.run();
+}
+
+}  // namespace output
