@@ -1,6 +1,17 @@
 #include "output/template.h"
 
+// The library includes <iostream> but writes to none of its streams; its
+// static set-up of them would run before main, where memory that runs out
+// cannot end the run as korven ends it. The guard keeps it out.
+#ifndef _GLIBCXX_IOSTREAM
+#define _GLIBCXX_IOSTREAM 1
+#define KORVEN_IOSTREAM_KEPT_OUT
+#endif
 #include <kainjow/mustache.hpp>
+#ifdef KORVEN_IOSTREAM_KEPT_OUT
+#undef _GLIBCXX_IOSTREAM
+#undef KORVEN_IOSTREAM_KEPT_OUT
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -84,16 +95,17 @@ std::size_t utf8End(std::string_view text, std::size_t at) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char first = byte(at);
   if (first < 0x80) return at + 1;
-  std::size_t length = first >= 0xC2 && first <= 0xDF ? 2 : first >= 0xE0 && first <= 0xEF ? 3
-                       : first >= 0xF0 && first <= 0xF4                              ? 4
-                                                                                      : 0;
+  std::size_t length = first >= 0xC2 && first <= 0xDF   ? 2
+                       : first >= 0xE0 && first <= 0xEF ? 3
+                       : first >= 0xF0 && first <= 0xF4 ? 4
+                                                        : 0;
   if (length == 0 || at + length > text.size()) return at;
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(at + k) & 0xC0) != 0x80) return at;
   }
   unsigned char second = byte(at + 1);
-  if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) || (first == 0xF0 && second < 0x90) ||
-      (first == 0xF4 && second >= 0x90)) {
+  if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) ||
+      (first == 0xF0 && second < 0x90) || (first == 0xF4 && second >= 0x90)) {
     return at;
   }
   return at + length;
@@ -102,7 +114,8 @@ std::size_t utf8End(std::string_view text, std::size_t at) {
 // The line (from 1) that the byte at `at` lies on.
 std::size_t lineAt(std::string_view text, std::size_t at) {
   at = std::min(at, text.size());
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  return 1 + static_cast<std::size_t>(
+                 std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 // The offset of the first byte that is no UTF-8, or npos.
@@ -264,7 +277,17 @@ void restoreTrailBraces(std::string* text) {
 // A token of the template, in order: the parser's tree flattened, each
 // section's end given back.
 struct Token {
-  enum class Kind : unsigned char { kText, kBlank, kNewline, kVariable, kBegin, kInverted, kEnd, kSilent, kPartial };
+  enum class Kind : unsigned char {
+    kText,
+    kBlank,
+    kNewline,
+    kVariable,
+    kBegin,
+    kInverted,
+    kEnd,
+    kSilent,
+    kPartial
+  };
   Kind kind;
   std::string text;  // kText, kBlank, kNewline: the bytes; a tag: its name
   std::size_t position;
@@ -287,8 +310,9 @@ void flatten(const std::vector<mustache::component<std::string>>& components, st
         break;
       case tag_type::section_begin:
       case tag_type::section_begin_inverted:
-        tokens->push_back({comp.tag.type == tag_type::section_begin ? Token::Kind::kBegin : Token::Kind::kInverted,
-                           comp.tag.name, comp.position});
+        tokens->push_back(
+            {comp.tag.type == tag_type::section_begin ? Token::Kind::kBegin : Token::Kind::kInverted,
+             comp.tag.name, comp.position});
         flatten(comp.children, tokens);
         tokens->push_back({Token::Kind::kEnd, comp.tag.name, comp.position});
         break;
@@ -383,10 +407,10 @@ bool makeSteps(const std::vector<Token>& tokens, std::string_view parsed, std::v
           break;
         }
         open.push_back(steps->size());
-        steps->push_back({token.kind == Token::Kind::kBegin ? TemplateStep::Kind::kSection
-                                                            : TemplateStep::Kind::kInverted,
-                          entry->field,
-                          {}});
+        steps->push_back(
+            {token.kind == Token::Kind::kBegin ? TemplateStep::Kind::kSection : TemplateStep::Kind::kInverted,
+             entry->field,
+             {}});
         Level inner = levels.back();
         if (token.kind == Token::Kind::kBegin && entry->shape == Shape::kList) {
           inner = entry->field == Field::kRankings ? Level::kRanking : Level::kRow;
@@ -457,7 +481,8 @@ bool makeTemplate(std::string_view text, const std::string& name, bool html, Tem
   made->name = name;
   made->html = html;
   if (!findEncoding(text, html, &made->encoding, error)) return false;
-  std::string parsed = made->encoding == TemplateEncoding::kShiftJis ? protectTrailBraces(text) : std::string(text);
+  std::string parsed =
+      made->encoding == TemplateEncoding::kShiftJis ? protectTrailBraces(text) : std::string(text);
   mustache::context<std::string> data;
   mustache::context_internal<std::string> context{data};
   mustache::component<std::string> root;
@@ -486,7 +511,10 @@ bool readTemplate(const std::string& name, Template* made, TemplateError* error)
   os::FileHandle file;
   os::OpenStatus status = os::openForReading(name, &file);
   if (status != os::OpenStatus::kOpened) {
-    *error = {status == os::OpenStatus::kMissing ? TemplateProblem::kMissing : TemplateProblem::kNotAFile, 0, 0, {}};
+    *error = {status == os::OpenStatus::kMissing ? TemplateProblem::kMissing : TemplateProblem::kNotAFile,
+              0,
+              0,
+              {}};
     return false;
   }
   std::string text;
@@ -509,7 +537,8 @@ void printTemplateError(const TemplateError& error, const std::string& name, sup
   std::string shown(2 * name.size(), '\0');
   shown.resize(static_cast<std::size_t>(err.placeOutsideText(name, shown.data()) - shown.data()));
   err.put(kTemplatePrefix).putDosText(shown);
-  if (error.line > 0 && error.problem != TemplateProblem::kNeitherEncoding) err.put(kTemplateLine).put(std::to_string(error.line));
+  if (error.line > 0 && error.problem != TemplateProblem::kNeitherEncoding)
+    err.put(kTemplateLine).put(std::to_string(error.line));
   switch (error.problem) {
     case TemplateProblem::kNone: break;
     case TemplateProblem::kMissing: err.put(kTemplateMissing); break;

@@ -36,7 +36,8 @@ class SortOnly final : public ranking::ReportMaker {
 
 // A decimal number at out; returns its end.
 char* putNumber(char* out, std::int64_t value) {
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::size_t length = support::decimalLength(magnitude);
   if (value < 0) *out++ = '-';
   support::writeDecimal(out + length, magnitude);
@@ -333,7 +334,8 @@ class Renderer {
       case Field::kUserIdCell: {
         userfile::UserId id;
         std::size_t length = ids_.of(id, row_.record_index);
-        out = putBoardText(out, std::string_view(id, length), field == Field::kUserIdCell ? userfile::kIdWidth : 0);
+        out = putBoardText(out, std::string_view(id, length),
+                           field == Field::kUserIdCell ? userfile::kIdWidth : 0);
         break;
       }
       case Field::kHandle: out = putBoardText(out, row_.handle, 0); break;

@@ -88,7 +88,8 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   if (options.print_template != nullptr) {
     const output::ShippedTemplate* shipped = output::shippedTemplate(options.print_template);
     if (shipped == nullptr) {
-      output::printTemplateError({output::TemplateProblem::kUnknownName, 0, 0, {}}, options.print_template, err);
+      output::printTemplateError({output::TemplateProblem::kUnknownName, 0, 0, {}}, options.print_template,
+                                 err);
       return ExitStatus::kUsageOrDataFileError;
     }
     out.putBytes(shipped->text);
@@ -166,8 +167,8 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   if (options.json) ranking::endProgressLine(err);
   err.flush();
   if (options.template_name != nullptr) {
-    output::printThroughTemplate(through, {tables, counters, choice.period, options.all, mostRows(options)}, months,
-                                 system, out);
+    output::printThroughTemplate(through, {tables, counters, choice.period, options.all, mostRows(options)},
+                                 months, system, out);
     return ExitStatus::kSuccess;
   }
   output::printRankings({tables, counters, choice.period, options.all, options.json, mostRows(options)},

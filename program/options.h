@@ -15,9 +15,9 @@ inline constexpr int kMostMask = 255;
 // What makes an option bad, said on the line before the usage text.
 enum class OptionError {
   kNone,
-  kUnknown,    // no such option, or one with a value it does not take: Options::bad
-  kTopValue,   // --top without a number from 1 to kMostTop
-  kMaskValue,  // --mask without a number from 0 to kMostMask
+  kUnknown,        // no such option, or one with a value it does not take: Options::bad
+  kTopValue,       // --top without a number from 1 to kMostTop
+  kMaskValue,      // --mask without a number from 0 to kMostMask
   kTemplateValue,  // --template or --print-template without a name
   kTemplateWith,   // --template with --json or --check
 };

@@ -137,6 +137,18 @@ harness::Result runUnderMemoryLimit(const BoardDir& dir, int kib) {
                              {"PATH=/usr/bin:/bin"}, dir.path());
 }
 
+// Whether a run under an address-space limit never got to start: the
+// shell could not execute it (127), or the kernel ended the exec with
+// SIGSEGV (139) because the limit ran out after exec's point of no return,
+// before the program ran, when nothing is written. A program that has
+// started under a smaller limit has room for its image, so only before
+// the first start (*started false) is 139 taken for that.
+bool couldNotLoad(const harness::Result& r, bool* started) {
+  bool not_loaded = r.status == 127 || (!*started && r.status == 139 && r.out.empty() && r.err.empty());
+  if (!not_loaded) *started = true;
+  return not_loaded;
+}
+
 // Checks that r is an abnormal end: status 3, no report, and the error
 // stream ending in its text. Returns what came before that text.
 std::string beforeAbnormalEnd(const harness::Result& r) {
@@ -162,10 +174,11 @@ TEST(OutOfMemory, EveryLimitEndsAbnormallyOrReports) {
   int abnormal_ends = 0;
   int reports = 0;
   int quiet_abnormal_ends = 0;  // before any progress was written
+  bool started = false;
   for (int kib = 1000; kib <= 16000; kib += 20) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
     harness::Result r = runUnderMemoryLimit(dir, kib);
-    if (r.status == 127) continue;  // too little even to load the program
+    if (couldNotLoad(r, &started)) continue;  // too little even to load the program
     if (r.status == 0) {
       ++reports;
       EXPECT_TRUE(r.out == countingReport(kUsers));
@@ -215,10 +228,11 @@ TEST(OutOfMemory, EveryLimitGivesAllOfAllOrEndsAbnormally) {
   ASSERT_TRUE(whole.err == progress);
   int abnormal_ends = 0;
   int reports = 0;
+  bool started = false;
   for (int kib = 4000; kib <= 160000; kib += 4000) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kib));
     harness::Result r = run(kib);
-    if (r.status == 127) continue;  // too little even to load the program
+    if (couldNotLoad(r, &started)) continue;  // too little even to load the program
     if (r.status == 0) {
       ++reports;
       EXPECT_TRUE(r.out == whole.out) << r.out.size() << " bytes of " << whole.out.size();
