@@ -46,7 +46,7 @@ char* putNumber(char* out, std::int64_t value) {
 
 // The value's text: the number, or the duration.
 char* putValueText(char* out, std::int64_t value, bool as_duration) {
-  if (as_duration) return out + support::TimeValue::writeDuration(value, out);
+  if (as_duration) return out + support::writeDuration(value, out);
   return putNumber(out, value);
 }
 
