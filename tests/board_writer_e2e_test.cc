@@ -15,14 +15,11 @@ namespace {
 using harness::BoardDir;
 
 // Runs the board writer of this build with args under env (nothing else of
-// the test's own environment), from dir.
-harness::Result runBoardWriter(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                               const std::string& cwd) {
+// the test's own environment), on the build machine whatever the target.
+harness::Result runBoardWriter(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   std::vector<std::string> argv = {KORVEN_BOARD_WRITER};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-  environment.insert(environment.end(), env.begin(), env.end());
-  return harness::runProgram(KORVEN_BOARD_WRITER, argv, environment, cwd);
+  return harness::runHostTool(argv, env);
 }
 
 const std::string kDemoBoard = std::string(KORVEN_SOURCE_DIR) + "/demo/board.txt";
@@ -42,7 +39,7 @@ TEST_P(DemoBoard, IsSoundWhenWrittenAndCheckedAtTheSameMoment) {
   BoardDir dir;
   std::vector<std::string> env = harness::fakeTimeEnvironment(moment.utc);
   if (*moment.tz != '\0') env.push_back(std::string("TZ=") + moment.tz);
-  harness::Result written = runBoardWriter({kDemoBoard, dir.path()}, env, dir.path());
+  harness::Result written = runBoardWriter({kDemoBoard, dir.path()}, env);
   harness::expectResult(written, "", "", 0);
 
   harness::Run check;
@@ -83,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
 // does with the mask built in.
 TEST(BoardWriterMask, WritesABoardThatReadsWithThatMask) {
   BoardDir plain;
-  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}, plain.path()), "", "", 0);
+  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}), "", "", 0);
   harness::Result plain_ranking = plain.run({"t", "-t"});
   ASSERT_EQ(plain_ranking.status, 0);
   for (const char* option : {"--mask=0x3C", "--mask=0X3c", "--mask=60"}) {
     SCOPED_TRACE(option);
     BoardDir other;
-    harness::expectResult(runBoardWriter({option, kDemoBoard, other.path()}, {}, other.path()), "", "", 0);
+    harness::expectResult(runBoardWriter({option, kDemoBoard, other.path()}, {}), "", "", 0);
     ASSERT_EQ(other.read("KT.BIN"), plain.read("KT.BIN"));
     EXPECT_NE(other.read("ID.DAT"), plain.read("ID.DAT"));
     // The check names the mask that fits, and with it finds the board sound.
@@ -107,12 +104,12 @@ TEST(BoardWriterMask, WritesABoardThatReadsWithThatMask) {
 // the masked records' bytes as they are, flagged as masked.
 TEST(BoardWriterMask, TheBuildsMaskAndZero) {
   BoardDir plain;
-  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}, plain.path()), "", "", 0);
+  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}), "", "", 0);
   BoardDir same;
-  harness::expectResult(runBoardWriter({"--mask=0x5A", kDemoBoard, same.path()}, {}, same.path()), "", "", 0);
+  harness::expectResult(runBoardWriter({"--mask=0x5A", kDemoBoard, same.path()}, {}), "", "", 0);
   EXPECT_EQ(same.read("ID.DAT"), plain.read("ID.DAT"));
   BoardDir zero;
-  harness::expectResult(runBoardWriter({"--mask=0", kDemoBoard, zero.path()}, {}, zero.path()), "", "", 0);
+  harness::expectResult(runBoardWriter({"--mask=0", kDemoBoard, zero.path()}, {}), "", "", 0);
   harness::Result plain_ranking = plain.run({"t", "-t"});
   harness::expectResult(zero.run({"--mask=0", "t", "-t"}), plain_ranking.out, plain_ranking.err, 0);
 }
@@ -147,7 +144,7 @@ TEST(BoardWriterMask, BadCommandLinesWriteNothing) {
       shown += arg + " ";
     }
     SCOPED_TRACE(shown);
-    harness::expectResult(runBoardWriter(args, {}, dir.path()), "", c.err, 2);
+    harness::expectResult(runBoardWriter(args, {}), "", c.err, 2);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"korven"});
   }
 }

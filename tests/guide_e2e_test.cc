@@ -508,8 +508,7 @@ TEST(GuideMaskExample, IsWhatTheCheckSaysOnABoardOfAnotherMask) {
   BoardDir dir;
   std::vector<std::string> argv = {KORVEN_BOARD_WRITER, "--mask=0x3C",
                                    std::string(KORVEN_SOURCE_DIR) + "/demo/board.txt", dir.path()};
-  harness::expectResult(harness::runProgram(KORVEN_BOARD_WRITER, argv, {"PATH=/usr/bin:/bin"}, dir.path()),
-                        "", "", 0);
+  harness::expectResult(harness::runHostTool(argv), "", "", 0);
   harness::Result check = dir.run({"--check"});
   ASSERT_EQ(check.status, 4);
   for (const char* guide : kGuides) {

@@ -327,8 +327,15 @@ Result runNative(const std::vector<std::string>& argv, const std::vector<std::st
   return runOnce(KORVEN_BINARY, argv, env, cwd, {}, 0);
 }
 
-Result runHostTool(const std::vector<std::string>& argv) {
-  return runOnce(argv.at(0), argv, {"PATH=/usr/bin:/bin"}, "", {}, 0);
+Result runHostTool(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> full_env = {"PATH=/usr/bin:/bin"};
+  for (const std::string& entry : env) {
+    if (entry.rfind("PATH=", 0) == 0)
+      full_env.front() = entry;
+    else
+      full_env.push_back(entry);
+  }
+  return runOnce(argv.at(0), argv, full_env, "", {}, 0);
 }
 
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,

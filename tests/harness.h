@@ -124,10 +124,12 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
 Result runNative(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& cwd);
 
-// Runs a program of the build machine itself (python3, jq), whatever the
-// target, with argv (argv[0] the program's path), PATH=/usr/bin:/bin and
-// what it writes captured: for checking what korven wrote.
-Result runHostTool(const std::vector<std::string>& argv);
+// Runs a program of the build machine itself (python3, jq, the board
+// writer), whatever the target, with argv (argv[0] the program's path),
+// PATH=/usr/bin:/bin and env's entries besides (a PATH= entry replaces
+// it), and what it writes captured: for checking what korven wrote, and
+// for making what it reads.
+Result runHostTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // The texts as the NULL-ended array of pointers that execve takes; they
 // must outlive it.
