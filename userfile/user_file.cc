@@ -8,7 +8,7 @@ namespace userfile {
 UserFile::UserFile(std::string path, unsigned char mask) : path_(std::move(path)), mask_(mask) {}
 
 UserFile::~UserFile() {
-  reader_.reset();
+  window_.reset();
   os::closeFile(file_);
 }
 
@@ -23,7 +23,7 @@ os::OpenStatus UserFile::open(bool may_create) {
       file_ = os::kNoFile;
       return status;
     }
-    reader_ = std::make_unique<support::BlockReader>(file_);
+    window_ = std::make_unique<support::ReadWindow>(file_);
     return os::OpenStatus::kOpened;
   }
   file_ = os::kNoFile;
@@ -40,14 +40,17 @@ std::int32_t UserFile::statedRecords() const {
 }
 
 std::int32_t UserFile::storedRecords(std::int32_t first, const unsigned char** bytes) {
-  if (!isOpen()) return 0;
+  partial_ = 0;
+  if (!isOpen() || first < 0) return 0;
   std::int64_t offset = static_cast<std::int64_t>(first) * static_cast<std::int64_t>(kRecordSize);
-  std::size_t available = 0;
-  *bytes = reader_->view(kRecordSize, offset, &available);
-  if (*bytes == nullptr) return 0;
+  std::size_t available = window_->view(offset, kRecordSize, bytes);
+  if (available < kRecordSize) {
+    partial_ = available;
+    return 0;
+  }
   return static_cast<std::int32_t>(available / kRecordSize);
 }
 
-int UserFile::readError() const { return reader_ != nullptr ? reader_->error() : 0; }
+int UserFile::readError() const { return window_ != nullptr ? window_->error() : 0; }
 
 }  // namespace userfile

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "os/os.h"
-#include "support/block_reader.h"
+#include "support/read_window.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
@@ -55,8 +55,15 @@ class UserFile {
   // *bytes is set to record first and the number of records is returned,
   // 0 when no whole record first could be read (or the file is not open).
   // The bytes stay valid until the next call. After 0, readError() tells a
-  // failed read from the end of the file.
+  // failed read from the end of the file, and partialBytes() says how much
+  // of a record the file holds at record first.
   std::int32_t storedRecords(std::int32_t first, const unsigned char** bytes);
+
+  // The bytes that the last storedRecords found at record first when they
+  // were no whole record (fewer than kRecordSize: the part of a record at
+  // the end of the file, or before a read that failed); 0 after it found
+  // whole records.
+  std::size_t partialBytes() const { return partial_; }
 
   // The system's error number when the last storedRecords found no whole
   // record because the system failed to read the file; 0 when it succeeded
@@ -67,7 +74,8 @@ class UserFile {
   std::string path_;
   unsigned char mask_;
   os::FileHandle file_ = os::kNoFile;
-  std::unique_ptr<support::BlockReader> reader_;  // while the file is open
+  std::unique_ptr<support::ReadWindow> window_;  // while the file is open
+  std::size_t partial_ = 0;
 };
 
 }  // namespace userfile

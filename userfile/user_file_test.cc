@@ -227,8 +227,12 @@ TEST_F(UserFileTest, TrailingPartialRecordIsNotRead) {
   EXPECT_EQ(handleOf(user, 1), "one");
   const unsigned char* bytes = nullptr;
   EXPECT_EQ(user.storedRecords(1, &bytes), 1);  // the part after it is none
+  EXPECT_EQ(user.partialBytes(), 0u);
   EXPECT_EQ(user.storedRecords(2, &bytes), 0);
   EXPECT_EQ(user.readError(), 0);  // the end of the file, no failed read
+  EXPECT_EQ(user.partialBytes(), 904u);
+  EXPECT_EQ(user.storedRecords(3, &bytes), 0);  // past the end: nothing there
+  EXPECT_EQ(user.partialBytes(), 0u);
 }
 
 TEST_F(UserFileTest, ReadPastTheEndLeavesTheFileToRead) {
