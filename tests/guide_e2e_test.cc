@@ -334,6 +334,13 @@ TEST(GuideCrontab, NoTwoJobsWriteOneFile) {
   }
 }
 
+// Whether a korven argument makes its output other than a bulletin in
+// Shift-JIS or a JSON document, which this test knows how to check.
+bool changesTheOutputsKind(const std::string& arg) {
+  if (arg.rfind("--", 0) != 0) return false;
+  return arg != "--all" && arg != "--json" && arg.rfind("--top=", 0) != 0 && arg.rfind("--mask=", 0) != 0;
+}
+
 // The environment cron gives each job: its own settings, then the
 // crontab's above the job.
 std::vector<std::vector<std::string>> cronEnvironments(const std::vector<CrontabLine>& lines,
@@ -413,50 +420,94 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
   ASSERT_FALSE(jobs.empty());
   std::vector<std::vector<std::string>> environments = cronEnvironments(lines, user);
 
-  // What each posted file must hold: korven's output for the job's command,
-  // run by hand in the board directory, in the file's own encoding.
-  const std::string korven = root + "/srv/kt/korven";
-  harness::Result bulletin = harness::runHostTool({korven, "--all", "--top=10", "-l"});
-  harness::Result document = harness::runHostTool({korven, "--json", "--all", "--top=20", "-m"});
-  ASSERT_EQ(bulletin.status, 0);
-  ASSERT_EQ(document.status, 0);
-  scratch.write("bulletin.sjis", bulletin.out);
-  harness::Result utf8 = harness::runHostTool(
-      {"/usr/bin/iconv", "-c", "-f", "CP932", "-t", "UTF-8", scratch.file("bulletin.sjis")});
-  ASSERT_TRUE(endsEveryLineWithCrLf(bulletin.out));
-  ASSERT_NE(bulletin.out.find("Owl\x85\x40\xFF"), std::string::npos) << "the odd handle is in the bulletin";
-  ASSERT_NE(document.out.find("\"handle_bytes\""), std::string::npos);
+  // What each posted file must hold: korven's output for the command line
+  // of the job that posts it, run by hand in the board directory, converted
+  // as the job converts it, in the encoding of its kind.
+  enum class Kind { kBulletin, kUtf8Copy, kJson };
+  struct Expected {
+    Kind kind;
+    std::string bytes;
+    bool all = false;
+  };
+  std::map<std::string, Expected> expected;
+  static const std::regex kKorven(R"(^(\S+/korven)((?: [^ >]+)*) >)");
+  for (const CronCommand& job : jobs) {
+    SCOPED_TRACE(job.command);
+    std::smatch call;
+    ASSERT_TRUE(std::regex_search(job.command, call, kKorven)) << "the job starts no korven";
+    std::vector<std::string> argv = {call[1].str()};
+    std::string args = call[2].str();
+    for (std::size_t at = 1; at < args.size();) {
+      std::size_t end = args.find(' ', at);
+      if (end == std::string::npos) end = args.size();
+      argv.push_back(args.substr(at, end - at));
+      at = end + 1;
+    }
+    harness::Result by_hand = harness::runHostTool(argv);
+    ASSERT_EQ(by_hand.status, 0) << by_hand.err;
+    Expected want{Kind::kBulletin, by_hand.out};
+    want.all = std::find(argv.begin(), argv.end(), "--all") != argv.end();
+    if (std::find(argv.begin(), argv.end(), "--json") != argv.end()) {
+      want.kind = Kind::kJson;
+    } else if (job.command.find("iconv -c -f CP932 -t UTF-8 ") != std::string::npos) {
+      want.kind = Kind::kUtf8Copy;
+      scratch.write("by-hand.sjis", by_hand.out);
+      want.bytes = harness::runHostTool(
+                       {"/usr/bin/iconv", "-c", "-f", "CP932", "-t", "UTF-8", scratch.file("by-hand.sjis")})
+                       .out;
+    } else if (std::any_of(argv.begin() + 1, argv.end(), changesTheOutputsKind)) {
+      FAIL() << "this test knows no encoding of what this job posts";
+    }
+    for (const std::string& path : postedFiles(job.command)) expected[path] = want;
+  }
+  std::set<Kind> kinds;
+  for (const auto& [path, want] : expected) kinds.insert(want.kind);
+  ASSERT_EQ(kinds.size(), 3u) << "the guide posts a bulletin, its UTF-8 copy and a JSON document";
 
   auto checkPosted = [&](const std::string& path) {
     SCOPED_TRACE(path);
-    std::string name = path.substr(path.rfind('/') + 1);
+    const Expected& want = expected.at(path);
     std::string bytes = harness::readFile(path);
-    if (name == "ranking.txt") {
-      // The bulletin: Shift-JIS with CR LF, the handle's odd bytes as stored.
-      EXPECT_EQ(bytes, bulletin.out);
-    } else if (name == "ranking-utf8.txt") {
-      // Its UTF-8 copy: the same lines, valid UTF-8, the bytes that are no
-      // character left out (0x85 0x40 is no character: the 0x40 is "@").
-      EXPECT_EQ(bytes, utf8.out);
-      EXPECT_TRUE(isUtf8(bytes));
-      EXPECT_NE(bytes.find("順位"), std::string::npos);
-      EXPECT_NE(bytes.find("夜Owl@\r\n"), std::string::npos);  // 0x85 and 0xFF left out
-      EXPECT_TRUE(endsEveryLineWithCrLf(bytes));
-    } else if (name == "ranking.json") {
-      // The web page's document: UTF-8 JSON, as korven gives it but for the
-      // moment of the run.
-      EXPECT_EQ(withoutMoment(bytes), withoutMoment(document.out));
-      EXPECT_TRUE(isUtf8(bytes));
-      harness::Result parsed =
-          harness::runHostTool({"/usr/bin/python3", "-c",
-                                "import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
-                                "sys.exit(len(d['rankings']) != 9)",
-                                path});
-      EXPECT_EQ(parsed.status, 0) << parsed.err;
-    } else {
-      ADD_FAILURE() << "the guide posts " << path << ", which this test does not check";
+    switch (want.kind) {
+      case Kind::kBulletin:
+        // The bulletin: Shift-JIS with CR LF, the handles' bytes as stored.
+        EXPECT_EQ(bytes, want.bytes);
+        EXPECT_TRUE(endsEveryLineWithCrLf(bytes));
+        EXPECT_NE(bytes.find(harness::sjis("順位")), std::string::npos);
+        break;
+      case Kind::kUtf8Copy:
+        // Its UTF-8 copy: the same lines, valid UTF-8, the bytes that are no
+        // character left out (0x85 0x40 is no character: the 0x40 is "@").
+        EXPECT_EQ(bytes, want.bytes);
+        EXPECT_TRUE(isUtf8(bytes));
+        EXPECT_TRUE(endsEveryLineWithCrLf(bytes));
+        EXPECT_NE(bytes.find("順位"), std::string::npos);
+        break;
+      case Kind::kJson: {
+        // The web page's document: UTF-8 JSON, as korven gives it but for the
+        // moment of the run.
+        EXPECT_EQ(withoutMoment(bytes), withoutMoment(want.bytes));
+        EXPECT_TRUE(isUtf8(bytes));
+        harness::Result parsed =
+            harness::runHostTool({"/usr/bin/python3", "-c",
+                                  "import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
+                                  "sys.exit(len(d['rankings']) != int(sys.argv[2]))",
+                                  path, want.all ? "9" : "1"});
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        break;
+      }
     }
   };
+
+  // The handle with bytes that are no Shift-JIS is in last month's
+  // bulletins: there as stored, in their UTF-8 copies without those bytes.
+  for (const auto& [path, want] : expected) {
+    if (want.kind == Kind::kBulletin) {
+      EXPECT_NE(want.bytes.find("Owl\x85\x40\xFF\r\n"), std::string::npos) << path;
+    } else if (want.kind == Kind::kUtf8Copy) {
+      EXPECT_NE(want.bytes.find("夜Owl@\r\n"), std::string::npos) << path;
+    }
+  }
 
   std::set<std::string> want_left;
   for (const std::string& path : posted) want_left.insert(path);
