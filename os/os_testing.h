@@ -21,12 +21,15 @@ void setTerminalCharsetForTesting(const char* name);
 // ANSI code page; 0 goes back to the system's.
 void setPathCodePageForTesting(unsigned code_page);
 
-// write stands in for WriteConsoleW in every writeConsole: it is given
-// the console and the whole of each write's UTF-16 text, and returns 0, or
-// the system's error number of a failed write. A null write goes back to
-// WriteConsoleW. Lets a test see what a console is given, write by write,
+// write stands in for each WriteConsoleW that writeConsole makes: it is
+// given the console, the UTF-16 code units to write and how many (at most
+// 1 Gi), and returns 0 with *put set to the units the console took (all,
+// some or none), or the system's error number of a failed write. A null
+// write goes back to WriteConsoleW. Lets a test see what a console is
+// given, write by write, and make one that takes less than it is given,
 // with no console of the system's (under wine, none).
-using ConsoleWriteForTesting = int (*)(FileHandle console, const char16_t* text, std::size_t length);
+using ConsoleWriteForTesting = int (*)(FileHandle console, const char16_t* units, std::uint32_t length,
+                                       std::uint32_t* put);
 void setConsoleForTesting(ConsoleWriteForTesting write);
 
 // read stands in for each ReadFile that readAt makes: it is given the file,

@@ -60,27 +60,21 @@ OpenStatus open(const std::string& path, DWORD disposition, FileHandle* file) {
   return OpenStatus::kOpened;
 }
 
-// Writes length code units of UTF-16 to a console with WriteConsoleW.
-// Returns 0, or the system's error number.
-int writeConsoleUnits(FileHandle file, const char16_t* text, std::size_t length) {
-  HANDLE console = toHandle(file);
+// One WriteConsoleW of length code units of UTF-16. Returns 0 with *put
+// set to the units the console took, or the system's error number.
+int writeConsolePart(FileHandle console, const char16_t* units, std::uint32_t length, std::uint32_t* put) {
   // UTF-16 is what WriteConsoleW takes as wchar_t, which Windows makes 16 bits.
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  const auto* units = reinterpret_cast<const wchar_t*>(text);
-  while (length > 0) {
-    DWORD part = length < kLargestTransfer ? static_cast<DWORD>(length) : kLargestTransfer;
-    DWORD put = 0;
-    if (!WriteConsoleW(console, units, part, &put, nullptr)) return static_cast<int>(GetLastError());
-    if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
-    units += put;
-    length -= put;
-  }
-  return 0;
+  DWORD taken = 0;
+  BOOL ok = WriteConsoleW(reinterpret_cast<HANDLE>(console), reinterpret_cast<const wchar_t*>(units), length,
+                          &taken, nullptr);
+  *put = ok ? taken : 0;
+  return ok ? 0 : static_cast<int>(GetLastError());
 }
 
-// What writeConsole writes with: writeConsoleUnits, or what a test stands
-// in for it (setConsoleForTesting).
-ConsoleWriteForTesting console_write = &writeConsoleUnits;
+// What writeConsole writes each part with: writeConsolePart, or what a
+// test stands in for it (setConsoleForTesting).
+ConsoleWriteForTesting console_write = &writeConsolePart;
 
 // What stands in for ReadFile in a test (setReadForTesting), or null.
 ReadForTesting test_read = nullptr;
@@ -167,7 +161,7 @@ UINT path_code_page = CP_ACP;
 }  // namespace
 
 void setConsoleForTesting(ConsoleWriteForTesting write) {
-  console_write = write != nullptr ? write : &writeConsoleUnits;
+  console_write = write != nullptr ? write : &writeConsolePart;
 }
 
 void setReadForTesting(ReadForTesting read) { test_read = read; }
@@ -237,7 +231,16 @@ int writeAll(FileHandle file, const void* data, std::size_t size) {
 }
 
 int writeConsole(FileHandle file, const char16_t* text, std::size_t length) {
-  return console_write(file, text, length);
+  auto console = reinterpret_cast<FileHandle>(toHandle(file));
+  while (length > 0) {
+    auto part = static_cast<std::uint32_t>(length < kLargestTransfer ? length : kLargestTransfer);
+    std::uint32_t put = 0;
+    if (int failure = console_write(console, text, part, &put); failure != 0) return failure;
+    if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
+    text += put;
+    length -= put;
+  }
+  return 0;
 }
 
 StreamKind streamKind(FileHandle file) {

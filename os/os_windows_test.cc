@@ -1,13 +1,15 @@
 // The Windows seam where it differs from POSIX: a console is written in
-// UTF-16, whatever its own code page; file names are read in the system's
-// code page.
+// UTF-16, whatever its own code page, and is handed what it did not take;
+// file names are read in the system's code page.
 #include "os/os.h"
 #include "os/os_testing.h"
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,67 @@ TEST_F(ConsoleTest, ShowsUtf16) {
   const char16_t text[] = u"\u9806\u4F4D \u8868\u793A\r\n";  // 順位 表示
   ASSERT_EQ(writeConsole(file(), text, std::size(text) - 1), 0);
   EXPECT_EQ(line(0), L"\u9806\u4F4D \u8868\u793A");
+}
+
+// A console that takes fewer units than it is given, stood in for
+// WriteConsoleW: writeConsole hands it the rest, from where it stopped,
+// until it has taken everything or fails; one that takes nothing is a
+// write fault, not a write tried for ever.
+struct PartialConsole {
+  std::uint32_t most = 0;              // the units it takes of each write, at most
+  int fail_at = -1;                    // the write (from 0) that fails with ERROR_NO_DATA; -1: none
+  int calls = 0;                       // the writes it was given
+  std::vector<std::uint32_t> offered;  // the units it was given, write by write
+  std::u16string taken;                // the units it took, in order
+};
+PartialConsole partial;
+
+int partialWrite(FileHandle, const char16_t* units, std::uint32_t length, std::uint32_t* put) {
+  *put = 0;
+  // A console that takes nothing gives up after a hundred writes, so that a
+  // writer that would try it for ever ends.
+  if (partial.calls++ == partial.fail_at || partial.calls > 100) return ERROR_NO_DATA;
+  partial.offered.push_back(length);
+  *put = length < partial.most ? length : partial.most;
+  partial.taken.append(units, *put);
+  return 0;
+}
+
+class PartialConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    partial = PartialConsole{};
+    setConsoleForTesting(&partialWrite);
+  }
+  void TearDown() override { setConsoleForTesting(nullptr); }
+};
+
+TEST_F(PartialConsoleTest, IsHandedWhatItDidNotTake) {
+  const std::u16string text = u"\u9806\u4F4D abc\r\n";  // 順位 abc, CR LF: 8 units
+  struct Case {
+    std::uint32_t most;
+    int fail_at;
+    int status;
+    std::vector<std::uint32_t> offered;
+    std::u16string taken;
+  } const cases[] = {
+      {8, -1, 0, {8}, text},
+      {100, -1, 0, {8}, text},
+      {3, -1, 0, {8, 5, 2}, text},
+      {1, -1, 0, {8, 7, 6, 5, 4, 3, 2, 1}, text},
+      {7, -1, 0, {8, 1}, text},
+      {3, 1, ERROR_NO_DATA, {8}, text.substr(0, 3)},  // fails after taking part
+      {0, -1, ERROR_WRITE_FAULT, {8}, u""},           // takes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "takes " << c.most << ", fails at " << c.fail_at);
+    partial = PartialConsole{};
+    partial.most = c.most;
+    partial.fail_at = c.fail_at;
+    EXPECT_EQ(writeConsole(0x4000, text.data(), text.size()), c.status);
+    EXPECT_EQ(partial.offered, c.offered);
+    EXPECT_TRUE(partial.taken == c.taken) << partial.taken.size() << " units taken";
+  }
 }
 
 // File names are read in the system's code page, whichever it is: on

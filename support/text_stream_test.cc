@@ -471,9 +471,10 @@ class TextStreamConsoleTest : public testing::Test {
   }
   // Each write to the console stood in for; a write to any other handle
   // fails, as the system's would to a handle that is no console.
-  static int record(os::FileHandle console, const char16_t* text, std::size_t length) {
+  static int record(os::FileHandle console, const char16_t* units, std::uint32_t length, std::uint32_t* put) {
     if (console != kConsole) return ERROR_INVALID_HANDLE;
-    pieces().emplace_back(text, length);
+    pieces().emplace_back(units, length);
+    *put = length;
     return 0;
   }
   static std::u16string shown() {
