@@ -1,10 +1,12 @@
 // The Windows seam where it differs from POSIX: a console is written in
 // UTF-16, whatever its own code page, and is handed what it did not take;
-// file names are read in the system's code page.
+// file names are read in the system's code page; reads reach offsets past
+// 4 GiB.
 #include "os/os.h"
 #include "os/os_testing.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/path.h"
+#include "tests/unit_support.h"
 
 namespace os {
 namespace {
@@ -179,6 +182,63 @@ TEST(WindowsStreams, ConsoleWriteToAFileFails) {
   ASSERT_NE(null, INVALID_HANDLE_VALUE);
   EXPECT_NE(writeConsole(reinterpret_cast<FileHandle>(null), u"x", 1), 0);
   CloseHandle(null);
+}
+
+// A read at an offset past 4 GiB reads the bytes there, not those at the
+// offset's low 32 bits, and the end of such a file is its end: a sparse
+// file of 4 GiB and 4 KiB, its first bytes and its last marked.
+TEST(WindowsFiles, ReadsPastFourGibibytes) {
+  constexpr std::uint64_t kFourGibibytes = std::uint64_t{1} << 32;
+  constexpr std::uint64_t kSize = kFourGibibytes + 4096;
+  const std::string dir = unit::makeTempDir("past-4-gib");
+  ASSERT_NE(dir, "");
+  const std::string path = dir + "\\ID.DAT";
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  // On NTFS the gap then takes no disk space; wine's files are sparse as
+  // the file system below makes them.
+  DWORD returned = 0;
+  DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  auto writeAt = [handle](std::uint64_t offset, std::string_view bytes) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD put = 0;
+    return WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &put, &position) &&
+           put == bytes.size();
+  };
+  bool written = writeAt(0, "first") && writeAt(kSize - 4, "last");
+  CloseHandle(handle);
+  ASSERT_TRUE(written);
+
+  FileHandle file;
+  ASSERT_EQ(openForReading(path, &file), OpenStatus::kOpened);
+  EXPECT_EQ(fileSize(file), static_cast<std::int64_t>(kSize));
+  struct {
+    std::uint64_t offset;
+    std::size_t size;
+    std::string want;
+  } const cases[] = {
+      {0, 5, "first"},
+      {kFourGibibytes, 5, std::string(5, '\0')},  // the gap, not the file's first bytes
+      {kSize - 4, 16, "last"},                    // up to the end
+      {kSize - 6, 6, std::string(2, '\0') + "last"},
+      {kSize, 16, ""},  // the end, not 4 KiB from the start
+      {kSize + kFourGibibytes, 16, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.offset);
+    std::string got(c.size, 'x');
+    int error = -1;
+    std::int64_t read = readAt(file, got.data(), c.size, static_cast<std::int64_t>(c.offset), &error);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(read, static_cast<std::int64_t>(c.want.size()));
+    got.resize(c.want.size());
+    EXPECT_EQ(got, c.want);
+  }
+  closeFile(file);
+  unit::removeTree(dir);
 }
 
 TEST(WindowsStreams, ErrorTextIsOneLine) {
