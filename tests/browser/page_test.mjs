@@ -77,10 +77,6 @@ process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const korven = (...args) => run(path.join(boardDir, 'korven'), args);
 
 const pageRun = korven('--all', '--template=html');
-if (pageRun.status === 255 && pageRun.stderr.toString().startsWith("korven: unknown option '--template")) {
-  console.log('SKIP: this korven does not accept --template yet');
-  process.exit(77);
-}
 const jsonRun = korven('--all', '--json');
 const pageBytes = pageRun.stdout;
 const pagePath = path.join(work, 'ranking.html');
