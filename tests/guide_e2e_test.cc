@@ -276,6 +276,12 @@ std::string withoutMoment(std::string document) {
   return std::regex_replace(document, kMoment, "\"ranked_at\": \"\"");
 }
 
+// The web page without the moment of its run, which it shows as ISO 8601.
+std::string withoutPageMoment(std::string page) {
+  static const std::regex kMoment(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+  return std::regex_replace(page, kMoment, "");
+}
+
 // The demo board and one user more, whose handle holds bytes that are no
 // Shift-JIS text, ranked near the top of last month's messages: what the
 // UTF-8 copy must leave out and the JSON document keep.
@@ -311,7 +317,7 @@ TEST(GuideCrontab, BothGuidesGiveTheSameLines) {
     ++jobs;
     EXPECT_FALSE(postedFiles(english[i].text).empty()) << english[i].text;
   }
-  EXPECT_GE(jobs, 3) << "the bulletin, its UTF-8 copy and the web page's document";
+  EXPECT_GE(jobs, 4) << "the bulletin, its UTF-8 copy, the web page and its document";
 }
 
 // Jobs that run together must not share a file: two writers of one
@@ -423,7 +429,7 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
   // What each posted file must hold: korven's output for the command line
   // of the job that posts it, run by hand in the board directory, converted
   // as the job converts it, in the encoding of its kind.
-  enum class Kind { kBulletin, kUtf8Copy, kJson };
+  enum class Kind { kBulletin, kUtf8Copy, kJson, kPage };
   struct Expected {
     Kind kind;
     std::string bytes;
@@ -449,6 +455,8 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
     want.all = std::find(argv.begin(), argv.end(), "--all") != argv.end();
     if (std::find(argv.begin(), argv.end(), "--json") != argv.end()) {
       want.kind = Kind::kJson;
+    } else if (std::find(argv.begin(), argv.end(), "--template=html") != argv.end()) {
+      want.kind = Kind::kPage;
     } else if (job.command.find("iconv -c -f CP932 -t UTF-8 ") != std::string::npos) {
       want.kind = Kind::kUtf8Copy;
       scratch.write("by-hand.sjis", by_hand.out);
@@ -462,7 +470,7 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
   }
   std::set<Kind> kinds;
   for (const auto& [path, want] : expected) kinds.insert(want.kind);
-  ASSERT_EQ(kinds.size(), 3u) << "the guide posts a bulletin, its UTF-8 copy and a JSON document";
+  ASSERT_EQ(kinds.size(), 4u) << "the guide posts a bulletin, its UTF-8 copy, a web page and a JSON document";
 
   auto checkPosted = [&](const std::string& path) {
     SCOPED_TRACE(path);
@@ -496,6 +504,12 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
         EXPECT_EQ(parsed.status, 0) << parsed.err;
         break;
       }
+      case Kind::kPage:
+        // The web page: korven's, but for the moment of the run.
+        EXPECT_EQ(withoutPageMoment(bytes), withoutPageMoment(want.bytes));
+        EXPECT_TRUE(isUtf8(bytes));
+        EXPECT_EQ(bytes.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u);
+        break;
     }
   };
 
