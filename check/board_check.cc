@@ -38,9 +38,6 @@ constexpr bool isEveryByte(std::uint32_t word) { return word == everyByte(word &
 // record 65,536.
 constexpr std::int64_t kFirstIdAgain = 65537;
 
-// The widest number of a user ID: "-32768".
-constexpr std::size_t kWidestIdNumber = 6;
-
 // Whether a handle holds a control byte or a byte that forms no character
 // of code page 932.
 bool hasBadBytes(const unsigned char* handle, std::size_t length) {
@@ -95,11 +92,12 @@ void RecordFindings::add(std::int32_t index, const unsigned char* bytes) {
   if (hasBadBytes(handle, found.length)) finding(Finding::kHandleBytes).add(index);
 }
 
-void RecordFindings::addRepeatedIds(std::int64_t records, const char* id_prefix, const char* record0_id) {
+void RecordFindings::addRepeatedIds(std::int64_t records, std::string_view id_prefix,
+                                    std::string_view record0_id) {
   userfile::UserIds ids(id_prefix, "", record0_id);
   std::int64_t head = std::min(records, kFirstIdAgain);
   std::vector<std::int32_t> repeats;
-  if (strnlen(id_prefix, userfile::kIdWidth) <= userfile::kIdWidth - kWidestIdNumber) {
+  if (!ids.cutsNumbers()) {
     // Every 16-bit number has an ID of its own: among the records before
     // kFirstIdAgain only record 0's ID, which is set apart, can come again.
     char first[userfile::UserIds::kWriteRoom];
@@ -238,9 +236,9 @@ class CheckText {
 
   void systemFile(const sysfile::SystemRecord& system) {
     line(sysfile::kSystemFileName, kCheckUsable);
-    outsideLine(kCheckRecord0IdLabel, idText(system.record0Id()));
-    outsideLine(kCheckReservedIdLabel, idText(system.reservedId()));
-    outsideLine(kCheckIdPrefixLabel, idText(system.idPrefix()));
+    outsideLine(kCheckRecord0IdLabel, system.record0Id());
+    outsideLine(kCheckReservedIdLabel, system.reservedId());
+    outsideLine(kCheckIdPrefixLabel, system.idPrefix());
   }
 
   void userFile(const Board& board) {
@@ -322,10 +320,6 @@ class CheckText {
     if (label.size() < kLabelWidth) text.append(kLabelWidth - label.size(), ' ');
     out_.put(text);
   }
-  // An ID setting as the user file module takes it: up to 8 bytes.
-  static std::string_view idText(const char* field) {
-    return std::string_view(field, strnlen(field, userfile::kIdWidth));
-  }
 
   support::TextStream& out_;
 };
@@ -360,7 +354,6 @@ void appendRecords(const FoundRecords& records, std::string* doc) {
 
 void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
                        const RecordFindings& findings, support::TextStream& out) {
-  auto id = [](const char* field) { return std::string_view(field, strnlen(field, userfile::kIdWidth)); };
   std::string doc = "{\n  \"check_format_version\": ";
   output::appendJsonNumber(kCheckFormatVersion, &doc);
   doc += ",\n  \"program\": ";
@@ -370,11 +363,11 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
   doc += ",\n  \"directory\": ";
   output::appendJsonString(board.directory, &doc);
   doc += ",\n  \"system_file\": {\"record0_id\": ";
-  output::appendJsonString(id(system.record0Id()), &doc);
+  output::appendJsonString(system.record0Id(), &doc);
   doc += ", \"reserved_id\": ";
-  output::appendJsonString(id(system.reservedId()), &doc);
+  output::appendJsonString(system.reservedId(), &doc);
   doc += ", \"id_prefix\": ";
-  output::appendJsonString(id(system.idPrefix()), &doc);
+  output::appendJsonString(system.idPrefix(), &doc);
   doc += "},\n  \"user_file\": {\"found\": ";
   doc += board.user_file_found ? "true" : "false";
   doc += ", \"bytes\": ";
@@ -464,8 +457,8 @@ CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& syst
                         support::TextStream& out, support::TextStream& err) {
   Board board;
   board.mask_given = request.mask_given;
-  board.directory = os::absolutePath(system.homeDirectory().c_str());
-  if (system.loadSystemRecord() != 0) {
+  board.directory = os::absolutePath(system.homeDirectory());
+  if (!system.loadSystemRecord()) {
     // Without a home directory nothing is looked for anywhere.
     if (!board.directory.empty()) board.system_state = systemFileState(system);
     return unusable(request, board, system, kSystemFileError, out);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
@@ -61,11 +62,11 @@ class RecordFindings {
 
   // Adds the finding of the records whose user ID is that of an earlier
   // record, on a board of records records with the ID prefix id_prefix and
-  // record 0's ID record0_id (KT.BIN's fields, up to 8 bytes each): IDs
+  // record 0's ID record0_id (KT.BIN's settings): IDs
   // come from the low 16 bits of the index (from record 65,537 on every
   // ID is an earlier one's), and an ID prefix of more than 2 characters
   // cuts some numbers short. REQUIRES: called once, after the records.
-  void addRepeatedIds(std::int64_t records, const char* id_prefix, const char* record0_id);
+  void addRepeatedIds(std::int64_t records, std::string_view id_prefix, std::string_view record0_id);
 
   unsigned char mask() const { return mask_; }
   // The records stored masked (scramble_flag set) and plain.

@@ -277,7 +277,7 @@ TEST(RecordFindings, RepeatedUserIds) {
   for (const IdCase& c : cases) {
     SCOPED_TRACE(c.name);
     RecordFindings findings(userfile::kRecordMask, kNow);
-    findings.addRepeatedIds(c.records, c.prefix.c_str(), c.record0_id.c_str());
+    findings.addRepeatedIds(c.records, c.prefix, c.record0_id);
     EXPECT_EQ(findings[Finding::kRepeatedUserId].count, c.repeats);
     EXPECT_EQ(listed(findings[Finding::kRepeatedUserId]), c.first);
   }

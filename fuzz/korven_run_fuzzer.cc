@@ -228,7 +228,7 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
   std::string report, progress;
   {
     sysfile::SystemRecord system(program);
-    FUZZ_CHECK(system.loadSystemRecord() == 0);
+    FUZZ_CHECK(system.loadSystemRecord());
     userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     ranking::HandleStore store;
     ranking::RankTable table(store);

@@ -60,7 +60,7 @@ class JsonDocumentTest : public ::testing::Test {
                        std::int64_t moment = kMoment) {
     EXPECT_EQ(board::writeFile(dir_ + "/KT.BIN", board::encodeSystemFile(settings)), 0);
     sysfile::SystemRecord system(dir_ + "/korven");
-    EXPECT_EQ(system.loadSystemRecord(), 0);
+    EXPECT_TRUE(system.loadSystemRecord());
     std::string out;
     {
       support::TextStream stream(&out);

@@ -27,18 +27,6 @@
 namespace program {
 namespace {
 
-// Releases the home directory's buffer once everything else has gone.
-class HomeDirectoryRelease {
- public:
-  explicit HomeDirectoryRelease(sysfile::SystemRecord& system) : system_(system) {}
-  ~HomeDirectoryRelease() { system_.releaseHomeDirectory(); }
-  HomeDirectoryRelease(const HomeDirectoryRelease&) = delete;
-  HomeDirectoryRelease& operator=(const HomeDirectoryRelease&) = delete;
-
- private:
-  sysfile::SystemRecord& system_;
-};
-
 // The rows a report may have: --top's N, or all of them.
 std::size_t mostRows(const Options& options) {
   return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
@@ -137,7 +125,7 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
       return ExitStatus::kUsageOrDataFileError;
     }
   }
-  if (system.loadSystemRecord() != 0) {
+  if (!system.loadSystemRecord()) {
     out.put(check::kSystemFileError);
     return ExitStatus::kUsageOrDataFileError;
   }
@@ -184,7 +172,6 @@ ExitStatus runKorven(int argc, const char* const* argv, const std::string& progr
   const char* output_error_prefix = kOutputErrorPrefix;
   {
     sysfile::SystemRecord system(program_path);
-    HomeDirectoryRelease home_release(system);
     status = runSequence(argc, argv, system, out, err, &output_error_prefix);
   }
   int error = out.flush();

@@ -225,7 +225,7 @@ class RankingRun : public ::testing::Test {
   // receive the bytes of the two streams.
   void run(userfile::Counter counter, Period period, const std::function<void()>& between = nullptr) {
     sysfile::SystemRecord system(dir_ + "/korven");
-    ASSERT_EQ(system.loadSystemRecord(), 0);
+    ASSERT_TRUE(system.loadSystemRecord());
     userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     program::Choice choice{counter, period};
     HandleStore store;
@@ -382,7 +382,7 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
   }
   writeBoard(b);
   sysfile::SystemRecord system(dir_ + "/korven");
-  ASSERT_EQ(system.loadSystemRecord(), 0);
+  ASSERT_TRUE(system.loadSystemRecord());
   // The reports of counters collected in one read, each followed by "|".
   auto reportsOf = [&](std::span<const userfile::Counter> counters, Period period, std::size_t most_rows) {
     userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);

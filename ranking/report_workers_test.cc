@@ -64,7 +64,7 @@ class ReportWorkersTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(board::writeBoard(board::Board{}, dir_, &error), 0) << error;
     system_.emplace(dir_ + "/korven");
-    ASSERT_EQ(system_->loadSystemRecord(), 0);
+    ASSERT_TRUE(system_->loadSystemRecord());
   }
   void TearDown() override {
     setFailingThreadStartsForTesting(0);

@@ -25,7 +25,7 @@ TEST_P(CopyFixedTextTest, FillsTheWholeFieldAndNothingMore) {
   // The field sits in a larger buffer of 0xEE bytes, so stale bytes left
   // behind the text and writes beyond field[width] both show.
   std::string buffer(c.width + 3, '\xEE');
-  copyFixedText(buffer.data() + 1, c.text.c_str(), c.width);
+  copyFixedText(buffer.data() + 1, c.text, c.width);
   EXPECT_EQ(buffer.substr(1, c.width + 1), c.field);
   EXPECT_EQ(buffer[0], '\xEE');
   EXPECT_EQ(buffer[c.width + 2], '\xEE');
@@ -50,14 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
       return "Width" + std::to_string(info.param.width) + "_" + unit::caseName(info.param.text);
     });
 
-TEST(CopyFixedTextTest, ReadsNoMoreThanWidthBytesOfAnUnterminatedText) {
-  // Exactly eight bytes on the heap and no NUL: reading a ninth is a fault
-  // the sanitizer build reports.
-  auto text = std::make_unique<char[]>(8);
-  std::memcpy(text.get(), "ABCDEFGH", 8);
-  char field[9];
-  copyFixedText(field, text.get(), 8);
-  EXPECT_EQ(std::string(field, 9), std::string("ABCDEFGH\0", 9));
+TEST(CopyFixedTextTest, ReadsNoMoreThanTheTextOrWidthBytes) {
+  // Exactly the text's bytes on the heap and no NUL: reading one more is a
+  // fault the sanitizer build reports.
+  for (std::size_t size : {std::size_t{3}, std::size_t{8}, std::size_t{12}}) {
+    auto text = std::make_unique<char[]>(size);
+    std::memcpy(text.get(), "ABCDEFGHIJKL", size);
+    char field[9];
+    copyFixedText(field, std::string_view(text.get(), size), 8);
+    std::string want = std::string("ABCDEFGH").substr(0, size);
+    EXPECT_EQ(std::string(field, 9), want + std::string(9 - want.size(), '\0')) << size;
+  }
 }
 
 }  // namespace

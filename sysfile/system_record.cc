@@ -5,21 +5,18 @@
 
 namespace sysfile {
 
-SystemRecord::SystemRecord(const std::string& program_path) : home_known_(!program_path.empty()) {
-  home_.assign(support::programDirectory(program_path).c_str());
-}
+SystemRecord::SystemRecord(const std::string& program_path)
+    : home_(support::programDirectory(program_path)), home_known_(!program_path.empty()) {}
 
-std::string SystemRecord::systemFilePath(const char* name) const {
-  return support::joinPath(home_.c_str(), name);
-}
+std::string SystemRecord::systemFilePath(const char* name) const { return support::joinPath(home_, name); }
 
-int SystemRecord::loadSystemRecord() {
+bool SystemRecord::loadSystemRecord() {
   std::string path = systemFilePath(kSystemFileName);
   os::FileHandle file;
-  if (!home_known_ || os::openForReading(path, &file) != os::OpenStatus::kOpened) return -1;
+  if (!home_known_ || os::openForReading(path, &file) != os::OpenStatus::kOpened) return false;
   std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0);
   os::closeFile(file);
-  return got == static_cast<std::int64_t>(kSystemRecordSize) ? 0 : -1;
+  return got == static_cast<std::int64_t>(kSystemRecordSize);
 }
 
 }  // namespace sysfile

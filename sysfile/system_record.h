@@ -6,9 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
-
-#include "support/bounded_string.h"
+#include <string_view>
 
 namespace sysfile {
 
@@ -19,6 +19,8 @@ inline constexpr std::size_t kRecord0IdOffset = 414;
 inline constexpr std::size_t kReservedIdOffset = 423;
 inline constexpr std::size_t kIdPrefixOffset = 432;
 inline constexpr std::size_t kIdFieldSize = 9;
+// The most bytes of an ID setting: a field's bytes up to its first NUL.
+inline constexpr std::size_t kIdSettingLength = 8;
 
 class SystemRecord {
  public:
@@ -29,30 +31,31 @@ class SystemRecord {
   SystemRecord(const SystemRecord&) = delete;
   SystemRecord& operator=(const SystemRecord&) = delete;
 
-  // Reads the record from KT.BIN in the home directory. Returns 0 when a
-  // whole record was read, -1 when the home directory is unknown, the file
-  // cannot be opened, is not a regular file or holds fewer than 2048 bytes
-  // (the ID settings are then not to be used).
-  int loadSystemRecord();
+  // Reads the record from KT.BIN in the home directory. Returns whether a
+  // whole record was read: false when the home directory is unknown, the
+  // file cannot be opened, is not a regular file or holds fewer than 2048
+  // bytes (the ID settings are then not to be used).
+  bool loadSystemRecord();
 
   // The path of name in the home directory.
   std::string systemFilePath(const char* name) const;
 
-  // The ID settings; each field holds up to 8 characters, NUL-terminated
-  // only when shorter.
-  const char* record0Id() const { return field(kRecord0IdOffset); }
-  const char* reservedId() const { return field(kReservedIdOffset); }
-  const char* idPrefix() const { return field(kIdPrefixOffset); }
+  // The ID settings: each field's bytes up to its first NUL, at most
+  // kIdSettingLength. They point into this object.
+  std::string_view record0Id() const { return setting(kRecord0IdOffset); }
+  std::string_view reservedId() const { return setting(kReservedIdOffset); }
+  std::string_view idPrefix() const { return setting(kIdPrefixOffset); }
 
-  const support::BoundedString& homeDirectory() const { return home_; }
-  // The exit step: releases the home directory's buffer.
-  void releaseHomeDirectory() { home_.release(); }
+  const std::string& homeDirectory() const { return home_; }
 
  private:
-  const char* field(std::size_t offset) const { return reinterpret_cast<const char*>(&image_[offset]); }
+  std::string_view setting(std::size_t offset) const {
+    const char* field = reinterpret_cast<const char*>(&image_[offset]);
+    return std::string_view(field, strnlen(field, kIdSettingLength));
+  }
 
   std::array<unsigned char, kSystemRecordSize> image_{};
-  support::BoundedString home_;
+  std::string home_;
   bool home_known_;
 };
 

@@ -52,7 +52,7 @@ TEST(HomeDirectory, FromTheProgramPath) {
   };
   for (const Case& c : cases) {
     SystemRecord system(c.program);
-    EXPECT_STREQ(system.homeDirectory().c_str(), c.home) << c.program;
+    EXPECT_EQ(system.homeDirectory(), c.home) << c.program;
     EXPECT_EQ(system.systemFilePath(kSystemFileName), c.kt_bin) << c.program;
     // The user file lies beside it.
     std::string id_dat = c.kt_bin;
@@ -66,28 +66,21 @@ TEST(HomeDirectory, LongPathIsKeptWhole) {
   // Far beyond DOS's 80 characters and Windows's MAX_PATH.
   std::string home = "C:\\" + std::string(300, 'd') + "\\" + std::string(4000, 'e');
   SystemRecord system(home + "\\korven.exe");
-  EXPECT_EQ(system.homeDirectory().c_str(), home);
+  EXPECT_EQ(system.homeDirectory(), home);
   EXPECT_EQ(system.systemFilePath("ID.DAT"), home + "\\ID.DAT");
 #else
   std::string home = "/" + std::string(300, 'd') + "/" + std::string(4000, 'e');
   SystemRecord system(home + "/korven");
-  EXPECT_EQ(system.homeDirectory().c_str(), home);
+  EXPECT_EQ(system.homeDirectory(), home);
   EXPECT_EQ(system.systemFilePath("ID.DAT"), home + "/ID.DAT");
 #endif
 }
 
-TEST(HomeDirectory, ReleaseLeavesAnEmptyText) {
-  SystemRecord system("/srv/bbs/korven");
-  system.releaseHomeDirectory();
-  EXPECT_STREQ(system.homeDirectory().c_str(), "");
-  EXPECT_EQ(system.homeDirectory().length(), 0u);
-}
-
 TEST(SystemRecordImage, ConstructedClear) {
   SystemRecord system("/srv/bbs/korven");
-  EXPECT_STREQ(system.record0Id(), "");
-  EXPECT_STREQ(system.reservedId(), "");
-  EXPECT_STREQ(system.idPrefix(), "");
+  EXPECT_EQ(system.record0Id(), "");
+  EXPECT_EQ(system.reservedId(), "");
+  EXPECT_EQ(system.idPrefix(), "");
 }
 
 class LoadSystemRecord : public ::testing::Test {
@@ -117,10 +110,10 @@ class LoadSystemRecord : public ::testing::Test {
 
   std::string program() const { return dir_ + "/korven"; }
 
-  // The three ID settings, each as its nine bytes.
-  static std::string idFields(const SystemRecord& system) {
-    return std::string(system.record0Id(), 9) + std::string(system.reservedId(), 9) +
-           std::string(system.idPrefix(), 9);
+  // The three ID settings, one after the other.
+  static std::string idSettings(const SystemRecord& system) {
+    return std::string(system.record0Id()) + std::string(system.reservedId()) +
+           std::string(system.idPrefix());
   }
 
   std::string dir_;
@@ -129,23 +122,25 @@ class LoadSystemRecord : public ::testing::Test {
 
 TEST_F(LoadSystemRecord, MissingFileFails) {
   SystemRecord system(program());
-  EXPECT_EQ(system.loadSystemRecord(), -1);
+  EXPECT_FALSE(system.loadSystemRecord());
 }
 
 TEST_F(LoadSystemRecord, BySize) {
   struct Case {
     std::size_t size;
-    int status;
+    bool loaded;
   };
-  const Case cases[] = {{0, -1}, {1, -1}, {2047, -1}, {2048, 0}, {2049, 0}, {5000, 0}};
+  const Case cases[] = {{0, false}, {1, false}, {2047, false}, {2048, true}, {2049, true}, {5000, true}};
   for (const Case& c : cases) {
     std::string bytes = pattern(c.size);
     write(bytes);
     SystemRecord system(program());
-    EXPECT_EQ(system.loadSystemRecord(), c.status) << c.size << " bytes";
-    // The settings come from the first record; what follows it is not read.
-    if (c.status == 0) {
-      EXPECT_EQ(idFields(system), bytes.substr(414, 27)) << c.size << " bytes";
+    EXPECT_EQ(system.loadSystemRecord(), c.loaded) << c.size << " bytes";
+    // The settings come from the first record, 8 bytes of each field of 9
+    // (the pattern has no NUL); what follows the record is not read.
+    if (c.loaded) {
+      EXPECT_EQ(idSettings(system), bytes.substr(414, 8) + bytes.substr(423, 8) + bytes.substr(432, 8))
+          << c.size << " bytes";
     }
   }
 }
@@ -153,12 +148,12 @@ TEST_F(LoadSystemRecord, BySize) {
 TEST_F(LoadSystemRecord, DirectoryNamedKtBinFails) {
   ASSERT_TRUE(std::filesystem::create_directory(kt_bin_));
   SystemRecord system(program());
-  EXPECT_EQ(system.loadSystemRecord(), -1);
+  EXPECT_FALSE(system.loadSystemRecord());
 }
 
 TEST_F(LoadSystemRecord, UnreadableHomeFails) {
   SystemRecord system(dir_ + "/no-such-directory/korven");
-  EXPECT_EQ(system.loadSystemRecord(), -1);
+  EXPECT_FALSE(system.loadSystemRecord());
 }
 
 TEST_F(LoadSystemRecord, IdFieldsAtTheirOffsets) {
@@ -170,23 +165,23 @@ TEST_F(LoadSystemRecord, IdFieldsAtTheirOffsets) {
   bytes[441] = 'y';
   write(bytes);
   SystemRecord system(program());
-  ASSERT_EQ(system.loadSystemRecord(), 0);
-  EXPECT_STREQ(system.record0Id(), "SYSOP");
-  EXPECT_STREQ(system.reservedId(), "GUEST");
-  EXPECT_STREQ(system.idPrefix(), "AB");
+  ASSERT_TRUE(system.loadSystemRecord());
+  EXPECT_EQ(system.record0Id(), "SYSOP");
+  EXPECT_EQ(system.reservedId(), "GUEST");
+  EXPECT_EQ(system.idPrefix(), "AB");
 }
 
-// Nine bytes with no NUL: each field is read from its own offset, and the
-// next field follows straight on.
+// Nine bytes with no NUL: each field is read from its own offset, and a
+// setting is its first 8 bytes; the next field follows straight on.
 TEST_F(LoadSystemRecord, FullFieldsHaveNoNul) {
   std::string bytes(2048, '\0');
   bytes.replace(414, 27, "RECORD0IDRESERVEDXPREFIX789");
   write(bytes);
   SystemRecord system(program());
-  ASSERT_EQ(system.loadSystemRecord(), 0);
-  EXPECT_EQ(std::string(system.record0Id(), 9), "RECORD0ID");
-  EXPECT_EQ(std::string(system.reservedId(), 9), "RESERVEDX");
-  EXPECT_EQ(std::string(system.idPrefix(), 9), "PREFIX789");
+  ASSERT_TRUE(system.loadSystemRecord());
+  EXPECT_EQ(system.record0Id(), "RECORD0I");
+  EXPECT_EQ(system.reservedId(), "RESERVED");
+  EXPECT_EQ(system.idPrefix(), "PREFIX78");
 }
 
 TEST_F(LoadSystemRecord, LeadingWordsAreNotChecked) {
@@ -195,8 +190,8 @@ TEST_F(LoadSystemRecord, LeadingWordsAreNotChecked) {
   bytes.replace(432, 2, "ZZ");
   write(bytes);
   SystemRecord system(program());
-  ASSERT_EQ(system.loadSystemRecord(), 0);
-  EXPECT_STREQ(system.idPrefix(), "ZZ");
+  ASSERT_TRUE(system.loadSystemRecord());
+  EXPECT_EQ(system.idPrefix(), "ZZ");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace userfile {
 
-UserIds::UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id) {
+UserIds::UserIds(std::string_view id_prefix, std::string_view reserved_id, std::string_view record0_id) {
   support::copyFixedText(prefix_, id_prefix, kIdWidth);
   prefix_length_ = strnlen(prefix_, kIdWidth);
   std::memset(prefix_and_zeros_, '0', kIdWidth);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "support/decimal.h"
 
@@ -15,14 +16,18 @@ namespace userfile {
 inline constexpr std::size_t kIdWidth = 8;
 using UserId = char[kIdWidth + 1];
 
-// The user IDs under one set of ID settings, which are read once, when it
-// is made. The user ID of record n is reserved_id for -1, record0_id for
-// 0, else the ID prefix followed by the low 16 bits of n as a signed
-// decimal number zero-padded to fill 8 characters, all cut to 8
-// characters.
+// The user IDs under one set of ID settings, which are copied when it is
+// made: each setting's bytes up to its first NUL, at most 8. The user ID
+// of record n is reserved_id for -1, record0_id for 0, else the ID prefix
+// followed by the low 16 bits of n as a signed decimal number zero-padded
+// to fill 8 characters, all cut to 8 characters.
 class UserIds {
  public:
-  UserIds(const char* id_prefix, const char* reserved_id, const char* record0_id);
+  UserIds(std::string_view id_prefix, std::string_view reserved_id, std::string_view record0_id);
+
+  // Whether the ID prefix is so long that some numbers are cut short, so
+  // that two records of different numbers may have one ID.
+  bool cutsNumbers() const { return prefix_length_ > kIdWidth - kWidestNumber; }
 
   // Writes record n's user ID into out and returns its length: 8, or less
   // for record 0 and record -1 when their settings are shorter.
@@ -34,7 +39,7 @@ class UserIds {
   // (the bytes after the ID, up to out + kWriteRoom, may be overwritten
   // too). REQUIRES: room for kWriteRoom bytes at out.
   std::size_t write(char* out, std::int32_t n) const {
-    if (n == -1 || n == 0 || prefix_length_ > kIdWidth - kWidestNumber) return writeOther(out, n);
+    if (n == -1 || n == 0 || cutsNumbers()) return writeOther(out, n);
     // The prefix, then the number as "%0*d" writes it with a width of
     // 8 - k, which the number always fits, its sign included: the prefix,
     // zeros, and the low 16 bits' magnitude in five digits (zero-padded)
