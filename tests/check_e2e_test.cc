@@ -645,8 +645,9 @@ TEST(BoardCheck, DirectoryWithoutACurrentDirectoryIsShownAsGiven) {
   run.args = {"--check"};
   // Started as ./korven from a directory that is removed before the start:
   // the home directory is ".", which no longer holds KT.BIN.
-  run.wrapper = {"/bin/bash", "-c",
-                 "d=$(mktemp -d) && cd \"$d\" && rmdir \"$d\" && exec -a ./korven \"$0\" \"$@\""};
+  run.wrapper = {
+      "/bin/bash", "-c",
+      "d=$(/usr/bin/mktemp -d) && cd \"$d\" && /usr/bin/rmdir \"$d\" && exec -a ./korven \"$0\" \"$@\""};
   harness::Result r = dir.run(run);
   harness::expectResult(
       r, expected::crlf(head(".") + line("KT.BIN", "見つかりません")) + harness::systemFileError(), "", 255);

@@ -338,6 +338,15 @@ Result runHostTool(const std::vector<std::string>& argv, const std::vector<std::
   return runOnce(argv.at(0), argv, full_env, "", {}, 0);
 }
 
+std::string ownPath() {
+  // Made at the first call, removed when the test ends.
+  static const struct Empty {
+    std::string dir = makeTempDir();
+    ~Empty() { removeTree(dir); }
+  } empty;
+  return "PATH=" + empty.dir;
+}
+
 Result runProgram(const std::string& program, const std::vector<std::string>& argv,
                   const std::vector<std::string>& env, const std::string& cwd, const Streams& streams,
                   int time_limit_ms) {
@@ -530,7 +539,7 @@ std::vector<std::string> BoardDir::names() const {
 }
 
 std::vector<std::string> BoardDir::environment(const Run& run) const {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {ownPath()};
   // A second library to preload goes after the first, as the loader takes
   // a list of them.
   auto add = [&env](const std::string& e) {

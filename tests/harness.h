@@ -89,7 +89,7 @@ struct Streams {
 // Options of one run.
 struct Run {
   std::vector<std::string> args;  // after argv[0]
-  std::vector<std::string> env;   // NAME=VALUE added to PATH=/usr/bin:/bin (a PATH= entry replaces it)
+  std::vector<std::string> env;   // NAME=VALUE added to ownPath() (a PATH= entry replaces it)
   std::string fake_time;  // "" or the time that stands still: "@2026-03-31 23:59:59" (UTC) or "@SECONDS"
   std::string argv0;      // "" for the link's full path
   std::string cwd;        // "" for the board directory
@@ -103,6 +103,13 @@ struct Run {
 
 // Seconds since 1970 of a moment given in UTC (month 1 to 12).
 std::int64_t utcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+// The PATH of a run unless the case gives its own: "PATH=" and a directory
+// of this test's own that holds nothing. korven started by its name finds
+// no program of that name installed on this machine (the package's
+// /usr/bin/korven), and a case holds whatever is installed; a run names
+// every other program it starts by its full path.
+std::string ownPath();
 
 // Runs program with argv (argv[0] first) under the given environment from
 // cwd (which may be longer than the path limit), with standard input from

@@ -138,7 +138,7 @@ class Place {
 };
 
 std::vector<std::string> pinnedEnvironment() {
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {harness::ownPath()};
   for (std::string& e : harness::fakeTimeEnvironment(kPinnedTime)) env.push_back(std::move(e));
   return env;
 }

@@ -661,7 +661,7 @@ TEST_F(LargeUserFile, RecordsPastTwoGibibytes) {
   ASSERT_EQ(stat(dir_.file("ID.DAT").c_str(), &info), 0);
   if (info.st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "no sparse files in " << dir_.root();
 
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {harness::ownPath()};
   for (std::string& e : harness::fakeTimeEnvironment("@" + std::to_string(kNow))) env.push_back(e);
   harness::Result r =
       harness::runProgram(dir_.file("korven"), {dir_.file("korven"), "w", "-m"}, env, dir_.path());

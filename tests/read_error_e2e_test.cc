@@ -185,7 +185,7 @@ TEST(DiskReadError, EndsTheRunWithTheReason) {
 
   // The whole report while the disk is whole.
   harness::Result whole =
-      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, board);
+      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {harness::ownPath()}, board);
   ASSERT_EQ(whole.status, 0);
   ASSERT_TRUE(whole.out == countingReport(kDiskUsers));
 
@@ -203,7 +203,7 @@ TEST(DiskReadError, EndsTheRunWithTheReason) {
   close(fd);
 
   harness::Result r =
-      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, board);
+      harness::runProgram(board + "/korven", {board + "/korven", "w", "-t"}, {harness::ownPath()}, board);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
   // The reads before the missing part of the device may come from anywhere

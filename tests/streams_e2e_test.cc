@@ -134,7 +134,7 @@ TEST(SystemFileErrorOutput, UnwritableOutputKeepsTheStatus) {
 harness::Result runUnderMemoryLimit(const BoardDir& dir, int kib) {
   return harness::runProgram("/bin/sh",
                              {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + " && exec ./korven w -t"},
-                             {"PATH=/usr/bin:/bin"}, dir.path());
+                             {harness::ownPath()}, dir.path());
 }
 
 // Whether a run under an address-space limit never got to start: the
@@ -220,7 +220,7 @@ TEST(OutOfMemory, EveryLimitGivesAllOfAllOrEndsAbnormally) {
   auto run = [&dir](int kib) {
     std::string limit = kib == 0 ? "" : "ulimit -v " + std::to_string(kib) + " && ";
     return harness::runProgram("/bin/sh", {"/bin/sh", "-c", limit + "exec ./korven --all -t"},
-                               {"PATH=/usr/bin:/bin"}, dir.path());
+                               {harness::ownPath()}, dir.path());
   };
   harness::Result whole = run(0);
   ASSERT_EQ(whole.status, 0);

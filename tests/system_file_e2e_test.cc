@@ -200,7 +200,7 @@ TEST_F(ProgramPath, LinkIsNotResolved) {
   ASSERT_EQ(board::writeBoard(harness::hanakoBoard("BB"), second, &error), 0) << error;
   ASSERT_EQ(symlink(dir_.file("korven").c_str(), (second + "/korven").c_str()), 0);
   harness::Result r =
-      runChecked(second, second + "/korven", {second + "/korven", "w", "-t"}, {"PATH=/usr/bin:/bin"}, other_);
+      runChecked(second, second + "/korven", {second + "/korven", "w", "-t"}, {harness::ownPath()}, other_);
   EXPECT_EQ(r.out, harness::hanakoReport("BB"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
@@ -279,8 +279,8 @@ TEST_P(DirectoryNames, AreUsedWhole) {
   std::string board = dir.root() + "/" + GetParam().bytes;
   makeDirectory(board);
   makeBoard(board, "KT");
-  harness::Result r = runChecked(board, board + "/korven", {board + "/korven", "w", "-t"},
-                                 {"PATH=/usr/bin:/bin"}, dir.root());
+  harness::Result r =
+      runChecked(board, board + "/korven", {board + "/korven", "w", "-t"}, {harness::ownPath()}, dir.root());
   EXPECT_EQ(r.out, harness::hanakoReport("KT"));
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
@@ -315,8 +315,8 @@ class LongHomeDirectory : public ::testing::Test {
 };
 
 TEST_F(LongHomeDirectory, ReadsItsFiles) {
-  harness::Result r = runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"},
-                                 {"PATH=/usr/bin:/bin"}, dir_.root());
+  harness::Result r =
+      runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"}, {harness::ownPath()}, dir_.root());
   if (harness::target().windows) {
     // The ANSI file functions take paths of at most MAX_PATH (260) bytes:
     // the path is not cut, so KT.BIN cannot be opened.
@@ -333,8 +333,8 @@ TEST_F(LongHomeDirectory, ReadsItsFiles) {
 TEST_F(LongHomeDirectory, CreatesTheMissingUserFileThere) {
   KORVEN_SKIP_ON_WINDOWS("the ANSI file functions take paths of at most MAX_PATH (260) bytes");
   ASSERT_EQ(unlink((home_ + "/ID.DAT").c_str()), 0);
-  harness::Result r = runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"},
-                                 {"PATH=/usr/bin:/bin"}, dir_.root());
+  harness::Result r =
+      runChecked(home_, home_ + "/korven", {home_ + "/korven", "w", "-t"}, {harness::ownPath()}, dir_.root());
   EXPECT_EQ(r.out, harness::report({}, "0"));
   EXPECT_EQ(r.err, harness::progress(0));
   EXPECT_EQ(r.status, 0);

@@ -202,7 +202,7 @@ TEST_P(HugeUserFile, EndsAbnormallyUnderAMemoryLimit) {
   for (const char* command : {"exec ./korven", "exec ./korven --all", "exec ./korven --json --all -t"}) {
     SCOPED_TRACE(command);
     Result r = harness::runProgram("/bin/sh", {"/bin/sh", "-c", std::string("ulimit -v 200000; ") + command},
-                                   {"PATH=/usr/bin:/bin"}, dir.path());
+                                   {harness::ownPath()}, dir.path());
     expectResult(r, "", "Abnormal program termination\r\n", 3);
   }
 

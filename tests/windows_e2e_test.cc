@@ -61,7 +61,7 @@ class Holder {
     std::string holder = harness::target().program;
     holder = holder.substr(0, holder.rfind('/') + 1) + "korven-hold.exe";
     std::vector<std::string> args = {holder, path, mode};
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {harness::ownPath()};
     std::string start = harness::targetCommand(holder, &args, &env);
     std::vector<char*> argv = harness::execList(args);
     std::vector<char*> envp = harness::execList(env);
@@ -153,7 +153,7 @@ TEST_P(WindowsDirectoryNames, FindTheirOwnDataFiles) {
   for (const std::string& cwd : {board, dir.root()}) {
     SCOPED_TRACE("started from " + cwd);
     Result r =
-        harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {"PATH=/usr/bin:/bin"}, cwd);
+        harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {harness::ownPath()}, cwd);
     EXPECT_EQ(r.out, harness::hanakoReport());
     EXPECT_EQ(r.err, harness::progress(2));
     EXPECT_EQ(r.status, 0);
@@ -195,8 +195,8 @@ TEST_P(WindowsUnnamableDirectories, GiveTheSystemFileError) {
   std::string error;
   ASSERT_EQ(board::writeBoard(harness::hanakoBoard(), board, &error), 0) << error;
   ASSERT_EQ(symlink(harness::target().program.c_str(), (board + "/korven.exe").c_str()), 0);
-  Result r = harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {"PATH=/usr/bin:/bin"},
-                                 dir.root());
+  Result r =
+      harness::runProgram(board + "/korven.exe", {"korven.exe", "w", "-t"}, {harness::ownPath()}, dir.root());
   EXPECT_EQ(r.out, harness::systemFileError());
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 255);
@@ -344,8 +344,8 @@ TEST(WindowsOutput, ToNulIsWritten) {
   dir.writeBoard(harness::hanakoBoard());
   ASSERT_EQ(symlink(harness::target().program.c_str(), dir.file("korven.exe").c_str()), 0);
   // cmd.exe opens NUL, the Windows null device, for standard output.
-  Result r = harness::runProgram("cmd.exe", {"cmd.exe", "/c", "korven.exe w -t > NUL"},
-                                 {"PATH=/usr/bin:/bin"}, dir.path());
+  Result r = harness::runProgram("cmd.exe", {"cmd.exe", "/c", "korven.exe w -t > NUL"}, {harness::ownPath()},
+                                 dir.path());
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, harness::progress(2));
   EXPECT_EQ(r.status, 0);
