@@ -813,7 +813,11 @@ TmuxPane::TmuxPane(const std::string& command)
   started_ = std::system(start.c_str()) == 0;
 }
 
-TmuxPane::~TmuxPane() { std::system((tmux_ + "kill-server 2>/dev/null").c_str()); }
+TmuxPane::~TmuxPane() {
+  // A server that is gone already is as good as one stopped.
+  int stopped = std::system((tmux_ + "kill-server 2>/dev/null").c_str());
+  static_cast<void>(stopped);
+}
 
 bool TmuxPane::available() { return std::system("command -v tmux >/dev/null") == 0; }
 
