@@ -1,17 +1,21 @@
 // The reports of several rankings, sorted and made by worker threads or by
 // the caller: the same bytes as each table's report printed in order,
 // with any number of workers, with thread starts that fail, and without a
-// worker that never wakes.
+// worker that never wakes; workers that start make the reports ahead of
+// the caller, never further ahead than their window.
 #include "ranking/report_workers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/report.h"
@@ -112,6 +116,86 @@ class ReportWorkersTest : public ::testing::Test {
   std::string dir_;
   std::optional<sysfile::SystemRecord> system_;
 };
+
+// Makes each report with the outputs' own maker and notes the thread
+// that made it, for a caller that waits until a report has been made.
+class WatchedMaker final : public ReportMaker {
+ public:
+  WatchedMaker(ReportMaker& maker, std::size_t reports) : maker_(maker), begun_(reports), made_by_(reports) {}
+
+  bool make(std::size_t k, std::size_t slot) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      begun_[k] = true;
+    }
+    bool made = maker_.make(k, slot);
+    std::lock_guard<std::mutex> lock(mutex_);
+    made_by_[k] = std::this_thread::get_id();
+    changed_.notify_all();
+    return made;
+  }
+
+  // The thread that made report k, waiting for it a minute at most: none
+  // when nobody made it by then.
+  std::optional<std::thread::id> waitFor(std::size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::minutes(1), [&] { return made_by_[k].has_value(); });
+    return made_by_[k];
+  }
+
+  // Whether report k is being made or has been made.
+  bool begun(std::size_t k) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return k < begun_.size() && begun_[k];
+  }
+
+ private:
+  ReportMaker& maker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> begun_;
+  std::vector<std::optional<std::thread::id>> made_by_;
+};
+
+// Where workers start, they make every report before the caller takes
+// it, each on a thread other than the caller's, and before the caller
+// asks for any but the first: the caller only waits until it is made.
+// Workers that never work, that stop after the first window of reports
+// or that sleep through the caller's take would leave the caller to make
+// the reports itself, which gives the same bytes, only later. No worker
+// makes a report a window or more ahead of the one the caller took last,
+// whose slot the caller may still be reading.
+TEST_F(ReportWorkersTest, WorkersMakeTheReportsAheadOfTheCaller) {
+  for (unsigned threads : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Read read(9, 300);
+    Read reference(9, 300);
+    std::string bytes;
+    {
+      support::TextStream out(&bytes);
+      output::ReportsAhead reports(read.tables, kCounters, SIZE_MAX, *system_,
+                                   ReportWorkers::slotsFor(threads));
+      WatchedMaker watched(reports, read.tables.size());
+      ReportWorkers workers(read.tables, watched, threads);
+      if (threadsStartedLastForTesting() == 0) GTEST_SKIP() << "no thread could be started here";
+      const std::size_t window = threads + 1;
+      for (std::size_t k = 0; k < read.tables.size(); ++k) {
+        std::optional<std::thread::id> by = watched.waitFor(k);
+        ASSERT_TRUE(by.has_value()) << "report " << k << " was not made ahead of the caller";
+        EXPECT_NE(*by, std::this_thread::get_id());
+        // The caller took report k - 1 last (none yet: as if report 0).
+        EXPECT_FALSE(watched.begun((k == 0 ? 0 : k - 1) + window))
+            << "a report a window ahead, before report " << k << " was taken";
+        std::optional<std::size_t> slot = workers.take(k);
+        ASSERT_TRUE(slot.has_value()) << "report " << k;
+        out.putDosText(reports.text(*slot).bytes());
+        out.put("|");
+      }
+      out.flush();
+    }
+    EXPECT_EQ(bytes, printedInOrder(reference, SIZE_MAX));
+  }
+}
 
 TEST_F(ReportWorkersTest, GiveTheReportsInOrderWhoeverMakesThem) {
   struct Case {
