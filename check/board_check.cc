@@ -12,12 +12,12 @@
 #include "os/os.h"
 #include "output/json_text.h"
 #include "output/texts.h"
-#include "ranking/progress.h"
 #include "check/texts.h"
 #include "support/code_page_932.h"
 #include "support/little_endian.h"
 #include "support/time_value.h"
 #include "userfile/month_roll.h"
+#include "userfile/user_file.h"
 #include "userfile/user_ids.h"
 #include "userfile/user_record.h"
 
@@ -420,100 +420,62 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
 // ---------------------------------------------------------------------------
 // The reading.
 
-// Why KT.BIN could not be loaded, found out by opening it once more.
-const char* systemFileState(const sysfile::SystemRecord& system) {
-  os::FileHandle file;
-  switch (os::openForReading(system.systemFilePath(sysfile::kSystemFileName), &file)) {
-    case os::OpenStatus::kMissing: return kCheckNotFound;
-    case os::OpenStatus::kFailed: return kCheckCannotOpen;
-    case os::OpenStatus::kOpened: break;
+// Why KT.BIN could not be loaded, as its load said.
+std::string systemFileState(const sysfile::Loaded& loaded) {
+  switch (loaded.status) {
+    case sysfile::LoadStatus::kMissing: return kCheckNotFound;
+    case sysfile::LoadStatus::kCannotOpen: return kCheckCannotOpen;
+    case sysfile::LoadStatus::kShort: return kCheckShortSystemFile;
+    case sysfile::LoadStatus::kReadFailed: return fill(kCheckUnreadable, {os::errorText(loaded.error)});
+    case sysfile::LoadStatus::kLoaded:
+    case sysfile::LoadStatus::kNoHomeDirectory: break;
   }
-  os::closeFile(file);
-  return kCheckShortSystemFile;
+  return "";
 }
 
-// The lines before the usual text of a file that cannot be used, and the
-// text itself.
-CheckOutcome unusable(const CheckRequest& request, const Board& board, const sysfile::SystemRecord& system,
-                      const char* usual_text, support::TextStream& out) {
-  if (!request.json) {
-    CheckText text(out);
-    text.title();
-    text.directory(board);
-    if (board.system_state != nullptr) {
-      text.line(sysfile::kSystemFileName, board.system_state);
-    } else if (board.user_state != nullptr) {
-      text.systemFile(system);
-      text.line(userfile::kUserFileName, board.user_state);
-    }
-  }
-  out.put(usual_text);
-  return CheckOutcome::kDataFileUnusable;
+// Where the check looks: the home directory as an absolute path.
+Board boardOf(const CheckRequest& request, const sysfile::SystemRecord& system) {
+  Board board;
+  board.mask_given = request.mask_given;
+  board.directory = os::absolutePath(system.homeDirectory());
+  return board;
 }
 
 }  // namespace
 
-CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
-                        support::TextStream& out, support::TextStream& err) {
-  Board board;
-  board.mask_given = request.mask_given;
-  board.directory = os::absolutePath(system.homeDirectory());
-  if (!system.loadSystemRecord()) {
-    // Without a home directory nothing is looked for anywhere.
-    if (!board.directory.empty()) board.system_state = systemFileState(system);
-    return unusable(request, board, system, kSystemFileError, out);
+void printSystemFileUnusable(const CheckRequest& request, const sysfile::SystemRecord& system,
+                             const sysfile::Loaded& loaded, support::TextStream& out) {
+  if (request.json) return;
+  Board board = boardOf(request, system);
+  CheckText text(out);
+  text.title();
+  text.directory(board);
+  // Without a home directory nothing is looked for anywhere.
+  if (loaded.status != sysfile::LoadStatus::kNoHomeDirectory && !board.directory.empty()) {
+    text.line(sysfile::kSystemFileName, systemFileState(loaded));
   }
-  os::OpenStatus opened = user.open(false);
-  if (opened == os::OpenStatus::kFailed) {
-    board.user_state = kCheckCannotOpen;
-    return unusable(request, board, system, kUserFileError, out);
-  }
-  userfile::MonthRoll months;  // the clock reading of the run, and its zone
-  // Stamps held against a clock that could not be read would all be
-  // in the future.
-  if (months.clockError() != 0) {
-    err.put(kClockErrorPrefix).put(os::errorText(months.clockError())).put('\n');
-    return CheckOutcome::kCannotRead;
-  }
+}
+
+void printUserFileUnusable(const CheckRequest& request, const sysfile::SystemRecord& system,
+                           support::TextStream& out) {
+  if (request.json) return;
+  Board board = boardOf(request, system);
+  CheckText text(out);
+  text.title();
+  text.directory(board);
+  text.systemFile(system);
+  text.line(userfile::kUserFileName, kCheckCannotOpen);
+}
+
+CheckOutcome finishCheck(const CheckRequest& request, const sysfile::SystemRecord& system,
+                         const userfile::MonthRoll& months, const UserFileRead& read,
+                         RecordFindings& findings, support::TextStream& out) {
+  Board board = boardOf(request, system);
   board.moment = months.time();
   board.zone = months.zone();
-  RecordFindings findings(user.mask(), months.time());
-  board.user_file_found = opened == os::OpenStatus::kOpened;
-  if (board.user_file_found) {
-    {
-      ranking::Progress progress(err);
-      // One pass over the records in file order, each looked at where it
-      // lies in the read-ahead window, as the ranking reads them.
-      bool more = true;
-      for (std::int32_t i = 0; more;) {
-        const unsigned char* bytes;
-        std::int32_t count = user.storedRecords(i, &bytes);
-        if (count == 0) {
-          progress.writeAndCount();  // for the read that found no record
-          if (user.readError() != 0) {
-            progress.flush();
-            err.put(kReadErrorPrefix).put(os::errorText(user.readError())).put('\n');
-            return CheckOutcome::kCannotRead;
-          }
-          break;
-        }
-        for (std::int32_t k = 0; k < count; ++k, bytes += userfile::kRecordSize) {
-          progress.writeAndCount();
-          findings.add(i, bytes);
-          board.records = static_cast<std::int64_t>(i) + 1;
-          if (i == INT32_MAX) {
-            more = false;
-            break;
-          }
-          ++i;
-        }
-      }
-    }
-    board.user_file_bytes = std::max<std::int64_t>(user.statedSize(), 0);
-    findings.addRepeatedIds(board.records, system.idPrefix(), system.record0Id());
-    ranking::endProgressLine(err);
-  }
-  err.flush();
+  board.user_file_found = read.found;
+  board.records = read.records;
+  board.user_file_bytes = read.bytes;
   if (request.json) {
     printJsonDocument(board, system, findings, out);
   } else {

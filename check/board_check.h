@@ -15,7 +15,7 @@
 
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
-#include "userfile/user_file.h"
+#include "userfile/month_roll.h"
 
 namespace check {
 
@@ -100,18 +100,39 @@ struct CheckRequest {
 inline constexpr int kCheckFormatVersion = 1;
 
 // How a board check ended.
-enum class CheckOutcome { kSound, kFindings, kDataFileUnusable, kCannotRead };
+enum class CheckOutcome { kSound, kFindings };
 
-// Runs the board check from the home directory of system, reading KT.BIN
-// into system and ID.DAT through user (never creating it), with its mask,
-// and writes the progress indicator to err and the findings to out (the texts, or with request.json the
-// document). Returns kSound when nothing is wrong; kFindings when
-// something is; kDataFileUnusable when KT.BIN cannot be used or ID.DAT
-// exists and cannot be opened, with the usual text after the lines so far
-// (with --json, the usual text alone); kCannotRead when the system failed
-// a read of the clock or of ID.DAT, with the message on err.
-CheckOutcome checkBoard(const CheckRequest& request, sysfile::SystemRecord& system, userfile::UserFile& user,
-                        support::TextStream& out, support::TextStream& err);
+// What the scan of ID.DAT read: the file's size as the check saw it.
+struct UserFileRead {
+  bool found = false;        // ID.DAT exists (it is never created)
+  std::int64_t records = 0;  // the whole records read, each added to the findings
+  std::int64_t bytes = 0;    // the bytes read: the records and a partial record after them
+};
+
+// The run of a check is the program's (program/korven.cc): it loads KT.BIN,
+// opens ID.DAT without creating it, reads the clock and scans the records
+// into RecordFindings, as a ranking reads them; these write what the check
+// says of it.
+
+// The lines of a check whose KT.BIN could not be loaded (why, as its load
+// said), which go before the usual text of the file; with request.json
+// none, the usual text alone.
+void printSystemFileUnusable(const CheckRequest& request, const sysfile::SystemRecord& system,
+                             const sysfile::Loaded& loaded, support::TextStream& out);
+
+// The lines of a check whose ID.DAT exists and cannot be opened, which go
+// before the usual text of the file; with request.json none.
+void printUserFileUnusable(const CheckRequest& request, const sysfile::SystemRecord& system,
+                           support::TextStream& out);
+
+// Ends the check of the board whose ID.DAT read gave findings (with the
+// mask in use and the clock reading of months): writes what was found to
+// out (the texts, or with request.json the document), and returns kSound
+// when nothing is wrong, kFindings when something is. REQUIRES: system
+// loaded; findings hold every record read, and their repeated user IDs.
+CheckOutcome finishCheck(const CheckRequest& request, const sysfile::SystemRecord& system,
+                         const userfile::MonthRoll& months, const UserFileRead& read,
+                         RecordFindings& findings, support::TextStream& out);
 
 }  // namespace check
 

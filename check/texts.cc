@@ -5,22 +5,6 @@ namespace check {
 // The texts are laid out one line of text a line, each below its Unicode
 // form; the layout tool leaves them so.
 // clang-format off
-// "KT.BIN がオープンできません" (KT.BIN cannot be opened), on standard output.
-const char kSystemFileError[] = "KT.BIN \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-
-// "ID.DAT がオープンできません" (ID.DAT cannot be opened), on standard output.
-const char kUserFileError[] = "ID.DAT \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-
-// On the error stream, on a line of its own after the progress indicator,
-// when the system failed a read of the user file; the system's description
-// of the error follows.
-const char kReadErrorPrefix[] = "\nkorven: cannot read ID.DAT: ";
-
-// On the error stream, before anything else is written, when the clock
-// that the months are worked out from could not be read; the system's
-// description of the error follows, then a line end.
-const char kClockErrorPrefix[] = "korven: cannot read the clock: ";
-
 // The board check's texts (--check). Each % stands for a number or a
 // mask that the check puts in its place; no byte of a Shift-JIS character
 // is a %, so the texts are searched for it byte by byte.
@@ -71,6 +55,8 @@ const char kCheckNotFound[] = "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\
 const char kCheckCannotOpen[] = "\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1 (\x93\xC7\x82\xDF\x82\xC8\x82\xA2\x82\xA9\x81" "A\x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1)";
 // "2048 バイトに足りません"
 const char kCheckShortSystemFile[] = "2048 \x83o\x83" "C\x83g\x82\xC9\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// "読めません (%)", the system's description of the error in its place
+const char kCheckUnreadable[] = "\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%)";
 // "見つかりません (順位を出すと空で作られます)"
 const char kCheckUserFileMissing[] = "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1 (\x8F\x87\x88\xCA\x82\xF0\x8Fo\x82\xB7\x82\xC6\x8B\xF3\x82\xC5\x8D\xEC\x82\xE7\x82\xEA\x82\xDC\x82\xB7)";
 // "% バイト、% レコード"

@@ -1,15 +1,9 @@
-// The board check's texts and the messages about the data files, in the
-// Shift-JIS bytes they are written in; each line end is one LF, which the
-// text streams send as CR LF.
+// The board check's texts, in the Shift-JIS bytes they are written in;
+// each line end is one LF, which the text streams send as CR LF.
 #ifndef KORVEN_CHECK_TEXTS_H_
 #define KORVEN_CHECK_TEXTS_H_
 
 namespace check {
-
-extern const char kSystemFileError[];
-extern const char kUserFileError[];
-extern const char kReadErrorPrefix[];
-extern const char kClockErrorPrefix[];
 
 // The board check's texts: its title, the labels of its lines, the values
 // and sentences that follow them, each % in them to be replaced by a
@@ -37,6 +31,7 @@ extern const char kCheckUsable[];
 extern const char kCheckNotFound[];
 extern const char kCheckCannotOpen[];
 extern const char kCheckShortSystemFile[];
+extern const char kCheckUnreadable[];
 extern const char kCheckUserFileMissing[];
 extern const char kCheckUserFileSize[];
 extern const char kCheckNoPartial[];

@@ -33,6 +33,7 @@
 #include "program/korven.h"
 #include "ranking/collection.h"
 #include "program/command_line.h"
+#include "program/scan.h"
 #include "ranking/rank_table.h"
 #include "output/report.h"
 #include "support/text_stream.h"
@@ -228,17 +229,23 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
   std::string report, progress;
   {
     sysfile::SystemRecord system(program);
-    FUZZ_CHECK(system.loadSystemRecord());
+    FUZZ_CHECK(system.loadSystemRecord().status == sysfile::LoadStatus::kLoaded);
     userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
+    FUZZ_CHECK(user.open(true) == os::OpenStatus::kOpened);
     ranking::HandleStore store;
     ranking::RankTable table(store);
     support::TextStream out(&report);
     support::TextStream err(&progress);
     program::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
-    FUZZ_CHECK(ranking::collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
-                                        user, err, months, store, std::span<ranking::RankTable>(&table, 1)) ==
-               ranking::Collected::kToTheEnd);
+    ranking::Collection collection(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
+                                   user.mask(), months, store, std::span<ranking::RankTable>(&table, 1));
+    FUZZ_CHECK(collection.prepare(user.statedRecords()));
+    program::Scanned scanned;
+    auto add = [&collection](std::int32_t index, const unsigned char* bytes) {
+      return collection.add(index, bytes);
+    };
+    FUZZ_CHECK(program::scanUserFile(user, err, add, &scanned) == program::ScanEnd::kEndOfFile);
     table.sort();
     changeUserFile(fs::path(program).parent_path() / "ID.DAT", change, id_dat);
     output::printReport(table, category == 't' || category == 'c', SIZE_MAX, system, out);

@@ -60,7 +60,7 @@ class JsonDocumentTest : public ::testing::Test {
                        std::int64_t moment = kMoment) {
     EXPECT_EQ(board::writeFile(dir_ + "/KT.BIN", board::encodeSystemFile(settings)), 0);
     sysfile::SystemRecord system(dir_ + "/korven");
-    EXPECT_TRUE(system.loadSystemRecord());
+    EXPECT_EQ(system.loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
     std::string out;
     {
       support::TextStream stream(&out);

@@ -59,7 +59,7 @@ class ReportTest : public ::testing::Test {
   std::unique_ptr<sysfile::SystemRecord> system(const board::SystemSettings& settings = {}) {
     EXPECT_EQ(board::writeFile(dir_ + "/KT.BIN", board::encodeSystemFile(settings)), 0);
     auto record = std::make_unique<sysfile::SystemRecord>(dir_ + "/korven");
-    EXPECT_TRUE(record->loadSystemRecord());
+    EXPECT_EQ(record->loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
     return record;
   }
 

@@ -50,6 +50,22 @@ const char kAbnormalEnd[] = "Abnormal program termination\n";
 // error follows.
 const char kOutputErrorPrefix[] = "\nkorven: cannot write the report: ";
 
+// "KT.BIN がオープンできません" (KT.BIN cannot be opened), on standard output.
+const char kSystemFileError[] = "KT.BIN \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
+// "ID.DAT がオープンできません" (ID.DAT cannot be opened), on standard output.
+const char kUserFileError[] = "ID.DAT \x82\xAA\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
+// On the error stream, on a line of its own after the progress indicator,
+// when the system failed a read of the user file; the system's description
+// of the error follows.
+const char kReadErrorPrefix[] = "\nkorven: cannot read ID.DAT: ";
+
+// On the error stream, before anything else is written, when the clock
+// that the months are worked out from could not be read; the system's
+// description of the error follows, then a line end.
+const char kClockErrorPrefix[] = "korven: cannot read the clock: ";
+
 // The usage text's lines for the options, after the usage text itself.
 const char kOptionsText[] =
     // (empty line)

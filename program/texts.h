@@ -10,6 +10,13 @@ extern const char kUsageText[];
 extern const char kAbnormalEnd[];
 extern const char kOutputErrorPrefix[];
 
+// The messages about the data files and the clock, the same in every mode
+// (see texts.cc).
+extern const char kSystemFileError[];
+extern const char kUserFileError[];
+extern const char kReadErrorPrefix[];
+extern const char kClockErrorPrefix[];
+
 // After the usage text on standard output for --help: the options.
 extern const char kOptionsText[];
 

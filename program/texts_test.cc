@@ -30,8 +30,8 @@ struct Text {
 TEST(Texts, DecodeToTheirUnicodeForm) {
   const Text texts[] = {
       {"usage", kUsageText, expected::usageUtf8()},
-      {"system file error", check::kSystemFileError, "KT.BIN がオープンできません"},
-      {"user file error", check::kUserFileError, "ID.DAT がオープンできません"},
+      {"system file error", kSystemFileError, "KT.BIN がオープンできません"},
+      {"user file error", kUserFileError, "ID.DAT がオープンできません"},
       {"report header", output::kReportHeader, "  順位            ＩＤ     ハンドル          \n"},
       {"report rule", output::kReportRule, "  ---- ---------- -------- ------------------\n"},
       {"total label", output::kTotalLabel, "  合計 "},
@@ -65,6 +65,7 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
       {"kCheckNotFound", check::kCheckNotFound, "見つかりません"},
       {"kCheckCannotOpen", check::kCheckCannotOpen, "開けません (読めないか、通常のファイルではありません)"},
       {"kCheckShortSystemFile", check::kCheckShortSystemFile, "2048 バイトに足りません"},
+      {"kCheckUnreadable", check::kCheckUnreadable, "読めません (%)"},
       {"kCheckUserFileMissing", check::kCheckUserFileMissing, "見つかりません (順位を出すと空で作られます)"},
       {"kCheckUserFileSize", check::kCheckUserFileSize, "% バイト、% レコード"},
       {"kCheckNoPartial", check::kCheckNoPartial, "なし"},

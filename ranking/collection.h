@@ -10,9 +10,7 @@
 
 #include "ranking/categories.h"
 #include "ranking/rank_table.h"
-#include "support/text_stream.h"
 #include "userfile/month_roll.h"
-#include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
 namespace ranking {
@@ -56,34 +54,79 @@ inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::
   return 0;
 }
 
-// How a collection ended.
-enum class Collected {
-  kToTheEnd,          // every record, up to the end of the file
-  kReadFailed,        // the system failed a read of the user file: user.readError() says why
-  kUserFileUnusable,  // the user file can be neither opened nor created, or is not a regular file
-  kOutOfMemory,       // the table's memory could not be had
-};
-
-// Opens user (creating it empty when it is missing), then reads its
-// records from index 0 up to the first read that finds no whole record,
-// writing the progress indicator to err before every read (once per
-// record), and puts one entry per record into each of tables, unsorted
+// The collection of the rankings of one read of the user file: for each
+// record handed to it in file order, one entry in each table, unsorted
 // (for the caller to sort): tables[k] ranks counters[k] over period, each
-// value with the handle of the same read, kept once in store for all the
-// tables, so that no record is read twice; masked records are unmasked
-// with user's mask. months (made before the collection) gives the current
-// month and the clock reading of the run. Returns Collected::kToTheEnd
-// when that read met the end of the file; kReadFailed when the system
-// failed it (the tables are then incomplete); kUserFileUnusable, with
-// nothing written to err, when the user file cannot be opened or created;
-// kOutOfMemory when the memory of the store or a table cannot be had, or
-// when one ranking of every record of the file could never fit the memory
-// the program can have.
-// REQUIRES: user not open yet; as many tables as counters, each empty and
-// showing store, which is empty.
-Collected collectRankings(std::span<const userfile::Counter> counters, Period period,
-                          userfile::UserFile& user, support::TextStream& err, userfile::MonthRoll& months,
-                          HandleStore& store, std::span<RankTable> tables);
+// value with the handle of the same record, kept once in store for all the
+// tables, so that no record is read twice. The records come from the scan
+// of the user file (program/scan.h), as they are stored, and are unmasked
+// with the mask of the run.
+class Collection {
+ public:
+  // months (made before the collection) gives the current month and the
+  // clock reading of the run. REQUIRES: as many tables as counters, each
+  // empty and showing store, which is empty; everything given outlives the
+  // collection.
+  Collection(std::span<const userfile::Counter> counters, Period period, unsigned char mask,
+             userfile::MonthRoll& months, HandleStore& store, std::span<RankTable> tables)
+      : counters_(counters), period_(period), mask_(mask), months_(months), store_(store), tables_(tables) {}
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+
+  // Makes the first room in the store and the tables for a user file that
+  // the system says holds stated_records records. Returns false when that
+  // memory cannot be had, or when one ranking of every record of such a
+  // file could never fit the memory the program can have.
+  bool prepare(std::int32_t stated_records);
+
+  // Adds record index, stored at bytes (a whole record), to the tables.
+  // Returns false when the memory of the store or a table cannot be had.
+  // REQUIRES: the records from index 0 up, each once, in order.
+  bool add(std::int32_t index, const unsigned char* bytes) {
+    userfile::StoredRecord record(bytes, mask_);
+    // For one counter the extent is fixed at 1, which leaves the loops
+    // out of every record's work.
+    return counters_.size() == 1 ? addEntries(counters_.first<1>(), index, record, tables_.first<1>())
+                                 : addEntries(counters_, index, record, tables_);
+  }
+
+ private:
+  // Adds a record's entries to the tables of the counters: the record's
+  // handle goes to the store once, when any of its values is nonzero.
+  template <std::size_t kExtent>
+  bool addEntries(std::span<const userfile::Counter, kExtent> counters, std::int32_t index,
+                  const userfile::StoredRecord& record, std::span<RankTable, kExtent> tables) {
+    std::int32_t values[userfile::kCounterCount];
+    bool any = false;
+    userfile::Roll roll =
+        period_ == Period::kTotal ? userfile::Roll::kKeep : months_.of(record.countersStamp());
+    for (std::size_t c = 0; c < counters.size(); ++c) {
+      values[c] = storedValue(record, counters[c], period_, roll);
+      any = any || values[c] != 0;
+    }
+    if (!any) {
+      for (RankTable& table : tables) table.addZero();
+      return true;
+    }
+    HandleStore::Position position = 0;
+    if (!store_.add(index, record, &position)) return false;
+    for (std::size_t c = 0; c < counters.size(); ++c) {
+      if (values[c] == 0) {
+        tables[c].addZero();
+      } else if (!tables[c].addRow(values[c], position)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::span<const userfile::Counter> counters_;
+  Period period_;
+  unsigned char mask_;
+  userfile::MonthRoll& months_;
+  HandleStore& store_;
+  std::span<RankTable> tables_;
+};
 
 }  // namespace ranking
 

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "program/command_line.h"
 #include "output/report.h"
+#include "program/command_line.h"
+#include "program/scan.h"
 #include "program/texts.h"
 #include "support/text_stream.h"
 #include "tests/unit_support.h"
 #include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"
+#include "userfile/user_file.h"
 #include "tools/board.h"
 
 namespace ranking {
@@ -199,7 +201,25 @@ board::User boardUser(const std::string& handle_utf8, bool masked = true) {
   return u;
 }
 
-// A board in a temporary directory, read by collectRankings for one counter and printed by
+// The collection of the user file at path for counters over period, as a
+// ranking makes it: the file opened (created when missing), the room made
+// and every record handed over by the run's one scan. Whether every record
+// up to the end of the file was collected.
+bool collect(const std::string& path, std::span<const userfile::Counter> counters, Period period,
+             support::TextStream& err, userfile::MonthRoll& months, HandleStore& store,
+             std::span<RankTable> tables) {
+  userfile::UserFile user(path, userfile::kRecordMask);
+  if (user.open(true) != os::OpenStatus::kOpened) return false;
+  Collection collection(counters, period, user.mask(), months, store, tables);
+  if (!collection.prepare(user.statedRecords())) return false;
+  program::Scanned scanned;
+  auto add = [&collection](std::int32_t index, const unsigned char* bytes) {
+    return collection.add(index, bytes);
+  };
+  return program::scanUserFile(user, err, add, &scanned) == program::ScanEnd::kEndOfFile;
+}
+
+// A board in a temporary directory, read by collect for one counter and printed by
 // printReport as one run of the tool does it.
 class RankingRun : public ::testing::Test {
  protected:
@@ -225,17 +245,16 @@ class RankingRun : public ::testing::Test {
   // receive the bytes of the two streams.
   void run(userfile::Counter counter, Period period, const std::function<void()>& between = nullptr) {
     sysfile::SystemRecord system(dir_ + "/korven");
-    ASSERT_TRUE(system.loadSystemRecord());
-    userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
+    ASSERT_EQ(system.loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
     program::Choice choice{counter, period};
     HandleStore store;
     RankTable table(store);
     {
       support::TextStream err_stream(&err_);
       userfile::MonthRoll months;
-      ASSERT_EQ(collectRankings(std::span<const userfile::Counter>(&choice.counter, 1), choice.period, user,
-                                err_stream, months, store, std::span<RankTable>(&table, 1)),
-                Collected::kToTheEnd);
+      ASSERT_TRUE(collect(system.systemFilePath(userfile::kUserFileName),
+                          std::span<const userfile::Counter>(&choice.counter, 1), choice.period, err_stream,
+                          months, store, std::span<RankTable>(&table, 1)));
     }
     table.sort();
     entries_ = table.size();
@@ -382,10 +401,9 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
   }
   writeBoard(b);
   sysfile::SystemRecord system(dir_ + "/korven");
-  ASSERT_TRUE(system.loadSystemRecord());
+  ASSERT_EQ(system.loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
   // The reports of counters collected in one read, each followed by "|".
   auto reportsOf = [&](std::span<const userfile::Counter> counters, Period period, std::size_t most_rows) {
-    userfile::UserFile user(system.systemFilePath(userfile::kUserFileName), userfile::kRecordMask);
     userfile::MonthRoll months;
     HandleStore store;
     std::vector<RankTable> tables;
@@ -393,8 +411,8 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     std::string printed;
     {
       support::TextStream err_stream(&err_);
-      EXPECT_EQ(collectRankings(counters, period, user, err_stream, months, store, tables),
-                Collected::kToTheEnd);
+      EXPECT_TRUE(collect(system.systemFilePath(userfile::kUserFileName), counters, period, err_stream,
+                          months, store, tables));
     }
     support::TextStream out_stream(&printed);
     for (std::size_t k = 0; k < counters.size(); ++k) {

@@ -68,7 +68,7 @@ class ReportWorkersTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(board::writeBoard(board::Board{}, dir_, &error), 0) << error;
     system_.emplace(dir_ + "/korven");
-    ASSERT_TRUE(system_->loadSystemRecord());
+    ASSERT_EQ(system_->loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
   }
   void TearDown() override {
     setFailingThreadStartsForTesting(0);

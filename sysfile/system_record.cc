@@ -10,13 +10,20 @@ SystemRecord::SystemRecord(const std::string& program_path)
 
 std::string SystemRecord::systemFilePath(const char* name) const { return support::joinPath(home_, name); }
 
-bool SystemRecord::loadSystemRecord() {
-  std::string path = systemFilePath(kSystemFileName);
+Loaded SystemRecord::loadSystemRecord() {
+  if (!home_known_) return {LoadStatus::kNoHomeDirectory};
   os::FileHandle file;
-  if (!home_known_ || os::openForReading(path, &file) != os::OpenStatus::kOpened) return false;
-  std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0);
+  switch (os::openForReading(systemFilePath(kSystemFileName), &file)) {
+    case os::OpenStatus::kOpened: break;
+    case os::OpenStatus::kMissing: return {LoadStatus::kMissing};
+    case os::OpenStatus::kFailed: return {LoadStatus::kCannotOpen};
+  }
+  int error = 0;
+  std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0, &error);
   os::closeFile(file);
-  return got == static_cast<std::int64_t>(kSystemRecordSize);
+  if (error != 0) return {LoadStatus::kReadFailed, error};
+  if (got != static_cast<std::int64_t>(kSystemRecordSize)) return {LoadStatus::kShort};
+  return {LoadStatus::kLoaded};
 }
 
 }  // namespace sysfile

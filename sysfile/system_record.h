@@ -22,6 +22,21 @@ inline constexpr std::size_t kIdFieldSize = 9;
 // The most bytes of an ID setting: a field's bytes up to its first NUL.
 inline constexpr std::size_t kIdSettingLength = 8;
 
+// How a load of the system record ended.
+enum class LoadStatus {
+  kLoaded,           // a whole record was read
+  kNoHomeDirectory,  // the home directory is unknown: nothing was looked for
+  kMissing,          // no KT.BIN in the home directory
+  kCannotOpen,       // KT.BIN cannot be opened, or is not a regular file
+  kShort,            // KT.BIN ends before 2048 bytes
+  kReadFailed,       // the system failed the read: Loaded::error says why
+};
+
+struct Loaded {
+  LoadStatus status = LoadStatus::kLoaded;
+  int error = 0;  // the system's error number of kReadFailed; 0 otherwise
+};
+
 class SystemRecord {
  public:
   // Clears the record image and takes the home directory from the
@@ -31,11 +46,10 @@ class SystemRecord {
   SystemRecord(const SystemRecord&) = delete;
   SystemRecord& operator=(const SystemRecord&) = delete;
 
-  // Reads the record from KT.BIN in the home directory. Returns whether a
-  // whole record was read: false when the home directory is unknown, the
-  // file cannot be opened, is not a regular file or holds fewer than 2048
-  // bytes (the ID settings are then not to be used).
-  bool loadSystemRecord();
+  // Reads the record from KT.BIN in the home directory, and says how that
+  // went: kLoaded when a whole record was read; else what went wrong, of
+  // the one attempt made (the ID settings are then not to be used).
+  Loaded loadSystemRecord();
 
   // The path of name in the home directory.
   std::string systemFilePath(const char* name) const;

@@ -122,23 +122,33 @@ class LoadSystemRecord : public ::testing::Test {
 
 TEST_F(LoadSystemRecord, MissingFileFails) {
   SystemRecord system(program());
-  EXPECT_FALSE(system.loadSystemRecord());
+  EXPECT_EQ(system.loadSystemRecord().status, LoadStatus::kMissing);
+}
+
+TEST_F(LoadSystemRecord, UnknownHomeLooksForNothing) {
+  write(pattern(2048));
+  SystemRecord system("");
+  EXPECT_EQ(system.loadSystemRecord().status, LoadStatus::kNoHomeDirectory);
 }
 
 TEST_F(LoadSystemRecord, BySize) {
   struct Case {
     std::size_t size;
-    bool loaded;
+    LoadStatus status;
   };
-  const Case cases[] = {{0, false}, {1, false}, {2047, false}, {2048, true}, {2049, true}, {5000, true}};
+  const Case cases[] = {{0, LoadStatus::kShort},     {1, LoadStatus::kShort},
+                        {2047, LoadStatus::kShort},  {2048, LoadStatus::kLoaded},
+                        {2049, LoadStatus::kLoaded}, {5000, LoadStatus::kLoaded}};
   for (const Case& c : cases) {
     std::string bytes = pattern(c.size);
     write(bytes);
     SystemRecord system(program());
-    EXPECT_EQ(system.loadSystemRecord(), c.loaded) << c.size << " bytes";
+    Loaded loaded = system.loadSystemRecord();
+    EXPECT_EQ(loaded.status, c.status) << c.size << " bytes";
+    EXPECT_EQ(loaded.error, 0);
     // The settings come from the first record, 8 bytes of each field of 9
     // (the pattern has no NUL); what follows the record is not read.
-    if (c.loaded) {
+    if (c.status == LoadStatus::kLoaded) {
       EXPECT_EQ(idSettings(system), bytes.substr(414, 8) + bytes.substr(423, 8) + bytes.substr(432, 8))
           << c.size << " bytes";
     }
@@ -148,12 +158,12 @@ TEST_F(LoadSystemRecord, BySize) {
 TEST_F(LoadSystemRecord, DirectoryNamedKtBinFails) {
   ASSERT_TRUE(std::filesystem::create_directory(kt_bin_));
   SystemRecord system(program());
-  EXPECT_FALSE(system.loadSystemRecord());
+  EXPECT_EQ(system.loadSystemRecord().status, LoadStatus::kCannotOpen);
 }
 
 TEST_F(LoadSystemRecord, UnreadableHomeFails) {
   SystemRecord system(dir_ + "/no-such-directory/korven");
-  EXPECT_FALSE(system.loadSystemRecord());
+  EXPECT_EQ(system.loadSystemRecord().status, LoadStatus::kMissing);
 }
 
 TEST_F(LoadSystemRecord, IdFieldsAtTheirOffsets) {
@@ -165,7 +175,7 @@ TEST_F(LoadSystemRecord, IdFieldsAtTheirOffsets) {
   bytes[441] = 'y';
   write(bytes);
   SystemRecord system(program());
-  ASSERT_TRUE(system.loadSystemRecord());
+  ASSERT_EQ(system.loadSystemRecord().status, LoadStatus::kLoaded);
   EXPECT_EQ(system.record0Id(), "SYSOP");
   EXPECT_EQ(system.reservedId(), "GUEST");
   EXPECT_EQ(system.idPrefix(), "AB");
@@ -178,7 +188,7 @@ TEST_F(LoadSystemRecord, FullFieldsHaveNoNul) {
   bytes.replace(414, 27, "RECORD0IDRESERVEDXPREFIX789");
   write(bytes);
   SystemRecord system(program());
-  ASSERT_TRUE(system.loadSystemRecord());
+  ASSERT_EQ(system.loadSystemRecord().status, LoadStatus::kLoaded);
   EXPECT_EQ(system.record0Id(), "RECORD0I");
   EXPECT_EQ(system.reservedId(), "RESERVED");
   EXPECT_EQ(system.idPrefix(), "PREFIX78");
@@ -190,7 +200,7 @@ TEST_F(LoadSystemRecord, LeadingWordsAreNotChecked) {
   bytes.replace(432, 2, "ZZ");
   write(bytes);
   SystemRecord system(program());
-  ASSERT_TRUE(system.loadSystemRecord());
+  ASSERT_EQ(system.loadSystemRecord().status, LoadStatus::kLoaded);
   EXPECT_EQ(system.idPrefix(), "ZZ");
 }
 

@@ -3,13 +3,17 @@
 // plain and mixed, read with the mask built in and with --mask; the JSON
 // document of the same findings, parsed by Python; files that cannot be
 // used, a missing ID.DAT (which the check never creates), a read that
-// fails and a standard output that takes nothing.
+// fails and a standard output that takes nothing; ID.DAT's size as the
+// one scan of its records read it, whatever the system says of its size
+// or does to the file meanwhile; and why KT.BIN could not be read, as the
+// read that failed said.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -691,5 +695,212 @@ TEST(BoardCheck, ReadThatFailsEndsTheCheck) {
   harness::expectResult(
       r, "", harness::progress(150) + "\r\nkorven: cannot read ID.DAT: " + std::strerror(EIO) + "\r\n", 1);
 }
+
+// ---------------------------------------------------------------------------
+// ID.DAT's size is what the one scan of its records read: the bytes, the
+// records and the partial record cannot disagree, nor pass a size the
+// system did not give for an empty file.
+
+// A check with the library that makes system calls fail preloaded, its
+// clock set by the library, and env added.
+harness::Run faultedCheck(std::vector<std::string> args, std::vector<std::string> env) {
+  harness::Run run;  // no fake time: its library would take the place of the fault's
+  run.args = std::move(args);
+  run.env = std::move(env);
+  run.env.push_back(std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM);
+  run.env.push_back("KORVEN_FAULT_NOW=" + std::to_string(fixtures::kPinnedNow));
+  run.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return run;
+}
+
+// What a check said of ID.DAT: in the text ("BYTES バイト、RECORDS レコード"
+// and the partial bytes) or the document.
+struct SizeSaid {
+  std::int64_t bytes = -1;
+  std::int64_t records = -1;
+  std::int64_t partial = -1;
+};
+
+SizeSaid sizeInText(const std::string& out) {
+  SizeSaid said;
+  std::string size_label = expected::crlf(line("ID.DAT", ""));
+  size_label.resize(size_label.size() - 2);  // without the line end
+  std::size_t at = out.find(size_label);
+  if (at == std::string::npos) return said;
+  long long bytes = 0, records = 0;
+  std::string bytes_unit = shiftJis(" バイト、");
+  std::string rest = out.substr(at + size_label.size());
+  if (std::sscanf(rest.c_str(), "%lld", &bytes) != 1) return said;
+  std::size_t unit = rest.find(bytes_unit);
+  if (unit == std::string::npos ||
+      std::sscanf(rest.c_str() + unit + bytes_unit.size(), "%lld", &records) != 1)
+    return said;
+  said.bytes = bytes;
+  said.records = records;
+  std::string partial_label = expected::crlf(line("末尾の半端なバイト", ""));
+  partial_label.resize(partial_label.size() - 2);
+  std::size_t partial_at = out.find(partial_label);
+  if (partial_at == std::string::npos) return said;
+  std::string value = out.substr(partial_at + partial_label.size());
+  long long partial = 0;
+  if (value.rfind(shiftJis("なし"), 0) == 0) {
+    said.partial = 0;
+  } else if (std::sscanf(value.c_str(), "%lld", &partial) == 1) {
+    said.partial = partial;
+  }
+  return said;
+}
+
+SizeSaid sizeInDocument(const BoardDir& dir, const std::string& document) {
+  SizeSaid said;
+  std::string flat = flatten(dir, document);
+  std::size_t at = flat.find("\nuser_file True|");
+  long long bytes, records, partial;
+  if (at == std::string::npos ||
+      std::sscanf(flat.c_str() + at, "\nuser_file True|%lld|%lld|%lld", &bytes, &records, &partial) != 3) {
+    return said;
+  }
+  said.bytes = bytes;
+  said.records = records;
+  said.partial = partial;
+  return said;
+}
+
+// Whether the size said is one a file can have: the records' bytes and
+// fewer than a record's after them, and nothing else.
+void expectWhole(const SizeSaid& said, const std::string& where) {
+  SCOPED_TRACE(where);
+  ASSERT_GE(said.records, 0) << "no size said";
+  EXPECT_GE(said.partial, 0);
+  EXPECT_LT(said.partial, 2048);
+  EXPECT_EQ(said.bytes, said.records * 2048 + said.partial) << "records beyond the bytes, or bytes left over";
+}
+
+// A size query that fails (every lseek) changes nothing: the check never
+// asks the system for the size, so a board with a partial record is not
+// passed off as an empty, sound one.
+TEST(CheckSize, SizeQueryThatFailsChangesNothing) {
+  KORVEN_SKIP_ON_WINDOWS("the fault comes from a library preloaded into a POSIX program");
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  dir.write("ID.DAT", fixtures::smallUserFile() + std::string(100, '\0'));
+  for (bool json : {false, true}) {
+    std::vector<std::string> args = {"--check"};
+    if (json) args.push_back("--json");
+    harness::Result plain = dir.run(faultedCheck(args, {}));
+    ASSERT_EQ(plain.status, 4) << "the partial record is a finding";
+    SizeSaid said = json ? sizeInDocument(dir, plain.out) : sizeInText(plain.out);
+    EXPECT_EQ(said.bytes, 3 * 2048 + 100);
+    EXPECT_EQ(said.records, 3);
+    EXPECT_EQ(said.partial, 100);
+    for (const char* fault : {"lseek:1+:EOVERFLOW", "lseek:1+:EINVAL"}) {
+      SCOPED_TRACE(std::string(fault) + (json ? " --json" : ""));
+      harness::Result faulted = dir.run(faultedCheck(args, {std::string("KORVEN_FAULT_CALL=") + fault}));
+      harness::expectResult(faulted, plain.out, plain.err, plain.status);
+    }
+  }
+}
+
+// ID.DAT rewritten by another program while the check reads it: cut, grown
+// with zeros, or both, before a read of the scan. What the check says of
+// its size is what it read, records and bytes alike.
+struct ResizeCase {
+  std::string name;
+  std::string resize;  // KORVEN_FAULT_RESIZE
+};
+
+class CheckResized : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(CheckResized, RecordsNeverExceedTheBytes) {
+  KORVEN_SKIP_ON_WINDOWS("the file is rewritten by a library preloaded into a POSIX program");
+  BoardDir dir;
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    dir.writeBoard(harness::countingBoard(199));
+    std::vector<std::string> args = {"--check"};
+    if (json) args.push_back("--json");
+    harness::Run run = faultedCheck(args, {"KORVEN_FAULT_FILE=" + dir.file("ID.DAT"), "KORVEN_FAULT_TIMES=0",
+                                           "KORVEN_FAULT_RESIZE=" + GetParam().resize});
+    run.user_file_may_change = true;  // the library rewrites it
+    harness::Result r = dir.run(run);
+    EXPECT_TRUE(r.status == 0 || r.status == 4) << r.status << r.err;
+    SizeSaid said = json ? sizeInDocument(dir, r.out) : sizeInText(r.out);
+    expectWhole(said, r.out);
+    // One progress text for each record read, and one for the read that
+    // found none.
+    EXPECT_EQ(r.err, harness::progress(static_cast<int>(said.records)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileRead, CheckResized,
+    ::testing::Values(ResizeCase{"Cut", "2:" + std::to_string(10 * 2048 + 100)},
+                      ResizeCase{"CutToNothing", "2:0"},
+                      ResizeCase{"Grown", "2:" + std::to_string(300 * 2048 + 5)},
+                      ResizeCase{"GrownThenCut",
+                                 "2:" + std::to_string(300 * 2048) + ",3:" + std::to_string(10 * 2048 + 100)},
+                      ResizeCase{"CutThenGrown",
+                                 "2:" + std::to_string(10 * 2048) + ",3:" + std::to_string(400 * 2048 + 7)}),
+    unit::NamedBy<&ResizeCase::name>());
+
+// A file whose size the system does not report (a /proc file says 0 bytes
+// and holds more) is as large as what was read of it.
+TEST(CheckSize, FileOfNoStatedSizeIsWhatWasRead) {
+  KORVEN_SKIP_ON_WINDOWS("/proc is Linux's");
+  const char* proc_file = "/proc/kallsyms";
+  struct stat info;
+  if (stat(proc_file, &info) != 0 || info.st_size != 0 || harness::readFile(proc_file).size() < 2048) {
+    GTEST_SKIP() << proc_file << " is not a file of no stated size that holds a record here";
+  }
+  BoardDir dir;
+  dir.write("KT.BIN", board::encodeSystemFile({}));
+  ASSERT_EQ(symlink(proc_file, dir.file("ID.DAT").c_str()), 0);
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "--json" : "text");
+    harness::Run run = checkRun({"--check"});
+    if (json) run.args.push_back("--json");
+    harness::Result r = dir.run(run);
+    EXPECT_TRUE(r.status == 0 || r.status == 4) << r.status << r.err;
+    SizeSaid said = json ? sizeInDocument(dir, r.out) : sizeInText(r.out);
+    expectWhole(said, r.out);
+    EXPECT_GT(said.records, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Why KT.BIN could not be used is what went wrong in its one load: a read
+// that the system failed, before or after some bytes, is not a short file.
+
+struct SystemReadCase {
+  std::string name;
+  int fails_at;  // the first byte of KT.BIN that cannot be read
+  int error;
+};
+
+class CheckSystemFileRead : public ::testing::TestWithParam<SystemReadCase> {};
+
+TEST_P(CheckSystemFileRead, SaysTheSystemsReason) {
+  KORVEN_SKIP_ON_WINDOWS("the fault comes from a library preloaded into a POSIX program");
+  const SystemReadCase& c = GetParam();
+  BoardDir dir;
+  dir.writeBoard(fixtures::smallBoard());
+  std::vector<std::string> env = {"KORVEN_FAULT_FILE=" + dir.file("KT.BIN"),
+                                  "KORVEN_FAULT_AT=" + std::to_string(c.fails_at),
+                                  "KORVEN_FAULT_ERRNO=" + std::to_string(c.error)};
+  std::string text =
+      head(shownDirectory(dir)) + line("KT.BIN", "読めません (" + std::string(std::strerror(c.error)) + ")");
+  harness::expectResult(dir.run(faultedCheck({"--check"}, env)),
+                        expected::crlf(text) + harness::systemFileError(), "", 255);
+  harness::expectResult(dir.run(faultedCheck({"--check", "--json"}, env)), harness::systemFileError(), "",
+                        255);
+  // A ranking says what it always says.
+  harness::expectResult(dir.run(faultedCheck({"w", "-l"}, env)), harness::systemFileError(), "", 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CheckSystemFileRead,
+                         ::testing::Values(SystemReadCase{"FirstByte", 0, EIO},
+                                           SystemReadCase{"AfterSomeBytes", 100, EIO},
+                                           SystemReadCase{"StaleFile", 0, ESTALE}),
+                         unit::NamedBy<&SystemReadCase::name>());
 
 }  // namespace

@@ -57,7 +57,11 @@
 //                       or after it fails
 //   KORVEN_FAULT_ERRNO  the error number of a failed read (default EIO)
 //   KORVEN_FAULT_TIMES  how many reads fail, after which reads succeed
-//                       (default: all of them)
+//                       (default: all of them; 0: none)
+//   KORVEN_FAULT_RESIZE N:SIZE[,N:SIZE...]: before the N-th read (from 1) of
+//                       the file, it is cut or grown (with zeros) to SIZE
+//                       bytes, as another program that rewrites it would
+//                       while korven reads it
 //
 // One write, as a flaky disk or network file system fails it once:
 //   KORVEN_FAULT_WRITE  FD:N:ERRNO: the N-th write (from 1) to descriptor FD
@@ -390,6 +394,9 @@ struct FileFault {
   long long at = 0;
   int error = EIO;
   long long times = -1;  // -1: without end
+  const char* path = nullptr;
+  const char* resize = nullptr;  // KORVEN_FAULT_RESIZE
+  long long reads = 0;           // of the file so far
 };
 FileFault file_fault;
 
@@ -417,6 +424,8 @@ FileFault readFileFault() {
   struct stat info;
   if (file == nullptr || real_stat.get<StatFunction>()(file, &info) != 0) return made;
   made.active = true;
+  made.path = file;
+  made.resize = std::getenv("KORVEN_FAULT_RESIZE");
   made.device = info.st_dev;
   made.inode = info.st_ino;
   if (const char* at = std::getenv("KORVEN_FAULT_AT")) made.at = std::atoll(at);
@@ -449,11 +458,29 @@ bool isFaultyFile(int fd) {
          info.st_ino == file_fault.inode;
 }
 
+// Before the read of the file that is the reads-th: the size that
+// KORVEN_FAULT_RESIZE gives it then, or -1.
+long long sizeBeforeRead(const char* resize, long long reads) {
+  while (resize != nullptr && *resize != '\0') {
+    char* end = nullptr;
+    long long nth = std::strtoll(resize, &end, 10);
+    if (*end != ':') return -1;
+    long long size = std::strtoll(end + 1, &end, 10);
+    if (nth == reads) return size;
+    resize = *end == ',' ? end + 1 : nullptr;
+  }
+  return -1;
+}
+
 // A read of the faulty file from the byte that fails on: true, with
-// *result set, when the fault decides what the read gives.
+// *result set, when the fault decides what the read gives. The file is
+// resized first where KORVEN_FAULT_RESIZE says.
 bool fileFaultRead(int fd, void* buffer, size_t size, off_t offset, ssize_t* result) {
   FileFault& f = file_fault;
-  if (!f.active || size == 0 || f.times == 0 || !isFaultyFile(fd)) return false;
+  if (!f.active || size == 0 || !isFaultyFile(fd)) return false;
+  long long resized = sizeBeforeRead(f.resize, ++f.reads);
+  if (resized >= 0) truncate(f.path, static_cast<off_t>(resized));
+  if (f.times == 0) return false;
   if (offset < f.at) {
     long long room = f.at - offset;
     size_t part = static_cast<long long>(size) < room ? size : static_cast<size_t>(room);

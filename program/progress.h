@@ -1,7 +1,7 @@
 // The progress indicator on the error stream while records are read:
 // "\r#0000", "\r#0001", ..., one text for each read of a record.
-#ifndef KORVEN_RANKING_PROGRESS_H_
-#define KORVEN_RANKING_PROGRESS_H_
+#ifndef KORVEN_PROGRAM_PROGRESS_H_
+#define KORVEN_PROGRAM_PROGRESS_H_
 
 #include <cstddef>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "support/decimal.h"
 #include "support/text_stream.h"
 
-namespace ranking {
+namespace program {
 
 // The progress indicator "\r#%04d" for record numbers counted up from 0
 // one at a time (never negative): back to the start of the line, then the
@@ -68,6 +68,6 @@ class Progress {
 // error stream gets nothing, so that files and pipes keep their bytes.
 void endProgressLine(support::TextStream& err);
 
-}  // namespace ranking
+}  // namespace program
 
-#endif  // KORVEN_RANKING_PROGRESS_H_
+#endif  // KORVEN_PROGRAM_PROGRESS_H_

@@ -2,7 +2,7 @@
 // texts of every record number in order, gathered a block at a time, with
 // nothing lost or added where a block is handed on, where the numbers grow
 // a digit, at a flush and when the indicator goes.
-#include "ranking/progress.h"
+#include "program/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "support/text_stream.h"
 
-namespace ranking {
+namespace program {
 namespace {
 
 // The texts of the numbers from to to - 1, as the original wrote them.
@@ -65,4 +65,4 @@ TEST(Progress, FlushHandsOnWhatIsHeld) {
 }
 
 }  // namespace
-}  // namespace ranking
+}  // namespace program

@@ -1,9 +1,9 @@
-#include "ranking/progress.h"
+#include "program/progress.h"
 
-namespace ranking {
+namespace program {
 
 void endProgressLine(support::TextStream& err) {
   if (err.onTerminal()) err.put('\n');
 }
 
-}  // namespace ranking
+}  // namespace program
