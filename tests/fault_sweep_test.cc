@@ -4,8 +4,10 @@
 // small board (one category, the top of a time category, --all, --json
 // --all, a terminal in UTF-8 and in EUC-JP, both streams on terminals in
 // EUC-JP, a usage error, a missing
-// KT.BIN, a missing ID.DAT, a start by the bare name, and a larger board
-// whose tables are mapped and whose threads of --all are busy) the calls
+// KT.BIN, a missing ID.DAT, a start by the bare name, a larger board
+// whose tables are mapped and whose threads of --all are busy, and the
+// board check as text and as JSON, of the board with a partial record and
+// findings and of a sound one, with the mask built in and with --mask) the calls
 // are counted in a run without a fault, and then the first, the second,
 // ... the last call of each function fails, and, but for the errors after
 // which a call is made again, each of them and every call after it.
@@ -30,7 +32,15 @@
 //     cannot be found, as for a locale the system lacks;
 //   - status 1, "korven: cannot read the clock: REASON", no report, where
 //     the clock could not be read.
-// A report that is cut short comes only with a status that is not 0.
+// The board check has its own: its text or document and its status (0,
+// or 4 for findings), or else, where a data file could not be used, the
+// check's lines so far (the title, the directory, and why KT.BIN could not
+// be loaded, or KT.BIN's lines and why ID.DAT cannot be opened) before the
+// usual text and status 255, with --json the usual text alone; where the
+// system said ID.DAT is not there, the check of a board without it; and
+// "korven: cannot write the board check: REASON" for a write that failed.
+// A report that is cut short comes only with a status that is not 0 (nor
+// 4, for the check).
 // Never a signal, a hang, a sanitizer's report, a thread still running at
 // a normal end, or a data file changed (its bytes, or its times). What the
 // library leaves uncounted, and why, is said at the top of fault_shim.cc.
@@ -45,6 +55,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -212,6 +223,7 @@ enum class Setup {
   kNoUserFile,     // KT.BIN alone: korven creates ID.DAT
   kStartedByName,  // korven copied into the board, started as "korven", not on PATH
   kLargeBoard,     // a board whose tables are mapped, not taken from the heap
+  kSoundBoard,     // a small board of sound records and no partial record, for the check
 };
 
 struct SweepRun {
@@ -237,7 +249,27 @@ const SweepRun kRuns[] = {
     {"StartedByName", {"w", "-l"}, Setup::kStartedByName},
     {"LargeBoard", {"a", "-t"}, Setup::kLargeBoard},
     {"LargeBoardAll", {"--all", "-t"}, Setup::kLargeBoard},
+    {"Check", {"--check"}},
+    {"CheckJson", {"--check", "--json"}},
+    {"CheckMask", {"--check", "--mask=0x3C"}},
+    {"CheckSound", {"--check"}, Setup::kSoundBoard},
+    {"CheckSoundJson", {"--json", "--check"}, Setup::kSoundBoard},
+    {"CheckSoundJsonMask", {"--check", "--json", "--mask=0x5A"}, Setup::kSoundBoard},
 };
+
+bool isCheck(const SweepRun& run) {
+  for (const std::string& arg : run.args) {
+    if (arg == "--check") return true;
+  }
+  return false;
+}
+
+bool isJson(const SweepRun& run) {
+  for (const std::string& arg : run.args) {
+    if (arg == "--json") return true;
+  }
+  return false;
+}
 
 // The users of the small board, and of the large one: enough nonzero rows
 // for the texts of a table of more than half a megabyte, which are mapped.
@@ -369,9 +401,68 @@ struct Baselines {
   Result plain;           // without a fault
   Result unconverted;     // on a terminal: as where no conversion can be opened (a Shift-JIS one)
   Result locale_missing;  // on a terminal: as in a locale the system lacks
+  Result no_user_file;    // the check: as of the board without ID.DAT
   bool have_unconverted = false;
   bool have_locale_missing = false;
+  bool have_no_user_file = false;
 };
+
+// The reasons the check may give why KT.BIN cannot be used where the
+// function fn failed with error, as the text shows them: a read that
+// failed says the system's error, and an open or a look at the file that
+// failed says it cannot be opened, or, for ENOENT, that it is not there.
+// A full KT.BIN is never short.
+std::vector<std::string> systemFileReasons(const SweepRun& run, const std::string& fn, int error) {
+  if (fn == "pread" || fn == "read") return {shown("読めません (", run) + std::strerror(error) + ")"};
+  std::vector<std::string> reasons = {shown("開けません (読めないか、通常のファイルではありません)", run)};
+  if (error == ENOENT) reasons.push_back(shown("見つかりません", run));
+  return reasons;
+}
+
+// One line of the check's text: two blanks, the label in its column, the
+// value.
+std::string checkLine(const std::string& label, const std::string& value) {
+  std::string text = "  " + label;
+  if (label.size() < 34) text.append(34 - label.size(), ' ');
+  return text + value + "\r\n";
+}
+
+// Whether out is what the check writes when a data file cannot be used
+// (usual: that file's text): with --json the usual text alone; else the
+// title and a directory line as the check without a fault has them (the
+// directory unknown, too), then why KT.BIN cannot be loaded (nothing,
+// where the home directory is unknown), or KT.BIN's lines and why ID.DAT
+// cannot be opened, then the usual text; fn failed with error.
+bool isCheckOfAnUnusableFile(const SweepRun& run, const std::string& out, const std::string& own_out,
+                             const std::string& usual, const std::string& fn, int error) {
+  if (isJson(run)) return out == usual;
+  if (!endsWith(out, usual)) return false;
+  std::string lines = out.substr(0, out.size() - usual.size());
+  // The title, then the directory's line.
+  std::size_t title_end = own_out.find("\r\n", 2);
+  if (title_end == std::string::npos || !startsWith(lines, own_out.substr(0, title_end + 2))) return false;
+  std::string label = "  " + shown("ディレクトリ", run);
+  std::size_t directory_end = lines.find("\r\n", title_end + 2);
+  if (lines.compare(title_end + 2, label.size(), label) != 0 || directory_end == std::string::npos)
+    return false;
+  std::string after = lines.substr(directory_end + 2);
+  if (after.empty()) return usual == shown("KT.BIN がオープンできません", run);
+  for (const std::string& reason : systemFileReasons(run, fn, error)) {
+    if (after == checkLine("KT.BIN", reason)) return usual == shown("KT.BIN がオープンできません", run);
+  }
+  // KT.BIN's four lines as the check without a fault has them, after its
+  // clock's line.
+  std::size_t clock_end = own_out.find("\r\n", own_out.find("\r\n", title_end + 2) + 2);
+  std::size_t system_end = clock_end;
+  for (int k = 0; k < 4 && system_end != std::string::npos; ++k)
+    system_end = own_out.find("\r\n", system_end + 2);
+  if (system_end == std::string::npos) return false;
+  std::string system_lines = own_out.substr(clock_end + 2, system_end - clock_end);
+  return usual == shown("ID.DAT がオープンできません", run) &&
+         after ==
+             system_lines +
+                 checkLine("ID.DAT", shown("開けません (読めないか、通常のファイルではありません)", run));
+}
 
 std::string describe(const Result& r) {
   std::ostringstream text;
@@ -400,13 +491,19 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
 
   int error = p.error->number;
   std::string reason = std::strerror(error);
+  bool check = isCheck(run);
+  // A run that ended as it should: a report, or a check with or without
+  // findings, whose cut output would make it fail.
+  bool own_succeeded = own.status == 0 || (check && own.status == 4);
+  std::string write_error =
+      check ? "\r\nkorven: cannot write the board check: " : "\r\nkorven: cannot write the report: ";
   // The abnormal end, where memory could not be had.
   if (got.status == 3 && (p.swept->memory || error == ENOMEM)) {
     if (!isProgressThen(got.err, own.err, "Abnormal program termination\r\n")) {
       return "status 3 with another error stream: " + expected::difference(got.err, own.err);
     }
     if (!startsWith(own.out, got.out) ||
-        (own.status == 0 && got.out.size() >= own.out.size() && !own.out.empty())) {
+        (own_succeeded && got.out.size() >= own.out.size() && !own.out.empty())) {
       return "status 3 with standard output that is not a part of the report: " +
              expected::difference(got.out, own.out);
     }
@@ -430,22 +527,21 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
              expected::difference(got.out, own.out);
     }
     bool cut = got.out != own.out;
-    int status = cut && own.status == 0 ? 1 : own.status;
+    int status = cut && own_succeeded ? 1 : own.status;
     std::string err_whole = own.err;
-    if (cut && own.status == 0) err_whole += "\r\nkorven: cannot write the report: " + reason + "\r\n";
+    if (cut && own_succeeded) err_whole += write_error + reason + "\r\n";
     if (got.status == status && startsWith(err_whole, got.err)) return "";
     return "writes that failed, with another status or error stream: " + describe(got) + "; error stream " +
            expected::difference(got.err, err_whole);
   }
   // A write of the report that the system failed.
   if (fn == "write" && log.write_fd == 1) {
-    if (own.status != 0) {
+    if (!own_succeeded) {
       // The run had failed already: its message lost, nothing else changes.
       if (got.status == own.status && got.err == own.err && isWholeLessOnePart(got.out, own.out)) return "";
       return "a failed run whose message could not be written, with another result: " + describe(got);
     }
-    if (got.status != 1 ||
-        !isProgressThen(got.err, own.err, "\r\nkorven: cannot write the report: " + reason + "\r\n")) {
+    if (got.status != 1 || !isProgressThen(got.err, own.err, write_error + reason + "\r\n")) {
       return "a failed write of the report, with another status or error stream: " + describe(got) +
              "; error stream " + expected::difference(got.err, own.err);
     }
@@ -467,8 +563,23 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
     if (got.err == "korven: cannot read the clock: " + reason + "\r\n") return "";
     return "a clock that could not be read, with another error stream: " + expected::difference(got.err, "");
   }
+  // The check of a data file that cannot be used, or of a board whose
+  // ID.DAT the system said is not there.
+  if (check && p.swept->file) {
+    if (got.status == 255 && got.err.empty() &&
+        (isCheckOfAnUnusableFile(run, got.out, own.out, shown("KT.BIN がオープンできません", run), fn,
+                                 error) ||
+         isCheckOfAnUnusableFile(run, got.out, own.out, shown("ID.DAT がオープンできません", run), fn,
+                                 error))) {
+      return "";
+    }
+    if (base.have_no_user_file && got.status == base.no_user_file.status &&
+        got.out == base.no_user_file.out && got.err == base.no_user_file.err) {
+      return "";
+    }
+  }
   // A data file that cannot be used.
-  if (got.status == 255 && p.swept->file && got.err.empty() &&
+  if (!check && got.status == 255 && p.swept->file && got.err.empty() &&
       (got.out == shown("KT.BIN がオープンできません", run) ||
        got.out == shown("ID.DAT がオープンできません", run))) {
     return "";
@@ -514,6 +625,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
         unlink(dir_.file("ID.DAT").c_str());
         break;
       case Setup::kLargeBoard: dir_.writeBoard(sweepBoard(kLargeBoardUsers)); break;
+      case Setup::kSoundBoard: dir_.writeBoard(fixtures::smallBoard()); break;
     }
     if (r.setup == Setup::kNoSystemFile) unlink(dir_.file("KT.BIN").c_str());
     if (r.setup == Setup::kStartedByName) {
@@ -627,6 +739,18 @@ TEST_P(FaultSweep, EveryCallFailsInTurn) {
     base.locale_missing = runWithLibrary({}, "C");
     base.have_locale_missing = true;
     checkFiles();
+  }
+  if (isCheck(r) && id_.exists) {
+    // The check of the board without its ID.DAT, for an open of it that
+    // fails as if it were not there.
+    std::string id_path = dir_.file("ID.DAT");
+    std::string aside = dir_.root() + "/ID.DAT.aside";
+    ASSERT_EQ(rename(id_path.c_str(), aside.c_str()), 0);
+    base.no_user_file = runWithLibrary({}, r.locale);
+    base.have_no_user_file = true;
+    ASSERT_EQ(rename(aside.c_str(), id_path.c_str()), 0);
+    id_ = fileState(id_path);  // its change time is the rename's
+    EXPECT_EQ(checkFiles(), "");
   }
 
   std::vector<std::string> failures;
