@@ -1,6 +1,6 @@
 // Fuzz target: decoding one user record. Unmasking, the user ID, the value
 // of every counter and period of the record read in place, and the record
-// as the user file module reads it from ID.DAT, each against the rules
+// as the user file reads it from ID.DAT, each against the rules
 // written out here (the month index of a stamp is support::monthIndex,
 // which the time-zone target checks on its own).
 //

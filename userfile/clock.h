@@ -1,4 +1,4 @@
-// The clock of the user file module: where the current month of the
+// The clock: where the current month of the
 // roll-over and the stamps of an empty record come from.
 #ifndef KORVEN_USERFILE_CLOCK_H_
 #define KORVEN_USERFILE_CLOCK_H_

@@ -1,4 +1,4 @@
-// For tests: a clock of their own for the user file module, so that the
+// For tests: a clock of their own, so that the
 // month that the roll-over sees is pinned. Nothing in the program sets it.
 #ifndef KORVEN_USERFILE_CLOCK_TESTING_H_
 #define KORVEN_USERFILE_CLOCK_TESTING_H_
