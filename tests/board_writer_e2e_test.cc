@@ -103,13 +103,16 @@ TEST(BoardWriterMask, WritesABoardThatReadsWithThatMask) {
 // The build's mask is the one written without --mask, and --mask=0 leaves
 // the masked records' bytes as they are, flagged as masked.
 TEST(BoardWriterMask, TheBuildsMaskAndZero) {
+  // Both boards are written at one moment, so that their stamps are the
+  // same whenever the clock's second turns.
+  const std::vector<std::string> moment = harness::fakeTimeEnvironment("@2027-01-20 03:00:00");
   BoardDir plain;
-  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, {}), "", "", 0);
+  harness::expectResult(runBoardWriter({kDemoBoard, plain.path()}, moment), "", "", 0);
   BoardDir same;
-  harness::expectResult(runBoardWriter({"--mask=0x5A", kDemoBoard, same.path()}, {}), "", "", 0);
+  harness::expectResult(runBoardWriter({"--mask=0x5A", kDemoBoard, same.path()}, moment), "", "", 0);
   EXPECT_EQ(same.read("ID.DAT"), plain.read("ID.DAT"));
   BoardDir zero;
-  harness::expectResult(runBoardWriter({"--mask=0", kDemoBoard, zero.path()}, {}), "", "", 0);
+  harness::expectResult(runBoardWriter({"--mask=0", kDemoBoard, zero.path()}, moment), "", "", 0);
   harness::Result plain_ranking = plain.run({"t", "-t"});
   harness::expectResult(zero.run({"--mask=0", "t", "-t"}), plain_ranking.out, plain_ranking.err, 0);
 }
