@@ -17,21 +17,19 @@ bool decodePeriodArgument(const char* arg, ranking::Period* period) {
 
 }  // namespace
 
-int parseCommandLine(int argc, const char* const* argv, Choice* choice) {
+bool parseCommandLine(int argc, const char* const* argv, Choice* choice) {
   *choice = Choice{};
   if (argc >= 2) {
     const ranking::Category* category = ranking::findCategory(foldAscii(argv[1][0]));
-    if (category == nullptr) return -1;
+    if (category == nullptr) return false;
     choice->counter = category->counter;
   }
-  if (argc >= 3 && !decodePeriodArgument(argv[2], &choice->period)) return -1;
-  return 0;
+  return argc < 3 || decodePeriodArgument(argv[2], &choice->period);
 }
 
-int parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period) {
+bool parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period) {
   *period = Choice{}.period;
-  if (argc >= 2 && !decodePeriodArgument(argv[1], period)) return -1;
-  return 0;
+  return argc < 2 || decodePeriodArgument(argv[1], period);
 }
 
 }  // namespace program

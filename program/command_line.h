@@ -17,14 +17,16 @@ struct Choice {
 // Reads the category from the first character of argv[1] and the period
 // from the second character of argv[2], which must begin with "-"; only
 // the ASCII capitals are folded to lower case and further arguments are
-// ignored. Returns 0 with *choice set, or -1 when the usage text is due.
-int parseCommandLine(int argc, const char* const* argv, Choice* choice);
+// ignored. Returns true with *choice set, or false when the usage text is
+// due.
+bool parseCommandLine(int argc, const char* const* argv, Choice* choice);
 
 // Reads the period alone, as --all takes it: from the second character of
 // argv[1], which must begin with "-", as the period argument is read;
-// further arguments are ignored. Returns 0 with *period set (the default,
-// last month, without argv[1]), or -1 when the usage text is due.
-int parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period);
+// further arguments are ignored. Returns true with *period set (the
+// default, last month, without argv[1]), or false when the usage text is
+// due.
+bool parsePeriodAlone(int argc, const char* const* argv, ranking::Period* period);
 
 }  // namespace program
 

@@ -11,7 +11,7 @@ namespace program {
 namespace {
 
 // Runs the parser on args (after the program name).
-int parse(const std::vector<std::string>& args, Choice* choice) {
+bool parse(const std::vector<std::string>& args, Choice* choice) {
   std::vector<const char*> argv = {"korven"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -43,7 +43,7 @@ TEST(ParseCommandLine, Accepted) {
     Choice choice{userfile::kCounterCount, ranking::Period::kTotal};
     std::string shown;
     for (const std::string& arg : c.args) shown += " [" + arg + "]";
-    EXPECT_EQ(parse(c.args, &choice), 0) << shown;
+    EXPECT_TRUE(parse(c.args, &choice)) << shown;
     EXPECT_EQ(choice.counter, c.counter) << shown;
     EXPECT_EQ(choice.period, c.period) << shown;
   }
@@ -79,7 +79,7 @@ TEST(ParseCommandLine, EveryLetterInEitherCase) {
         std::string first(1, shown(category.letter));
         std::string second = std::string("-") + shown(period.letter);
         Choice choice;
-        ASSERT_EQ(parse({first, second}, &choice), 0) << first << " " << second;
+        ASSERT_TRUE(parse({first, second}, &choice)) << first << " " << second;
         EXPECT_EQ(choice.counter, category.counter) << first << " " << second;
         EXPECT_EQ(choice.period, period.period) << first << " " << second;
         EXPECT_EQ(ranking::categoryOf(choice.counter).unit == ranking::Unit::kSeconds, category.durations)
@@ -99,7 +99,7 @@ TEST(ParseCommandLine, Refused) {
     std::string shown;
     for (const std::string& arg : args) shown += " [" + arg + "]";
     Choice choice;
-    EXPECT_EQ(parse(args, &choice), -1) << shown;
+    EXPECT_FALSE(parse(args, &choice)) << shown;
   }
 }
 
@@ -111,8 +111,8 @@ TEST(ParseCommandLine, OnlyTheNineCategoriesAndTheFourPeriods) {
     bool category = std::string("acdlrstuw").find(lower) != std::string::npos;
     bool period = std::string("almt").find(lower) != std::string::npos;
     Choice choice;
-    EXPECT_EQ(parse({arg}, &choice), category ? 0 : -1) << "byte " << c;
-    EXPECT_EQ(parse({"w", "-" + arg}, &choice), period ? 0 : -1) << "byte " << c;
+    EXPECT_EQ(parse({arg}, &choice), category) << "byte " << c;
+    EXPECT_EQ(parse({"w", "-" + arg}, &choice), period) << "byte " << c;
   }
 }
 
@@ -120,16 +120,22 @@ TEST(ParseCommandLine, OnlyTheNineCategoriesAndTheFourPeriods) {
 TEST(ParsePeriodAlone, AcceptedAndRefused) {
   struct Case {
     std::vector<std::string> args;
-    int status;
+    bool accepted;
     ranking::Period period;
   };
   const Case cases[] = {
-      {{}, 0, ranking::Period::kLastMonth},         {{"-m"}, 0, ranking::Period::kThisMonth},
-      {{"-T"}, 0, ranking::Period::kTotal},         {{"-ax", "w", "b"}, 0, ranking::Period::kAllButThisMonth},
-      {{"-l", ""}, 0, ranking::Period::kLastMonth}, {{"w"}, -1, ranking::Period::kLastMonth},
-      {{"m"}, -1, ranking::Period::kLastMonth},     {{"-"}, -1, ranking::Period::kLastMonth},
-      {{""}, -1, ranking::Period::kLastMonth},      {{"-x"}, -1, ranking::Period::kLastMonth},
-      {{"--m"}, -1, ranking::Period::kLastMonth},   {{"w", "-m"}, -1, ranking::Period::kLastMonth},
+      {{}, true, ranking::Period::kLastMonth},
+      {{"-m"}, true, ranking::Period::kThisMonth},
+      {{"-T"}, true, ranking::Period::kTotal},
+      {{"-ax", "w", "b"}, true, ranking::Period::kAllButThisMonth},
+      {{"-l", ""}, true, ranking::Period::kLastMonth},
+      {{"w"}, false, ranking::Period::kLastMonth},
+      {{"m"}, false, ranking::Period::kLastMonth},
+      {{"-"}, false, ranking::Period::kLastMonth},
+      {{""}, false, ranking::Period::kLastMonth},
+      {{"-x"}, false, ranking::Period::kLastMonth},
+      {{"--m"}, false, ranking::Period::kLastMonth},
+      {{"w", "-m"}, false, ranking::Period::kLastMonth},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"korven"};
@@ -138,8 +144,9 @@ TEST(ParsePeriodAlone, AcceptedAndRefused) {
     std::string shown;
     for (const std::string& arg : c.args) shown += " [" + arg + "]";
     ranking::Period period = ranking::Period::kTotal;
-    ASSERT_EQ(parsePeriodAlone(static_cast<int>(c.args.size()) + 1, argv.data(), &period), c.status) << shown;
-    if (c.status == 0) {
+    ASSERT_EQ(parsePeriodAlone(static_cast<int>(c.args.size()) + 1, argv.data(), &period), c.accepted)
+        << shown;
+    if (c.accepted) {
       EXPECT_EQ(period, c.period) << shown;
     }
   }
@@ -150,13 +157,13 @@ TEST(ParseCommandLine, EveryEntryByItsLetter) {
   for (const ranking::Category& category : ranking::kCategories) {
     Choice choice;
     std::string arg(1, category.letter);
-    ASSERT_EQ(parse({arg}, &choice), 0) << arg;
+    ASSERT_TRUE(parse({arg}, &choice)) << arg;
     EXPECT_EQ(choice.counter, category.counter) << arg;
   }
   for (const ranking::PeriodEntry& period : ranking::kPeriods) {
     Choice choice;
     std::string arg = std::string("-") + period.letter;
-    ASSERT_EQ(parse({"w", arg}, &choice), 0) << arg;
+    ASSERT_TRUE(parse({"w", arg}, &choice)) << arg;
     EXPECT_EQ(choice.period, period.period) << arg;
   }
 }

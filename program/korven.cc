@@ -29,13 +29,11 @@ namespace program {
 namespace {
 
 // The mask of the run's masked records: --mask's N, or the one built in.
-unsigned char maskOf(const Options& options) {
-  return options.mask >= 0 ? static_cast<unsigned char>(options.mask) : userfile::kRecordMask;
-}
+unsigned char maskOf(const Options& options) { return options.mask.value_or(userfile::kRecordMask); }
 
 // The rows a report may have: --top's N, or all of them.
 std::size_t mostRows(const Options& options) {
-  return options.top > 0 ? static_cast<std::size_t>(options.top) : SIZE_MAX;
+  return options.top ? static_cast<std::size_t>(*options.top) : SIZE_MAX;
 }
 
 // After a bad option: the line that says what is wrong with it (an
@@ -63,7 +61,7 @@ void printBadOption(const Options& options, support::TextStream& err) {
 // opening ID.DAT and reading the clock, each with the message of its
 // failure. The scan of ID.DAT's records is program/scan.h.
 
-check::CheckRequest checkRequest(const Options& options) { return {options.json, options.mask >= 0}; }
+check::CheckRequest checkRequest(const Options& options) { return {options.json, options.mask.has_value()}; }
 
 // Loads KT.BIN. When it cannot be used, writes its usual text (for the
 // check, after the check's lines about it) and returns false.
@@ -189,7 +187,7 @@ ExitStatus runRanking(const Options& options, const Choice& choice,
 ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord& system,
                        support::TextStream& out, support::TextStream& err, const char** output_error_prefix) {
   Options options;
-  if (parseOptions(argc, argv, &options) != 0) {
+  if (!parseOptions(argc, argv, &options)) {
     printBadOption(options, err);
     return ExitStatus::kUsageOrDataFileError;
   }
@@ -228,12 +226,12 @@ ExitStatus runSequence(int argc, const char* const* argv, sysfile::SystemRecord&
   Choice choice;
   std::span<const userfile::Counter> counters(&choice.counter, 1);
   if (options.all) {
-    if (parsePeriodAlone(argc - skipped, argv + skipped, &choice.period) != 0) {
+    if (!parsePeriodAlone(argc - skipped, argv + skipped, &choice.period)) {
       err.put(kUsageText);
       return ExitStatus::kUsageOrDataFileError;
     }
     counters = ranking::kUsageOrder;
-  } else if (parseCommandLine(argc - skipped, argv + skipped, &choice) != 0) {
+  } else if (!parseCommandLine(argc - skipped, argv + skipped, &choice)) {
     err.put(kUsageText);
     return ExitStatus::kUsageOrDataFileError;
   }

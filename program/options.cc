@@ -47,22 +47,23 @@ int parseTop(const char* text) {
   return value == 0 ? -1 : value;
 }
 
-int reject(const char* arg, OptionError error, Options* options) {
+bool reject(const char* arg, OptionError error, Options* options) {
   options->error = error;
   options->bad = arg;
-  return -1;
+  return false;
 }
 
 }  // namespace
 
-int parseMask(const char* text) {
-  if (text != nullptr && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    return parseNumber(text + 2, 16, kMostMask);
-  }
-  return parseNumber(text, 10, kMostMask);
+bool parseMask(const char* text, unsigned char* mask) {
+  bool hexadecimal = text != nullptr && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  int value = hexadecimal ? parseNumber(text + 2, 16, kMostMask) : parseNumber(text, 10, kMostMask);
+  if (value < 0) return false;
+  *mask = static_cast<unsigned char>(value);
+  return true;
 }
 
-int parseOptions(int argc, const char* const* argv, Options* options) {
+bool parseOptions(int argc, const char* const* argv, Options* options) {
   *options = Options{};
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
@@ -83,11 +84,13 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
     } else if (std::strcmp(arg, "--check") == 0) {
       options->check = true;
     } else if (takesValue(arg, "--top", &value)) {
-      options->top = parseTop(value);
-      if (options->top < 0) return reject(arg, OptionError::kTopValue, options);
+      int top = parseTop(value);
+      if (top < 0) return reject(arg, OptionError::kTopValue, options);
+      options->top = top;
     } else if (takesValue(arg, "--mask", &value)) {
-      options->mask = parseMask(value);
-      if (options->mask < 0) return reject(arg, OptionError::kMaskValue, options);
+      unsigned char mask;
+      if (!parseMask(value, &mask)) return reject(arg, OptionError::kMaskValue, options);
+      options->mask = mask;
     } else if (takesValue(arg, "--template", &value)) {
       if (value == nullptr || *value == '\0') return reject(arg, OptionError::kTemplateValue, options);
       options->template_name = value;
@@ -102,7 +105,7 @@ int parseOptions(int argc, const char* const* argv, Options* options) {
     return reject(options->template_name, OptionError::kTemplateWith, options);
   }
   options->rest = i;
-  return 0;
+  return true;
 }
 
 }  // namespace program

@@ -5,6 +5,8 @@
 #ifndef KORVEN_PROGRAM_OPTIONS_H_
 #define KORVEN_PROGRAM_OPTIONS_H_
 
+#include <optional>
+
 namespace program {
 
 // The largest N of --top=N.
@@ -23,18 +25,22 @@ enum class OptionError {
 };
 
 struct Options {
-  bool help = false;                       // --help: the usage text and the options' lines
-  bool version = false;                    // --version: the program's version
-  bool all = false;                        // --all: the nine categories from one read
-  bool json = false;                       // --json: the rankings as one JSON document
-  bool check = false;                      // --check: the board check, which ranks nothing
-  int top = 0;                             // --top=N: at most N rows; 0 for every row
-  int mask = -1;                           // --mask=N: the record mask of this run; -1 for the one built in
-  const char* template_name = nullptr;     // --template=T: the template's name or path
-  const char* print_template = nullptr;    // --print-template=NAME: the shipped template to print
-  int rest = 1;                            // the index in argv of the first argument after the options
-  OptionError error = OptionError::kNone;  // after -1: what is wrong
-  const char* bad = nullptr;               // after -1: the bad argument
+  bool help = false;     // --help: the usage text and the options' lines
+  bool version = false;  // --version: the program's version
+  bool all = false;      // --all: the nine categories from one read
+  bool json = false;     // --json: the rankings as one JSON document
+  bool check = false;    // --check: the board check, which ranks nothing
+  // --top=N: at most N rows; none for every row.
+  std::optional<int> top = std::nullopt;
+  // --mask=N: the record mask of this run; none for the one built in.
+  std::optional<unsigned char> mask = std::nullopt;
+  const char* template_name = nullptr;   // --template=T: the template's name or path
+  const char* print_template = nullptr;  // --print-template=NAME: the shipped template to print
+  // The index in argv of the first argument after the options.
+  int rest = 1;
+  // After a bad option: what is wrong, and the bad argument.
+  OptionError error = OptionError::kNone;
+  const char* bad = nullptr;
 };
 
 // Reads the options from argv[1] on, up to the first argument that does
@@ -42,14 +48,15 @@ struct Options {
 // over. --top's N is decimal digits only, 1 to kMostTop; --mask's N is
 // decimal digits, or "0x" (or "0X") and hexadecimal digits, 0 to
 // kMostMask. A later --top or --mask replaces an earlier one, and
-// repeating any other option changes nothing. Returns 0 with *options
-// set, or -1 (the usage text is due) for an unknown option or a bad
+// repeating any other option changes nothing. Returns true with *options
+// set, or false (the usage text is due) for an unknown option or a bad
 // value, with options->error and options->bad saying which.
-int parseOptions(int argc, const char* const* argv, Options* options);
+bool parseOptions(int argc, const char* const* argv, Options* options);
 
-// N of --mask=N as parseOptions reads it, or -1 when text (which may be
-// nullptr) is no such number. The board writer reads its own --mask=N so.
-int parseMask(const char* text);
+// N of --mask=N as parseOptions reads it into *mask. Returns false when
+// text (which may be nullptr) is no such number. The board writer reads
+// its own --mask=N so.
+bool parseMask(const char* text, unsigned char* mask);
 
 }  // namespace program
 

@@ -10,7 +10,7 @@
 namespace program {
 namespace {
 
-int parse(const std::vector<std::string>& args, Options* options) {
+bool parse(const std::vector<std::string>& args, Options* options) {
   std::vector<const char*> argv = {"korven"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
@@ -63,9 +63,9 @@ TEST(ParseOptions, Accepted) {
   for (const Accepted& c : cases) {
     std::string line = lineOf(c.args);
     Options got;
-    got.top = -7;
-    got.mask = -7;
-    ASSERT_EQ(parse(c.args, &got), 0) << line;
+    got.top = 7;
+    got.mask = 7;
+    ASSERT_TRUE(parse(c.args, &got)) << line;
     EXPECT_EQ(got.help, c.want.help) << line;
     EXPECT_EQ(got.version, c.want.version) << line;
     EXPECT_EQ(got.all, c.want.all) << line;
@@ -151,7 +151,7 @@ TEST(ParseOptions, Rejected) {
   for (const Rejected& c : cases) {
     std::string line = lineOf(c.args);
     Options got;
-    ASSERT_EQ(parse(c.args, &got), -1) << line;
+    ASSERT_FALSE(parse(c.args, &got)) << line;
     EXPECT_EQ(got.error, c.error) << line;
     ASSERT_NE(got.bad, nullptr) << line;
     EXPECT_EQ(std::string(got.bad), c.bad) << line;

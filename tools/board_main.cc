@@ -14,11 +14,10 @@
 #include "tools/board.h"
 
 int main(int argc, char** argv) {
-  int mask = userfile::kRecordMask;
+  unsigned char mask = userfile::kRecordMask;
   int first = 1;
   if (argc > 1 && std::strncmp(argv[1], "--mask=", 7) == 0) {
-    mask = program::parseMask(argv[1] + 7);
-    if (mask < 0) {
+    if (!program::parseMask(argv[1] + 7, &mask)) {
       std::fprintf(stderr, "korven-board: --mask takes a number from 0 to 255 (0x00 to 0xFF): %s\n", argv[1]);
       return 2;
     }
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
   board::Board board;
   std::string error;
   if (board::parseBoard(text.str(), os::currentTime(), &board, &error) != 0 ||
-      board::writeBoard(board, directory, &error, static_cast<unsigned char>(mask)) != 0) {
+      board::writeBoard(board, directory, &error, mask) != 0) {
     std::fprintf(stderr, "korven-board: %s: %s\n", description, error.c_str());
     return 1;
   }
