@@ -40,6 +40,8 @@ class Ranking {
     for (std::int32_t i = 0; i < count; ++i) add(0);
     return *this;
   }
+  // The table as the collection leaves it, not yet sorted.
+  RankTable& unsorted() { return table_; }
   // The table in ranking order.
   const RankTable& sorted() {
     table_.sort();
