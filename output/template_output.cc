@@ -112,14 +112,20 @@ char* putUtf8(char* out, std::string_view text, bool outside) {
 // text with & < > " ' as HTML's character references. Safe on Shift-JIS
 // too: no second byte of a pair is one of them.
 char* putEscaped(char* out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end) {
+    const char* plain = at;
+    while (at < end && *at != '&' && *at != '<' && *at != '>' && *at != '"' && *at != '\'') ++at;
+    std::memcpy(out, plain, static_cast<std::size_t>(at - plain));
+    out += at - plain;
+    if (at == end) break;
+    switch (*at++) {
       case '&': out = std::copy_n("&amp;", 5, out); break;
       case '<': out = std::copy_n("&lt;", 4, out); break;
       case '>': out = std::copy_n("&gt;", 4, out); break;
       case '"': out = std::copy_n("&quot;", 6, out); break;
-      case '\'': out = std::copy_n("&#39;", 5, out); break;
-      default: *out++ = c; break;
+      default: out = std::copy_n("&#39;", 5, out); break;
     }
   }
   return out;
@@ -159,7 +165,11 @@ class Renderer {
     return std::min(rankings_.tables[k].rowCount(), rankings_.most_rows);
   }
   const ranking::Category& category() const { return ranking::categoryOf(rankings_.counters[ranking_]); }
-  bool asDuration() const { return category().unit == ranking::Unit::kSeconds; }
+  bool asDuration() const { return as_duration_; }
+  void setRanking(std::size_t k) {
+    ranking_ = k;
+    as_duration_ = k < rankings_.tables.size() && category().unit == ranking::Unit::kSeconds;
+  }
 
   void flush() {
     if (used_ == 0) return;
@@ -254,8 +264,11 @@ class Renderer {
         case TemplateStep::Kind::kSection:
           if (step.field == Field::kRankings) {
             std::size_t outer = ranking_;
-            for (ranking_ = 0; ranking_ < rankings_.tables.size(); ++ranking_) runSteps(k + 1, step.end);
-            ranking_ = outer;
+            for (std::size_t r = 0; r < rankings_.tables.size(); ++r) {
+              setRanking(r);
+              runSteps(k + 1, step.end);
+            }
+            setRanking(outer);
           } else if (step.field == Field::kRows) {
             runRows(k + 1, step.end);
           } else if (present(step.field)) {
@@ -360,6 +373,7 @@ class Renderer {
   std::size_t used_ = 0;
   std::vector<std::int64_t> totals_;
   std::size_t ranking_ = 0;
+  bool as_duration_ = false;  // ranking_'s values are durations
   ranking::RankTable::Row row_{};
   std::int64_t first_value_ = 0;
 };
