@@ -94,7 +94,7 @@ class TemplateOutputTest : public ::testing::Test {
                      std::size_t most_rows = SIZE_MAX, bool html = false) {
     EXPECT_EQ(board::writeFile(dir_ + "/KT.BIN", board::encodeSystemFile({})), 0);
     sysfile::SystemRecord system(dir_ + "/korven");
-    EXPECT_EQ(system.loadSystemRecord(), 0);
+    EXPECT_EQ(system.loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
     Template made;
     TemplateError error;
     EXPECT_TRUE(makeTemplate(text, "t", html, &made, &error)) << error.detail << " line " << error.line;
