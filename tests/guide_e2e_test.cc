@@ -317,7 +317,7 @@ TEST(GuideCrontab, BothGuidesGiveTheSameLines) {
     ++jobs;
     EXPECT_FALSE(postedFiles(english[i].text).empty()) << english[i].text;
   }
-  EXPECT_GE(jobs, 4) << "the bulletin, its UTF-8 copy, the web page and its document";
+  EXPECT_GE(jobs, 5) << "the bulletin, its UTF-8 copy, the colour bulletin, the web page and its document";
 }
 
 // Jobs that run together must not share a file: two writers of one
@@ -429,7 +429,7 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
   // What each posted file must hold: korven's output for the command line
   // of the job that posts it, run by hand in the board directory, converted
   // as the job converts it, in the encoding of its kind.
-  enum class Kind { kBulletin, kUtf8Copy, kJson, kPage };
+  enum class Kind { kBulletin, kUtf8Copy, kJson, kPage, kColourBulletin };
   struct Expected {
     Kind kind;
     std::string bytes;
@@ -457,6 +457,8 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
       want.kind = Kind::kJson;
     } else if (std::find(argv.begin(), argv.end(), "--template=html") != argv.end()) {
       want.kind = Kind::kPage;
+    } else if (std::find(argv.begin(), argv.end(), "--template=ansi") != argv.end()) {
+      want.kind = Kind::kColourBulletin;
     } else if (job.command.find("iconv -c -f CP932 -t UTF-8 ") != std::string::npos) {
       want.kind = Kind::kUtf8Copy;
       scratch.write("by-hand.sjis", by_hand.out);
@@ -470,7 +472,8 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
   }
   std::set<Kind> kinds;
   for (const auto& [path, want] : expected) kinds.insert(want.kind);
-  ASSERT_EQ(kinds.size(), 4u) << "the guide posts a bulletin, its UTF-8 copy, a web page and a JSON document";
+  ASSERT_EQ(kinds.size(), 5u)
+      << "the guide posts a bulletin, its UTF-8 copy, a colour bulletin, a web page and a JSON document";
 
   auto checkPosted = [&](const std::string& path) {
     SCOPED_TRACE(path);
@@ -504,6 +507,14 @@ TEST_P(GuideCrontabRun, PostsEveryFileAndMailsOnlyFailures) {
         EXPECT_EQ(parsed.status, 0) << parsed.err;
         break;
       }
+      case Kind::kColourBulletin:
+        // The colour bulletin: Shift-JIS with CR LF and colours of its own;
+        // no handle's control byte.
+        EXPECT_EQ(bytes, want.bytes);
+        EXPECT_TRUE(endsEveryLineWithCrLf(bytes));
+        EXPECT_NE(bytes.find(harness::sjis("順位")), std::string::npos);
+        EXPECT_NE(bytes.find("\x1b[0;1;33m"), std::string::npos);
+        break;
       case Kind::kPage:
         // The web page: korven's, but for the moment of the run.
         EXPECT_EQ(withoutPageMoment(bytes), withoutPageMoment(want.bytes));
