@@ -54,8 +54,8 @@ void write(const std::string& target, const std::string& name, const CorpusInput
   fuzz::writeWholeFile(corpus_root + "/" + target + "/" + name, input.bytes());
 }
 
-userfile::CounterBlock block(std::int32_t base) {
-  userfile::CounterBlock b;
+board::CounterBlock block(std::int32_t base) {
+  board::CounterBlock b;
   for (int i = 0; i < userfile::kCounterCount; ++i) b.counters[i] = base + i;
   return b;
 }

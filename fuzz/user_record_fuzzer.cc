@@ -19,6 +19,7 @@
 #include "ranking/collection.h"
 #include "program/command_line.h"
 #include "support/time_value.h"
+#include "tools/user_record.h"
 #include "userfile/clock_testing.h"
 #include "userfile/month_roll.h"
 #include "userfile/user_file.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using userfile::UserRecord;
+using board::UserRecord;
 
 const char* const kZones[] = {nullptr, "JST-9", "EST5EDT", "GMT0", "UTC+24", "ABC-24XYZ", "PST8PDT", "xx"};
 

@@ -27,7 +27,7 @@
 namespace ranking {
 namespace {
 
-using userfile::UserRecord;
+using board::UserRecord;
 
 // text (UTF-8) in Shift-JIS; the expected report bytes are written
 // readably and turned into the bytes the tool must write.

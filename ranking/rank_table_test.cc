@@ -14,10 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/user_record.h"
+
 namespace ranking {
 namespace {
 
-using userfile::UserRecord;
+using board::UserRecord;
 
 // A record stored unmasked whose handle field holds the first 19 bytes of
 // handle (a NUL among them ends the handle).

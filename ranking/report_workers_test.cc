@@ -39,7 +39,7 @@ struct Read {
     tables.reserve(table_count);
     for (std::size_t c = 0; c < table_count; ++c) tables.emplace_back(store);
     for (std::int32_t i = 0; i < records; ++i) {
-      userfile::UserRecord record;
+      board::UserRecord record;
       std::string handle = (i % 7 == 3 ? "line\nfeed" : "user") + std::to_string(i);
       std::copy(handle.begin(), handle.end(), &record.bytes[userfile::kHandleOffset]);
       HandleStore::Position position = 0;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/expected_text.h"
+#include "tools/user_record.h"
 
 namespace fixtures {
 
-userfile::CounterBlock counts(std::int32_t written, std::int32_t seconds) {
-  userfile::CounterBlock block;
+board::CounterBlock counts(std::int32_t written, std::int32_t seconds) {
+  board::CounterBlock block;
   block.counters[userfile::kMessagesWritten] = written;
   block.counters[userfile::kAccessSeconds] = seconds;
   return block;

@@ -24,16 +24,16 @@ inline constexpr std::int32_t kThisMonthStamp = 1773144000;  // 2026-03-10 12:00
 inline constexpr std::size_t kRecord = 2048;
 
 // A counter block with messages written and access seconds set.
-userfile::CounterBlock counts(std::int32_t written, std::int32_t seconds);
+board::CounterBlock counts(std::int32_t written, std::int32_t seconds);
 
 // A user's three counter blocks, each named where it is given, so that
 // none can take another's place unseen:
 //   {.total = counts(30, 7200), .this_month = counts(10, 754)}
 // A block left out is zero.
 struct Blocks {
-  userfile::CounterBlock total{};
-  userfile::CounterBlock this_month{};
-  userfile::CounterBlock last_month{};
+  board::CounterBlock total{};
+  board::CounterBlock this_month{};
+  board::CounterBlock last_month{};
 };
 
 // A masked user stamped this month (of kPinnedTime) whose handle field

@@ -31,8 +31,8 @@ struct CompareCase {
 
 void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
-userfile::CounterBlock counts(std::int32_t first, std::int32_t step) {
-  userfile::CounterBlock block;
+board::CounterBlock counts(std::int32_t first, std::int32_t step) {
+  board::CounterBlock block;
   for (std::size_t i = 0; i < block.counters.size(); ++i) {
     block.counters[i] = first + step * static_cast<std::int32_t>(i);
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ranking/rank_table.h"
+#include "tools/user_record.h"
 #include "userfile/user_record.h"
 
 namespace ranking {
@@ -25,7 +26,7 @@ class Ranking {
       table_.addZero();
       return *this;
     }
-    userfile::UserRecord record;
+    board::UserRecord record;
     std::size_t size = handle.size() < userfile::kHandleSize ? handle.size() : userfile::kHandleSize;
     for (std::size_t i = 0; i < size; ++i) {
       record.bytes[userfile::kHandleOffset + i] = static_cast<unsigned char>(handle[i]);

@@ -21,6 +21,7 @@
 #include "tests/board_fixtures.h"
 #include "tests/expected_text.h"
 #include "tests/harness.h"
+#include "tools/user_record.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ harness::Run pinned(std::vector<std::string> args) {
 }
 
 // A counter block with value at one counter position (0 to 8).
-userfile::CounterBlock only(int position, std::int32_t value) {
-  userfile::CounterBlock block;
+board::CounterBlock only(int position, std::int32_t value) {
+  board::CounterBlock block;
   block.counters[static_cast<std::size_t>(position)] = value;
   return block;
 }
@@ -87,8 +88,8 @@ const Sample kSamples[] = {
     {"Gamma", 200, 2000, 7000}  // index 3
 };
 
-userfile::CounterBlock rising(std::int32_t base) {
-  userfile::CounterBlock block;
+board::CounterBlock rising(std::int32_t base) {
+  board::CounterBlock block;
   if (base == 0) return block;
   for (std::size_t p = 0; p < block.counters.size(); ++p) {
     block.counters[p] = base + static_cast<std::int32_t>(p);

@@ -80,7 +80,7 @@ bool parseText(std::string_view value, std::string* out) {
   return spill();
 }
 
-bool parseBlock(std::string_view value, userfile::CounterBlock* block) {
+bool parseBlock(std::string_view value, CounterBlock* block) {
   value = trim(value);
   for (int i = 0; i < userfile::kCounterCount; ++i) {
     std::size_t space = value.find_first_of(" \t");
@@ -184,7 +184,7 @@ std::string encodeSystemFile(const SystemSettings& settings) {
 }
 
 std::string encodeUserRecord(const User& user, std::int32_t index, unsigned char mask) {
-  userfile::UserRecord record;
+  UserRecord record;
   record.makeEmpty(user.counters_stamp);
   support::storeInt32(&record.bytes[userfile::kRecordNumberOffset],
                       user.record_number == -1 ? index : user.record_number);

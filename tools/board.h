@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/user_record.h"
 #include "userfile/user_record.h"
 
 namespace board {
@@ -27,9 +28,9 @@ struct User {
   bool masked = true;
   std::int32_t counters_stamp = 0;
   std::int32_t record_number = -1;  // -1: the record's index
-  userfile::CounterBlock total;
-  userfile::CounterBlock this_month;
-  userfile::CounterBlock last_month;
+  CounterBlock total;
+  CounterBlock this_month;
+  CounterBlock last_month;
 };
 
 struct Board {

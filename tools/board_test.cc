@@ -22,8 +22,8 @@ void put32(std::string& image, std::size_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-userfile::CounterBlock blockFrom(std::int32_t first) {
-  userfile::CounterBlock block;
+board::CounterBlock blockFrom(std::int32_t first) {
+  board::CounterBlock block;
   for (int i = 0; i < userfile::kCounterCount; ++i) block.counters[i] = first + i;
   return block;
 }
@@ -255,11 +255,11 @@ TEST_F(ParseBoard, ReadsSectionsAndValues) {
   EXPECT_FALSE(first.masked);
   EXPECT_EQ(first.counters_stamp, 1766199600);  // 2025-12-20 12:00 in Japan
   EXPECT_EQ(first.total, blockFrom(1));
-  userfile::CounterBlock this_month;
+  board::CounterBlock this_month;
   this_month.counters[0] = -1;
   this_month.counters[8] = INT32_MAX;
   EXPECT_EQ(first.this_month, this_month);
-  userfile::CounterBlock last_month;
+  board::CounterBlock last_month;
   last_month.counters[8] = INT32_MIN;
   EXPECT_EQ(first.last_month, last_month);
   EXPECT_EQ(first.record_number, 42);
@@ -268,7 +268,7 @@ TEST_F(ParseBoard, ReadsSectionsAndValues) {
   EXPECT_TRUE(b.users[1].masked);
   EXPECT_EQ(b.users[1].counters_stamp, 12345);
   EXPECT_EQ(b.users[1].record_number, -1);
-  EXPECT_EQ(b.users[1].total, userfile::CounterBlock{});
+  EXPECT_EQ(b.users[1].total, board::CounterBlock{});
 
   EXPECT_EQ(b.users[2].counters_stamp, kJan10Japan);
   EXPECT_EQ(b.users[2].handle, "quote\" tab\t end");

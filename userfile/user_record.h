@@ -1,10 +1,9 @@
 // The user record of ID.DAT: 2048 bytes per user, numbers little-endian,
-// the first 1024 bytes stored masked when scramble_flag is set. Only the
-// fields the ranking needs are named here.
+// the first 1024 bytes stored masked when scramble_flag is set, read in
+// place (StoredRecord). Only the fields the ranking needs are named here.
 #ifndef KORVEN_USERFILE_USER_RECORD_H_
 #define KORVEN_USERFILE_USER_RECORD_H_
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -52,33 +51,6 @@ enum Counter : int {
   kMailSent,
   kMailReceived,
   kCounterCount
-};
-
-// Nine signed 32-bit counters, 36 bytes in the record.
-struct CounterBlock {
-  static constexpr std::size_t kSize = 36;
-  std::array<std::int32_t, kCounterCount> counters{};  // all zero: a cleared block
-
-  bool operator==(const CounterBlock&) const = default;
-};
-
-// A record's bytes as the host writes them, for the board writer, which
-// makes the boards of the demo, the tests and the benchmark; korven reads
-// records in place (StoredRecord).
-struct UserRecord {
-  std::array<unsigned char, kRecordSize> bytes{};
-
-  // Writes block at offset (kTotalOffset, kThisMonthOffset or
-  // kLastMonthOffset).
-  void setBlock(std::size_t offset, const CounterBlock& block);
-
-  // XORs bytes 0 to 1023 with mask; applied once it masks a record,
-  // applied again it unmasks it.
-  void applyMask(unsigned char mask);
-
-  // The values of an empty record: all zero but record_number (-2), the
-  // word at 287 (1) and the three stamps at 275, 279 and 283 (now).
-  void makeEmpty(std::int32_t now);
 };
 
 // A record's bytes as the file stores them, read in place: each field is
