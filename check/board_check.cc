@@ -139,7 +139,7 @@ namespace {
 
 // Where the check stands when it writes: what it has found of the files.
 struct Board {
-  std::string directory;               // absolute; "" when unknown
+  std::string directory;               // absolute, its bytes; "" when unknown
   const char* system_state = nullptr;  // why KT.BIN cannot be used, or nullptr
   bool user_file_found = true;
   const char* user_state = nullptr;  // why ID.DAT cannot be used, or nullptr
@@ -230,7 +230,7 @@ class CheckText {
     if (board.directory.empty()) {
       line(kCheckDirectoryLabel, kCheckUnknownDirectory);
     } else {
-      outsideLine(kCheckDirectoryLabel, board.directory);
+      outsideLine(kCheckDirectoryLabel, support::utf8ToCodePage932(os::pathName(board.directory).utf8));
     }
   }
 
@@ -361,7 +361,12 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
   doc += ",\n  \"checked_at\": ";
   output::appendJsonString(support::isoLocalTime(board.moment, board.zone), &doc);
   doc += ",\n  \"directory\": ";
-  output::appendJsonString(board.directory, &doc);
+  os::PathName directory = os::pathName(board.directory);
+  output::appendJsonUtf8String(directory.utf8, &doc);
+  if (!directory.exact) {
+    doc += ",\n  \"directory_bytes\": ";
+    output::appendJsonHex(board.directory, &doc);
+  }
   doc += ",\n  \"system_file\": {\"record0_id\": ";
   output::appendJsonString(system.record0Id(), &doc);
   doc += ", \"reserved_id\": ";

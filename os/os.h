@@ -57,6 +57,20 @@ std::string programPath(const char* started_as);
 // the current directory cannot be had.
 std::string absolutePath(const std::string& path);
 
+// A path as the system names it: its characters in UTF-8, and whether its
+// bytes all form characters (exact); where they do not, each byte that
+// forms none is U+FFFD. POSIX: the bytes are read in the character set of
+// the locale that the environment names for character types (LC_ALL,
+// LC_CTYPE, LANG), UTF-8 for the C or POSIX locale or a locale the system
+// lacks, as terminals take them. Windows: in the ANSI code page, whose
+// names the system gives the program. Memory that runs out is handled as
+// operator new handles it.
+struct PathName {
+  std::string utf8;
+  bool exact = true;
+};
+PathName pathName(const std::string& path);
+
 // The bytes that begin a double-byte character in the code page of file
 // names. Windows: the lead-byte ranges of the ANSI code page (on code page
 // 932 those of Shift-JIS). POSIX: none, as no byte of a character there

@@ -393,6 +393,51 @@ char* toTerminalCharset(std::string_view* text, char* out, std::size_t room, boo
   return out;
 }
 
+PathName pathName(const std::string& path) {
+  PathName name;
+  std::string charset = localeCharset();
+  if (isAscii(plainName(charset))) charset = "UTF-8";
+  // A set the C library cannot convert from is taken for UTF-8, as
+  // terminals take it.
+  iconv_t from = reinterpret_cast<iconv_t>(-1);
+  for (const std::string& set : {charset, std::string("UTF-8")}) {
+    while ((from = iconv_open("UTF-8", set.c_str())) == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) {
+      memoryRanOut();
+    }
+    if (from != reinterpret_cast<iconv_t>(-1)) break;
+  }
+  if (from == reinterpret_cast<iconv_t>(-1)) {
+    // No converter at all: the ASCII bytes, and U+FFFD for the others.
+    for (char c : path) {
+      bool ascii = static_cast<unsigned char>(c) < 0x80;
+      name.utf8 += ascii ? std::string_view(&c, 1) : std::string_view("\xEF\xBF\xBD");
+      name.exact = name.exact && ascii;
+    }
+    return name;
+  }
+  char* in = const_cast<char*>(path.data());
+  std::size_t in_left = path.size();
+  char block[256];
+  while (true) {
+    char* out = block;
+    std::size_t out_left = sizeof block;
+    std::size_t done = iconv(from, &in, &in_left, &out, &out_left);
+    int error = errno;
+    name.utf8.append(block, static_cast<std::size_t>(out - block));
+    if (done != static_cast<std::size_t>(-1) || in_left == 0) break;
+    if (error == E2BIG && out != block) continue;
+    // A byte that begins no character of the set (EILSEQ), or a character
+    // cut short at the end (EINVAL): one U+FFFD for the byte, and on.
+    name.utf8 += "\xEF\xBF\xBD";
+    name.exact = false;
+    ++in;
+    --in_left;
+    iconv(from, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(from);
+  return name;
+}
+
 std::string errorText(int error) { return std::strerror(error); }
 
 namespace {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <locale.h>
 #include <stdlib.h>
 #include <unistd.h>
 #endif
@@ -171,6 +174,51 @@ TEST_F(TerminalCharsets, OtherTerminalsConvertNothing) {
   }
 }
 #endif  // POSIX: a terminal's character set is the locale's
+
+#if !defined(_WIN32)
+// A path as the locale names it: in UTF-8 (and the C locale's ASCII, taken
+// for UTF-8 as terminals take it), in EUC-JP and in Shift-JIS, with each
+// byte that forms no character as U+FFFD.
+TEST(PathNames, AreReadInTheLocalesCharacterSet) {
+  const struct {
+    const char* locale;
+    const char* path;
+    const char* utf8;
+    bool exact;
+  } cases[] = {
+      {"C.UTF-8", "/srv/kt", "/srv/kt", true},
+      {"C.UTF-8", "/srv/\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89", "/srv/\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89",
+       true},
+      {"C.UTF-8", "/srv/\xFF\xE3\x83\x9C", "/srv/\xEF\xBF\xBD\xE3\x83\x9C", false},
+      {"C.UTF-8", "/srv/\xE3\x83", "/srv/\xEF\xBF\xBD\xEF\xBF\xBD", false},  // cut short at the end
+      {"C", "/srv/\xE3\x83\x9C", "/srv/\xE3\x83\x9C", true},
+      {"C", "/srv/\x83\x7B", "/srv/\xEF\xBF\xBD{", false},
+      {"ja_JP.EUC-JP", "/srv/\xA5\xDC\xA1\xBC\xA5\xC9", "/srv/\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89", true},
+      {"ja_JP.SJIS", "/srv/\x83\x7B\x81\x5B\x83\x68", "/srv/\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89", true},
+      {"ja_JP.SJIS", "/srv/\x83", "/srv/\xEF\xBF\xBD", false},
+  };
+  const char* was = std::getenv("LC_ALL");
+  std::string before = was != nullptr ? was : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.path);
+    locale_t found = newlocale(LC_CTYPE_MASK, c.locale, static_cast<locale_t>(0));
+    if (found == static_cast<locale_t>(0)) {
+      std::printf("no locale %s here (localedef makes it): its case is left out\n", c.locale);
+      continue;
+    }
+    freelocale(found);
+    setenv("LC_ALL", c.locale, 1);
+    PathName name = pathName(c.path);
+    EXPECT_EQ(name.utf8, c.utf8);
+    EXPECT_EQ(name.exact, c.exact);
+  }
+  if (was != nullptr) {
+    setenv("LC_ALL", before.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace os

@@ -160,6 +160,29 @@ UINT path_code_page = CP_ACP;
 
 }  // namespace
 
+PathName pathName(const std::string& path) {
+  PathName name;
+  if (path.empty()) return name;
+  // Each character of the ANSI code page in UTF-16, and from there in
+  // UTF-8; a byte that forms none fails the strict conversion, and the
+  // lenient one then gives it U+FFFD.
+  DWORD strict = MB_ERR_INVALID_CHARS;
+  int size = path.size() > 0x7FFFFFFF ? 0 : static_cast<int>(path.size());
+  int units = MultiByteToWideChar(path_code_page, strict, path.data(), size, nullptr, 0);
+  if (units == 0) {
+    name.exact = false;
+    strict = 0;
+    units = MultiByteToWideChar(path_code_page, strict, path.data(), size, nullptr, 0);
+  }
+  if (units == 0) return name;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(path_code_page, strict, path.data(), size, wide.data(), units);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  name.utf8.assign(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, name.utf8.data(), bytes, nullptr, nullptr);
+  return name;
+}
+
 void setConsoleForTesting(ConsoleWriteForTesting write) {
   console_write = write != nullptr ? write : &writeConsolePart;
 }

@@ -43,6 +43,19 @@ void appendJsonString(std::string_view text, std::string* out) {
   out->push_back('"');
 }
 
+void appendJsonUtf8String(std::string_view utf8, std::string* out) {
+  out->push_back('"');
+  for (char c : utf8) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      appendEscaped(b, out);
+    } else {
+      out->push_back(c);  // a byte of a character beyond ASCII, whole as UTF-8 has it
+    }
+  }
+  out->push_back('"');
+}
+
 void appendJsonHex(std::string_view bytes, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');

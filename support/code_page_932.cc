@@ -1,5 +1,9 @@
 #include "support/code_page_932.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace support {
 namespace {
 
@@ -43,6 +47,67 @@ char* encodeUtf8(char32_t c, char* out) {
 void appendUtf8(char32_t c, std::string* out) {
   char bytes[4];
   out->append(bytes, encodeUtf8(c, bytes));
+}
+
+namespace {
+
+// A character of a pair, and its two bytes (the lead byte high).
+using PairOf = std::pair<char32_t, std::uint16_t>;
+
+// Every pair of the code page by its character, the one Windows writes
+// first where two pairs have one character.
+std::vector<PairOf> pairsByCharacter() {
+  std::vector<PairOf> pairs;
+  auto addLead = [&pairs](unsigned lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
+      char32_t c = kCodePage932Pairs[leadPosition(static_cast<unsigned char>(lead))]
+                                    [trailPosition(static_cast<unsigned char>(trail))];
+      if (c != 0) pairs.emplace_back(c, static_cast<std::uint16_t>(lead << 8 | trail));
+    }
+  };
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (isLeadByte(static_cast<unsigned char>(lead)) && lead != 0xED && lead != 0xEE) addLead(lead);
+  }
+  addLead(0xED);
+  addLead(0xEE);
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const PairOf& a, const PairOf& b) { return a.first < b.first; });
+  pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                          [](const PairOf& a, const PairOf& b) { return a.first == b.first; }),
+              pairs.end());
+  return pairs;
+}
+
+}  // namespace
+
+std::string utf8ToCodePage932(std::string_view utf8) {
+  static const std::vector<PairOf> kPairs = pairsByCharacter();
+  std::string text;
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = in + utf8.size();
+  while (in < end) {
+    unsigned char first = *in;
+    std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (length > static_cast<std::size_t>(end - in)) length = static_cast<std::size_t>(end - in);
+    char32_t c = length == 1 ? first : first & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (in[i] & 0x3F);
+    in += length;
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c >= 0xFF61 && c <= 0xFF9F) {
+      text += static_cast<char>(0xA1 + (c - 0xFF61));
+    } else {
+      auto found = std::lower_bound(kPairs.begin(), kPairs.end(), PairOf{c, 0});
+      if (found != kPairs.end() && found->first == c) {
+        text += static_cast<char>(found->second >> 8);
+        text += static_cast<char>(found->second & 0xFF);
+      } else {
+        text += '?';
+      }
+    }
+  }
+  return text;
 }
 
 namespace {

@@ -86,6 +86,13 @@ char* encodeUtf8(char32_t c, char* out);
 // Appends c to *out in UTF-8. REQUIRES: c is a Unicode scalar value.
 void appendUtf8(char32_t c, std::string* out);
 
+// UTF-8 text in code page 932: each character as the code page writes it,
+// one byte or a pair, and each character that the code page lacks as '?'.
+// A character of two pairs is written as Windows writes it: the pair of
+// the NEC rows (87) or of the IBM rows (FA to FC), never that of the NEC's
+// selection of the IBM rows (ED, EE). REQUIRES: valid UTF-8.
+std::string utf8ToCodePage932(std::string_view utf8);
+
 // ---------------------------------------------------------------------------
 // The screen form: what a terminal or a console is given of a text, so
 // that no stored text can drive it and every byte keeps its column. Each

@@ -282,5 +282,48 @@ TEST(CodePage932, Utf8ToUtf16TakesWholeCharacters) {
   }
 }
 
+// UTF-8 in code page 932: characters of one byte and of a pair, those the
+// code page lacks, and the pair Windows writes of a character of two.
+TEST(CodePage932, FromUtf8) {
+  const struct {
+    const char* utf8;
+    const char* bytes;
+  } cases[] = {
+      {"", ""},
+      {"/srv/kt\\~", "/srv/kt\\~"},
+      {"/srv/\xE3\x83\x9C\xE3\x83\xBC\xE3\x83\x89", "/srv/\x83\x7B\x81\x5B\x83\x68"},  // ボード
+      {"\xEF\xBD\xA1\xEF\xBE\x9F", "\xA1\xDF"},                                        // half-width ｡ﾟ
+      {"caf\xC3\xA9", "caf?"},                                                         // é
+      {"\xF0\x9F\x98\x80!", "?!"},                                                     // U+1F600
+      {"\xEF\xBF\xBD", "?"},                                                           // U+FFFD
+      {"\xE2\x85\xA0", "\x87\x54"},  // Ⅰ: the NEC row, not FA 4A
+      {"\xE2\x85\xB0", "\xFA\x40"},  // ⅰ: the IBM row, not EE EF
+      {"\xEF\xBF\xA2", "\x81\xCA"},  // ¬: the JIS row, not EE F9 or FA 54
+      {"\xE2\x88\xB5", "\x81\xE6"},  // ∵: the JIS row, not 87 9A or FA 5B
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hex(utf8ToCodePage932(c.utf8)), hex(c.bytes)) << "utf8 " << hex(c.utf8);
+}
+
+// Every character of the code page, written back, is the pair the system's
+// converter writes, which decodes to the same character.
+TEST(CodePage932, FromUtf8AgreesWithTheSystemConverter) {
+  for (int first = 0x81; first <= 0xFC; ++first) {
+    for (int second = 0x40; second <= 0xFC; ++second) {
+      std::string two = {static_cast<char>(first), static_cast<char>(second)};
+      Decoded d = decodeCodePage932(two);
+      if (d.length != 2) continue;
+      std::string utf8;
+      appendUtf8(d.character, &utf8);
+      bool ok;
+      std::string system = os::toCodePage932(utf8, &ok);
+      ASSERT_TRUE(ok) << "pair " << hex(two);
+      std::string mine = utf8ToCodePage932(utf8);
+      EXPECT_EQ(hex(mine), hex(system)) << "pair " << hex(two);
+      EXPECT_EQ(decodeCodePage932(mine).character, d.character) << "pair " << hex(two);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace support

@@ -53,7 +53,9 @@ struct Listed {
 // What a check must say, as a sysop reads it (the texts in UTF-8) and as
 // its document holds it.
 struct Expected {
-  std::string directory;
+  std::string directory;        // in UTF-8
+  std::string directory_bytes;  // its bytes in hex where they are no text, else ""
+  std::string shown_directory;  // as the text shows it in UTF-8, where not directory
   std::string record0_id = "SYSOP";
   std::string reserved_id = "GUEST";
   std::string id_prefix = "KT";
@@ -110,7 +112,8 @@ std::string systemLines(const Expected& e) {
 
 // The whole text of a check, in Shift-JIS with CR LF.
 std::string checkText(const Expected& e) {
-  std::string text = head(e.directory) + line("時刻", kCheckedAt) + systemLines(e);
+  std::string text = head(e.shown_directory.empty() ? e.directory : e.shown_directory) +
+                     line("時刻", kCheckedAt) + systemLines(e);
   std::string mask = hexMask(e.mask) + (e.mask_given ? " (--mask)" : " (既定)");
   if (!e.found) {
     text += line("ID.DAT", "見つかりません (順位を出すと空で作られます)") + line("マスク", mask);
@@ -161,9 +164,13 @@ def typed(obj, fields, where):
         if type(obj[name]) not in kinds:
             fail(where + '.' + name + ' is ' + repr(obj[name]))
 
-typed(doc, {'check_format_version': [int], 'program': [str], 'checked_at': [str], 'directory': [str],
-            'system_file': [dict], 'user_file': [dict], 'mask': [dict], 'findings': [dict],
-            'problems': [int]}, 'the document')
+fields = {'check_format_version': [int], 'program': [str], 'checked_at': [str], 'directory': [str],
+          'system_file': [dict], 'user_file': [dict], 'mask': [dict], 'findings': [dict], 'problems': [int]}
+if 'directory_bytes' in doc:
+    fields['directory_bytes'] = [str]
+    if list(doc).index('directory_bytes') != list(doc).index('directory') + 1:
+        fail('directory_bytes is not next to directory')
+typed(doc, fields, 'the document')
 s = doc['system_file']
 typed(s, {'record0_id': [str], 'reserved_id': [str], 'id_prefix': [str]}, 'system_file')
 u = doc['user_file']
@@ -177,7 +184,10 @@ names = ['mask_misfit', 'record_number', 'future_stamp', 'negative_counter', 'to
 if list(doc['findings']) != names:
     fail('findings ' + repr(list(doc['findings'])))
 out = ['check_format_version %d' % doc['check_format_version'], 'program ' + doc['program'],
-       'checked_at ' + doc['checked_at'], 'directory ' + doc['directory'],
+       'checked_at ' + doc['checked_at'], 'directory ' + doc['directory']]
+if 'directory_bytes' in doc:
+    out.append('directory_bytes ' + doc['directory_bytes'])
+out += [
        'system_file %s|%s|%s' % (s['record0_id'], s['reserved_id'], s['id_prefix']),
        'user_file %s|%d|%d|%d' % (u['found'], u['bytes'], u['records'], u['partial_bytes']),
        'mask %d|%s|%d|%d|%d|%s|%s|%d' % (m['in_use'], m['given'], m['masked_records'], m['plain_records'],
@@ -202,10 +212,11 @@ std::string checkFlat(const Expected& e) {
     return text;
   };
   std::string flat = "check_format_version 1\nprogram korven 1.06\nchecked_at " + std::string(kCheckedAt) +
-                     "\ndirectory " + e.directory + "\nsystem_file " + e.record0_id + "|" + e.reserved_id +
-                     "|" + e.id_prefix + "\nuser_file " + (e.found ? "True" : "False") + "|" +
-                     std::to_string(e.bytes) + "|" + std::to_string(e.records) + "|" +
-                     std::to_string(e.bytes % 2048) + "\n";
+                     "\ndirectory " + e.directory +
+                     (e.directory_bytes.empty() ? "" : "\ndirectory_bytes " + e.directory_bytes) +
+                     "\nsystem_file " + e.record0_id + "|" + e.reserved_id + "|" + e.id_prefix +
+                     "\nuser_file " + (e.found ? "True" : "False") + "|" + std::to_string(e.bytes) + "|" +
+                     std::to_string(e.records) + "|" + std::to_string(e.bytes % 2048) + "\n";
   flat += "mask " + std::to_string(e.mask) + "|" + (e.mask_given ? "True" : "False") + "|" +
           std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) +
           "|" + join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) +
@@ -573,6 +584,111 @@ TEST(BoardCheck, UserIdsRepeatPastRecord65536) {
   // Their record_number is 0, not their index.
   EXPECT_TRUE(has("レコード番号が位置と違う", "65539 件  レコード 1 2 3 4 5 6 7 8 9 10 ほか")) << r.out;
 }
+
+// ---------------------------------------------------------------------------
+// The directory as the system names it: in the locale's character set (the
+// C locale's taken for UTF-8), in the text as the code page has it and in
+// the document in UTF-8, with its bytes beside it where they are no text.
+
+struct NameCase {
+  std::string name;
+  std::string directory;         // its name's bytes
+  std::vector<std::string> env;  // the locale
+  std::string shown_utf8;        // in the text
+  std::string json_utf8;         // in the document
+  bool exact;                    // no directory_bytes
+  bool on_windows;               // also for korven.exe, under wine's code page 932
+  const char* locale = nullptr;  // needed, or the case skips
+};
+
+class CheckDirectoryName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CheckDirectoryName, IsShownAsTheSystemNamesIt) {
+  const NameCase& c = GetParam();
+  if (harness::target().windows && !c.on_windows) GTEST_SKIP() << "a POSIX locale's case";
+  if (c.locale != nullptr && !harness::hasLocale(c.locale))
+    GTEST_SKIP() << "no locale " << c.locale << " here";
+  BoardDir dir;
+  std::string path = dir.root() + "/" + c.directory;
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  ASSERT_EQ(board::writeFile(path + "/KT.BIN", board::encodeSystemFile({})), 0);
+  ASSERT_EQ(board::writeFile(path + "/ID.DAT", fixtures::smallUserFile()), 0);
+  ASSERT_EQ(symlink(harness::target().program.c_str(), (path + "/korven").c_str()), 0);
+  Expected e;
+  std::string prefix = dir.root();
+  if (harness::target().windows) {
+    prefix = "Z:" + prefix;
+    for (char& ch : prefix) {
+      if (ch == '/') ch = '\\';
+    }
+    prefix += '\\';
+  } else {
+    prefix += '/';
+  }
+  e.directory = prefix + c.json_utf8;
+  e.shown_directory = prefix + c.shown_utf8;
+  if (!c.exact) {
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char b : dir.root() + "/" + c.directory) {
+      e.directory_bytes += kHex[b >> 4];
+      e.directory_bytes += kHex[b & 15];
+    }
+  }
+  e.bytes = 3 * 2048;
+  e.records = 3;
+  e.masked = 2;
+  e.plain = 1;
+  e.verdict = {"0x5A はマスクありの全レコードに合います"};
+  e.in_use_fits = 2;
+  e.fitting_all = {0x5A};
+  e.fitting_most = 0x5A;
+  e.fitting_most_records = 2;
+  for (bool json : {false, true}) {
+    harness::Run run = checkRun({"--check"});
+    if (json) run.args.push_back("--json");
+    run.program = path + "/korven";
+    run.env = c.env;
+    harness::Result r = dir.run(run);
+    EXPECT_EQ(r.status, 0);
+    if (json) {
+      EXPECT_EQ(flatten(dir, r.out), checkFlat(e));
+    } else {
+      EXPECT_EQ(r.out, checkText(e));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CheckDirectoryName,
+    ::testing::Values(
+        NameCase{"Utf8", "ボード", {"LANG=C.UTF-8"}, "ボード", "ボード", true, true},
+        NameCase{"Utf8InTheCLocale", "ボード", {}, "ボード", "ボード", true, false},
+        NameCase{"Utf8LackingInTheCodePage", "café", {"LC_ALL=C.UTF-8"}, "caf?", "café", true, false},
+        NameCase{"NoText", "\xFF\xFE", {"LC_ALL=C.UTF-8"}, "??", "\uFFFD\uFFFD", false, false},
+        NameCase{"ShiftJisInTheCLocale",
+                 "\x83\x7B\x81\x5B\x83\x68",
+                 {},
+                 "?{?[?h",
+                 "\uFFFD{\uFFFD[\uFFFDh",
+                 false,
+                 false},
+        NameCase{"ShiftJisInAShiftJisLocale",
+                 "\x83\x7B\x81\x5B\x83\x68",
+                 {"LC_ALL=ja_JP.SJIS"},
+                 "ボード",
+                 "ボード",
+                 true,
+                 false,
+                 "ja_JP.SJIS"},
+        NameCase{"EucJpInAnEucJpLocale",
+                 "\xA5\xDC\xA1\xBC\xA5\xC9",
+                 {"LC_ALL=ja_JP.EUC-JP"},
+                 "ボード",
+                 "ボード",
+                 true,
+                 false,
+                 "ja_JP.EUC-JP"}),
+    unit::NamedBy<&NameCase::name>());
 
 // ---------------------------------------------------------------------------
 // Files that cannot be used: the lines so far, then the usual text and 255;

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -460,6 +461,13 @@ void expectResult(const Result& r, const std::string& out, const std::string& er
 }
 
 std::string readFile(const std::string& path) { return readWhole(path, nullptr); }
+
+bool hasLocale(const char* name) {
+  locale_t named = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+  if (named == static_cast<locale_t>(0)) return false;
+  freelocale(named);
+  return true;
+}
 
 std::string fromUtf8(const char* charset, const std::string& utf8) {
   iconv_t to = iconv_open(charset, "UTF-8");

@@ -169,6 +169,9 @@ std::string readFile(const std::string& path);
 // time (through libfaketime); fails the test when libfaketime is missing.
 std::vector<std::string> fakeTimeEnvironment(const std::string& fake_time);
 
+// Whether this machine has the locale name (for its character types).
+bool hasLocale(const char* name);
+
 // UTF-8 text in the character set charset (as iconv names it), by the C
 // library; "" when it cannot convert.
 std::string fromUtf8(const char* charset, const std::string& utf8);
