@@ -142,6 +142,7 @@ struct Board {
   std::string directory;               // absolute, its bytes; "" when unknown
   const char* system_state = nullptr;  // why KT.BIN cannot be used, or nullptr
   bool user_file_found = true;
+  os::CreateProspect creation;       // what a ranking would meet creating a missing ID.DAT
   const char* user_state = nullptr;  // why ID.DAT cannot be used, or nullptr
   std::int64_t user_file_bytes = 0;
   std::int64_t records = 0;
@@ -190,6 +191,12 @@ std::string maskText(unsigned char mask) {
 // ---------------------------------------------------------------------------
 // The texts.
 
+// A path or another text of the system's, as the system names it, in code
+// page 932.
+std::string shownSystemText(const std::string& text) {
+  return support::utf8ToCodePage932(os::pathName(text).utf8);
+}
+
 constexpr std::size_t kLabelWidth = 34;
 
 // text with each % replaced by the next of values.
@@ -230,7 +237,7 @@ class CheckText {
     if (board.directory.empty()) {
       line(kCheckDirectoryLabel, kCheckUnknownDirectory);
     } else {
-      outsideLine(kCheckDirectoryLabel, support::utf8ToCodePage932(os::pathName(board.directory).utf8));
+      outsideLine(kCheckDirectoryLabel, shownSystemText(board.directory));
     }
   }
 
@@ -243,7 +250,7 @@ class CheckText {
 
   void userFile(const Board& board) {
     if (!board.user_file_found) {
-      line(userfile::kUserFileName, kCheckUserFileMissing);
+      missingUserFile(board.creation);
       return;
     }
     line(userfile::kUserFileName,
@@ -251,6 +258,26 @@ class CheckText {
     std::int64_t partial = board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize);
     line(kCheckPartialLabel,
          partial == 0 ? std::string(kCheckNoPartial) : fill(kCheckPartial, {std::to_string(partial)}));
+  }
+
+  // A missing ID.DAT, and whether a ranking would create it.
+  void missingUserFile(const os::CreateProspect& creation) {
+    switch (creation.outlook) {
+      case os::CreateOutlook::kCreatable: line(userfile::kUserFileName, kCheckUserFileMissing); return;
+      case os::CreateOutlook::kDirectoryRefuses:
+        outsideLine(userfile::kUserFileName,
+                    fill(kCheckUserFileDirectoryRefuses, {shownSystemText(os::errorText(creation.error))}));
+        return;
+      case os::CreateOutlook::kDanglingLink:
+        if (creation.link_target.empty()) {
+          line(userfile::kUserFileName, kCheckUserFileLinkToNothing);
+        } else {
+          outsideLine(userfile::kUserFileName,
+                      fill(kCheckUserFileDanglingLink, {shownSystemText(creation.link_target)}));
+        }
+        return;
+      case os::CreateOutlook::kExists: line(userfile::kUserFileName, kCheckUserFileAppeared); return;
+    }
   }
 
   void masks(const Board& board, const RecordFindings& findings) {
@@ -352,6 +379,48 @@ void appendRecords(const FoundRecords& records, std::string* doc) {
   *doc += "]}";
 }
 
+// A path or another text of the system's as a JSON string in UTF-8, and,
+// where its bytes are no text, bytes_field with them in hex after it.
+void appendSystemText(const std::string& text, const char* bytes_field, std::string* doc) {
+  os::PathName name = os::pathName(text);
+  output::appendJsonUtf8String(name.utf8, doc);
+  if (!name.exact) {
+    *doc += ", \"";
+    *doc += bytes_field;
+    *doc += "\": ";
+    output::appendJsonHex(text, doc);
+  }
+}
+
+// Whether a ranking could create a missing ID.DAT, and if not, why.
+void appendCreation(const Board& board, std::string* doc) {
+  *doc += ", \"creatable\": ";
+  if (board.user_file_found) {
+    *doc += "null, \"cannot_create\": null";
+    return;
+  }
+  const os::CreateProspect& creation = board.creation;
+  *doc += creation.outlook == os::CreateOutlook::kCreatable ? "true" : "false";
+  *doc += ", \"cannot_create\": ";
+  switch (creation.outlook) {
+    case os::CreateOutlook::kCreatable: *doc += "null"; return;
+    case os::CreateOutlook::kDirectoryRefuses:
+      *doc += "{\"reason\": \"directory\", \"error\": ";
+      appendSystemText(os::errorText(creation.error), "error_bytes", doc);
+      break;
+    case os::CreateOutlook::kDanglingLink:
+      *doc += "{\"reason\": \"dangling_link\", \"link_target\": ";
+      if (creation.link_target.empty()) {
+        *doc += "null";
+      } else {
+        appendSystemText(creation.link_target, "link_target_bytes", doc);
+      }
+      break;
+    case os::CreateOutlook::kExists: *doc += "{\"reason\": \"appeared\""; break;
+  }
+  *doc += "}";
+}
+
 void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
                        const RecordFindings& findings, support::TextStream& out) {
   std::string doc = "{\n  \"check_format_version\": ";
@@ -381,6 +450,7 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
   output::appendJsonNumber(board.records, &doc);
   doc += ", \"partial_bytes\": ";
   output::appendJsonNumber(board.user_file_bytes % static_cast<std::int64_t>(userfile::kRecordSize), &doc);
+  appendCreation(board, &doc);
   doc += "},\n  \"mask\": {\"in_use\": ";
   output::appendJsonNumber(findings.mask(), &doc);
   doc += ", \"given\": ";
@@ -481,6 +551,10 @@ CheckOutcome finishCheck(const CheckRequest& request, const sysfile::SystemRecor
   board.user_file_found = read.found;
   board.records = read.records;
   board.user_file_bytes = read.bytes;
+  if (!board.user_file_found) {
+    board.creation =
+        os::createProspect(system.homeDirectory(), system.systemFilePath(userfile::kUserFileName));
+  }
   if (request.json) {
     printJsonDocument(board, system, findings, out);
   } else {

@@ -57,7 +57,8 @@ std::string programPath(const char* started_as);
 // the current directory cannot be had.
 std::string absolutePath(const std::string& path);
 
-// A path as the system names it: its characters in UTF-8, and whether its
+// A path as the system names it (or another text of the system's, such
+// as errorText's): its characters in UTF-8, and whether its
 // bytes all form characters (exact); where they do not, each byte that
 // forms none is U+FFFD. POSIX: the bytes are read in the character set of
 // the locale that the environment names for character types (LC_ALL,
@@ -91,6 +92,24 @@ OpenStatus openForReading(const std::string& path, FileHandle* file);
 // Creates path as a new empty file and opens it for reading, in one step
 // that fails (kFailed) rather than touch a file that exists already.
 OpenStatus createNew(const std::string& path, FileHandle* file);
+
+// What creating path as a new file in directory (createNew) would meet,
+// told without creating or changing anything, for the user the program
+// runs as: what the system says of the name and of the directory's
+// permissions (as root, those let it write almost anywhere); a full disk
+// or quota, which only creating would show, is not told.
+enum class CreateOutlook {
+  kCreatable,         // nothing the system tells of stands in the way
+  kDirectoryRefuses,  // the directory takes no new file; error says why
+  kDanglingLink,      // path is a link to nothing, which createNew never follows
+  kExists,            // something of that name is there (now)
+};
+struct CreateProspect {
+  CreateOutlook outlook = CreateOutlook::kCreatable;
+  int error = 0;            // kDirectoryRefuses: the system's error number
+  std::string link_target;  // kDanglingLink: what the link holds, where the system tells it
+};
+CreateProspect createProspect(const std::string& directory, const std::string& path);
 
 // Closes file; kNoFile is ignored.
 void closeFile(FileHandle file);

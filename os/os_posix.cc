@@ -194,6 +194,36 @@ OpenStatus createNew(const std::string& path, FileHandle* file) {
   return OpenStatus::kOpened;
 }
 
+CreateProspect createProspect(const std::string& directory, const std::string& path) {
+  CreateProspect prospect;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) {
+    if (!S_ISLNK(info.st_mode)) {
+      prospect.outlook = CreateOutlook::kExists;
+      return prospect;
+    }
+    // O_CREAT with O_EXCL refuses a link, wherever it points.
+    prospect.outlook = CreateOutlook::kDanglingLink;
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length >= 0) prospect.link_target.assign(target.data(), static_cast<std::size_t>(length));
+    return prospect;
+  }
+  if (errno != ENOENT) {
+    prospect.outlook = CreateOutlook::kDirectoryRefuses;
+    prospect.error = errno;
+    return prospect;
+  }
+  // A new name needs the right to write the directory and to search it;
+  // access also tells of a read-only file system and an immutable
+  // directory.
+  if (access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0) {
+    prospect.outlook = CreateOutlook::kDirectoryRefuses;
+    prospect.error = errno;
+  }
+  return prospect;
+}
+
 void closeFile(FileHandle file) {
   if (file != kNoFile) close(file);
 }

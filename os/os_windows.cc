@@ -207,6 +207,64 @@ OpenStatus openForReading(const std::string& path, FileHandle* file) {
 
 OpenStatus createNew(const std::string& path, FileHandle* file) { return open(path, CREATE_NEW, file); }
 
+CreateProspect createProspect(const std::string& directory, const std::string& path) {
+  CreateProspect prospect;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A link (a reparse point) that the open found nothing behind.
+    prospect.outlook = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? CreateOutlook::kDanglingLink
+                                                                        : CreateOutlook::kExists;
+    return prospect;
+  }
+  if (DWORD error = GetLastError(); !isMissingError(error)) {
+    prospect.outlook = CreateOutlook::kDirectoryRefuses;
+    prospect.error = static_cast<int>(error);
+    return prospect;
+  }
+  std::string named = directory.empty() ? std::string(".") : directory;
+  if (named.size() == 2 && named[1] == ':') named += '\\';
+  // A volume that takes no writes.
+  char volume[MAX_PATH + 1];
+  DWORD flags = 0;
+  if (GetVolumePathNameA(named.c_str(), volume, sizeof volume) &&
+      GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+      (flags & FILE_READ_ONLY_VOLUME) != 0) {
+    prospect.outlook = CreateOutlook::kDirectoryRefuses;
+    prospect.error = ERROR_WRITE_PROTECT;
+    return prospect;
+  }
+  // The right to add a file to the directory, as the directory's security
+  // descriptor grants it to this process's token.
+  DWORD needed = 0;
+  SECURITY_INFORMATION asked =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  GetFileSecurityA(named.c_str(), asked, nullptr, 0, &needed);
+  if (needed == 0) return prospect;  // no descriptor to be had: nothing tells against it
+  std::string descriptor(needed, '\0');
+  HANDLE process_token = nullptr;
+  HANDLE token = nullptr;
+  if (GetFileSecurityA(named.c_str(), asked, descriptor.data(), needed, &needed) &&
+      OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token) &&
+      DuplicateToken(process_token, SecurityImpersonation, &token)) {
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD wanted = FILE_ADD_FILE;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges;
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (AccessCheck(descriptor.data(), token, wanted, &mapping, &privileges, &privileges_size, &granted,
+                    &allowed) &&
+        !allowed) {
+      prospect.outlook = CreateOutlook::kDirectoryRefuses;
+      prospect.error = ERROR_ACCESS_DENIED;
+    }
+  }
+  if (token != nullptr) CloseHandle(token);
+  if (process_token != nullptr) CloseHandle(process_token);
+  return prospect;
+}
+
 void closeFile(FileHandle file) {
   if (file != kNoFile) CloseHandle(toHandle(file));
 }

@@ -60,6 +60,11 @@ struct Expected {
   std::string reserved_id = "GUEST";
   std::string id_prefix = "KT";
   bool found = true;
+  // A missing ID.DAT that a ranking cannot create: the line's value in
+  // the text, and the document's cannot_create as Python's json.dumps
+  // writes it with its keys sorted; "" for one it can create.
+  std::string missing_line = "見つかりません (順位を出すと空で作られます)";
+  std::string cannot_create;
   std::int64_t bytes = 0;
   std::int64_t records = 0;
   int mask = 0x5A;
@@ -116,7 +121,7 @@ std::string checkText(const Expected& e) {
                      line("時刻", kCheckedAt) + systemLines(e);
   std::string mask = hexMask(e.mask) + (e.mask_given ? " (--mask)" : " (既定)");
   if (!e.found) {
-    text += line("ID.DAT", "見つかりません (順位を出すと空で作られます)") + line("マスク", mask);
+    text += line("ID.DAT", e.missing_line) + line("マスク", mask);
   } else {
     std::int64_t partial = e.bytes % 2048;
     text += line("ID.DAT", std::to_string(e.bytes) + " バイト、" + std::to_string(e.records) + " レコード");
@@ -174,7 +179,10 @@ typed(doc, fields, 'the document')
 s = doc['system_file']
 typed(s, {'record0_id': [str], 'reserved_id': [str], 'id_prefix': [str]}, 'system_file')
 u = doc['user_file']
-typed(u, {'found': [bool], 'bytes': [int], 'records': [int], 'partial_bytes': [int]}, 'user_file')
+typed(u, {'found': [bool], 'bytes': [int], 'records': [int], 'partial_bytes': [int],
+          'creatable': [bool, type(None)], 'cannot_create': [dict, type(None)]}, 'user_file')
+if (u['creatable'] is None) != u['found'] or (u['cannot_create'] is None) != (u['creatable'] is not False):
+    fail('creatable and cannot_create do not go with found')
 m = doc['mask']
 typed(m, {'in_use': [int], 'given': [bool], 'masked_records': [int], 'plain_records': [int],
           'in_use_fits': [int], 'fitting_all': [list], 'fitting_most': [int, type(None)],
@@ -189,7 +197,8 @@ if 'directory_bytes' in doc:
     out.append('directory_bytes ' + doc['directory_bytes'])
 out += [
        'system_file %s|%s|%s' % (s['record0_id'], s['reserved_id'], s['id_prefix']),
-       'user_file %s|%d|%d|%d' % (u['found'], u['bytes'], u['records'], u['partial_bytes']),
+       'user_file %s|%d|%d|%d|%s|%s' % (u['found'], u['bytes'], u['records'], u['partial_bytes'], u['creatable'],
+                                       json.dumps(u['cannot_create'], ensure_ascii=False, sort_keys=True)),
        'mask %d|%s|%d|%d|%d|%s|%s|%d' % (m['in_use'], m['given'], m['masked_records'], m['plain_records'],
                                         m['in_use_fits'], ','.join(str(x) for x in m['fitting_all']),
                                         m['fitting_most'], m['fitting_most_records'])]
@@ -216,7 +225,11 @@ std::string checkFlat(const Expected& e) {
                      (e.directory_bytes.empty() ? "" : "\ndirectory_bytes " + e.directory_bytes) +
                      "\nsystem_file " + e.record0_id + "|" + e.reserved_id + "|" + e.id_prefix +
                      "\nuser_file " + (e.found ? "True" : "False") + "|" + std::to_string(e.bytes) + "|" +
-                     std::to_string(e.records) + "|" + std::to_string(e.bytes % 2048) + "\n";
+                     std::to_string(e.records) + "|" + std::to_string(e.bytes % 2048) + "|" +
+                     (e.found                   ? "None"
+                      : e.cannot_create.empty() ? "True"
+                                                : "False") +
+                     "|" + (e.cannot_create.empty() ? "null" : e.cannot_create) + "\n";
   flat += "mask " + std::to_string(e.mask) + "|" + (e.mask_given ? "True" : "False") + "|" +
           std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) +
           "|" + join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) +
@@ -556,6 +569,67 @@ TEST(BoardCheck, MissingUserFileIsAFindingAndIsNotCreated) {
   e.problems = 1;
   expectCheck(dir, {}, e);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"KT.BIN", "korven"}));
+}
+
+// run started through wrapper (setpriv to another user), which has no
+// share of libfaketime's memory: the clock is pinned by the fault library.
+harness::Run asUser(harness::Run run, const std::vector<std::string>& wrapper) {
+  if (wrapper.empty()) return run;
+  run.wrapper = wrapper;
+  run.fake_time.clear();
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
+             "KORVEN_FAULT_NOW=" + std::to_string(fixtures::kPinnedNow),
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  return run;
+}
+
+// A missing ID.DAT that a ranking cannot create, and why: a link to
+// nothing, which a ranking never follows to create its target, and a
+// directory that the user running korven cannot write. A ranking run as
+// the same user then fails as the check says, and neither creates anything.
+TEST(BoardCheck, MissingUserFileThatARankingCannotCreate) {
+  KORVEN_SKIP_ON_WINDOWS("links and the modes of directories are POSIX's");
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link to nothing" : "a directory that cannot be written");
+    BoardDir dir;
+    dir.write("KT.BIN", board::encodeSystemFile({}));
+    Expected e;
+    e.directory = shownDirectory(dir);
+    e.found = false;
+    e.problems = 1;
+    std::vector<std::string> wrapper;
+    if (link) {
+      ASSERT_EQ(symlink("gone/ID.DAT", dir.file("ID.DAT").c_str()), 0);
+      e.missing_line = "見つかりません (リンク先の gone/ID.DAT がないため、順位を出すと失敗します)";
+      e.cannot_create = R"({"link_target": "gone/ID.DAT", "reason": "dangling_link"})";
+    } else {
+      if (geteuid() == 0) {
+        // Root may write any directory: the check runs as nobody.
+        wrapper = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+        ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+      }
+      ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+      std::string reason = std::strerror(EACCES);
+      e.missing_line = "見つかりません (ディレクトリに作れないため、順位を出すと失敗します: " + reason + ")";
+      e.cannot_create = R"({"error": ")" + reason + R"(", "reason": "directory"})";
+    }
+    std::vector<std::string> names = dir.names();
+    for (bool json : {false, true}) {
+      harness::Run run = asUser(checkRun({"--check"}), wrapper);
+      if (json) run.args.push_back("--json");
+      harness::Result r = dir.run(run);
+      EXPECT_EQ(r.status, 4);
+      EXPECT_EQ(r.err, "");
+      if (json) {
+        EXPECT_EQ(flatten(dir, r.out), checkFlat(e));
+      } else {
+        EXPECT_EQ(r.out, checkText(e));
+      }
+    }
+    harness::expectResult(dir.run(asUser(checkRun({"w", "-t"}), wrapper)), harness::userFileError(), "", 255);
+    EXPECT_EQ(dir.names(), names);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  }
 }
 
 TEST(BoardCheck, EmptyUserFileHasNothingWrong) {
