@@ -56,7 +56,32 @@ bool hasBadBytes(const unsigned char* handle, std::size_t length) {
 
 }  // namespace
 
+void RecordFindings::startOtherMasks(std::int32_t index, const unsigned char* bytes) {
+  auto stored = static_cast<std::uint32_t>(support::loadInt32(bytes + userfile::kRecordNumberOffset));
+  for (std::uint32_t unmasked : {static_cast<std::uint32_t>(index), kEmptyNumber}) {
+    std::uint32_t word = stored ^ unmasked;
+    if (!isEveryByte(word) || word == everyByte(mask_)) continue;
+    RecordFindings other = *this;
+    other.mask_ = static_cast<unsigned char>(word & 0xFF);
+    other.other_masks_ = false;
+    other.others_.clear();
+    others_.push_back(std::move(other));
+  }
+}
+
+const RecordFindings* RecordFindings::withMask(unsigned char m) const {
+  for (const RecordFindings& other : others_) {
+    if (other.mask_ == m) return &other;
+  }
+  return nullptr;
+}
+
 void RecordFindings::add(std::int32_t index, const unsigned char* bytes) {
+  if (other_masks_ && masked_ == 0 && bytes[userfile::kScrambleFlagOffset] != 0) {
+    // Every record before was plain, which every mask reads alike.
+    startOtherMasks(index, bytes);
+  }
+  for (RecordFindings& other : others_) other.add(index, bytes);
   userfile::StoredRecord record(bytes, mask_);
   auto stored = static_cast<std::uint32_t>(support::loadInt32(bytes + userfile::kRecordNumberOffset));
   if (bytes[userfile::kScrambleFlagOffset] != 0) {
@@ -94,6 +119,7 @@ void RecordFindings::add(std::int32_t index, const unsigned char* bytes) {
 
 void RecordFindings::addRepeatedIds(std::int64_t records, std::string_view id_prefix,
                                     std::string_view record0_id) {
+  for (RecordFindings& other : others_) other.addRepeatedIds(records, id_prefix, record0_id);
   userfile::UserIds ids(id_prefix, "", record0_id);
   std::int64_t head = std::min(records, kFirstIdAgain);
   std::vector<std::int32_t> repeats;
@@ -183,6 +209,14 @@ unsigned char maskFittingMost(const RecordFindings& findings) {
   return best;
 }
 
+// What the records show with the lowest other mask that fits every masked
+// record, where the mask in use does not; nullptr where none does.
+const RecordFindings* withFittingMask(const RecordFindings& findings) {
+  if (findings.masked() == 0 || findings.fits(findings.mask()) == findings.masked()) return nullptr;
+  std::vector<unsigned char> all = masksFittingAll(findings);
+  return all.empty() ? nullptr : findings.withMask(all.front());
+}
+
 std::string maskText(unsigned char mask) {
   static const char kHex[] = "0123456789ABCDEF";
   return {'0', 'x', kHex[mask >> 4], kHex[mask & 15]};
@@ -231,7 +265,9 @@ class CheckText {
     out_.putDosText(shown).put('\n');
   }
 
-  void title() { out_.put("\n").put(output::kTitleOpen).put(kCheckTitle).put(output::kTitleClose).put("\n"); }
+  void title(std::string_view name = kCheckTitle) {
+    out_.put("\n").put(output::kTitleOpen).put(name).put(output::kTitleClose).put("\n");
+  }
 
   void directory(const Board& board) {
     if (board.directory.empty()) {
@@ -363,6 +399,12 @@ void printText(const Board& board, const sysfile::SystemRecord& system, const Re
   text.masks(board, findings);
   if (board.user_file_found) text.findingLines(findings);
   text.verdict(problemsOf(board, findings));
+  if (const RecordFindings* right = withFittingMask(findings)) {
+    // The same board read with the mask that fits it.
+    text.title(fill(kCheckWithMaskTitle, {maskText(right->mask())}));
+    text.findingLines(*right);
+    text.verdict(problemsOf(board, *right));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -421,6 +463,25 @@ void appendCreation(const Board& board, std::string* doc) {
   *doc += "}";
 }
 
+// The object of the findings, its fields on lines of their own after indent.
+void appendFindings(const RecordFindings& findings, const char* indent, std::string* doc) {
+  static const char* const kNames[kFindingCount] = {
+      "mask_misfit",      "record_number", "future_stamp", "negative_counter", "total_below_this_month",
+      "repeated_user_id", "handle_bytes"};
+  *doc += "{";
+  for (std::size_t f = 0; f < kFindingCount; ++f) {
+    *doc += f == 0 ? "\n" : ",\n";
+    *doc += indent;
+    *doc += "  \"";
+    *doc += kNames[f];
+    *doc += "\": ";
+    appendRecords(findings[static_cast<Finding>(f)], doc);
+  }
+  *doc += "\n";
+  *doc += indent;
+  *doc += "}";
+}
+
 void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
                        const RecordFindings& findings, support::TextStream& out) {
   std::string doc = "{\n  \"check_format_version\": ";
@@ -476,18 +537,22 @@ void printJsonDocument(const Board& board, const sysfile::SystemRecord& system,
   }
   doc += ", \"fitting_most_records\": ";
   output::appendJsonNumber(findings.fits(most), &doc);
-  static const char* const kNames[kFindingCount] = {
-      "mask_misfit",      "record_number", "future_stamp", "negative_counter", "total_below_this_month",
-      "repeated_user_id", "handle_bytes"};
-  doc += "},\n  \"findings\": {";
-  for (std::size_t f = 0; f < kFindingCount; ++f) {
-    doc += f == 0 ? "\n    \"" : ",\n    \"";
-    doc += kNames[f];
-    doc += "\": ";
-    appendRecords(findings[static_cast<Finding>(f)], &doc);
-  }
-  doc += "\n  },\n  \"problems\": ";
+  doc += "},\n  \"findings\": ";
+  appendFindings(findings, "  ", &doc);
+  doc += ",\n  \"problems\": ";
   output::appendJsonNumber(problemsOf(board, findings), &doc);
+  doc += ",\n  \"with_fitting_mask\": ";
+  if (const RecordFindings* right = withFittingMask(findings)) {
+    doc += "{\n    \"mask\": ";
+    output::appendJsonNumber(right->mask(), &doc);
+    doc += ",\n    \"findings\": ";
+    appendFindings(*right, "    ", &doc);
+    doc += ",\n    \"problems\": ";
+    output::appendJsonNumber(problemsOf(board, *right), &doc);
+    doc += "\n  }";
+  } else {
+    doc += "null";
+  }
   doc += "\n}\n";
   out.putBytes(doc);
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
@@ -51,7 +52,11 @@ struct FoundRecords {
 };
 
 // What the records of a board show, gathered record by record in file
-// order, with the mask in use and the clock reading of the run.
+// order, with the mask in use and the clock reading of the run; and, for
+// each other mask that fits the first masked record (at most two, the
+// only masks that can fit every masked record), what they would show
+// with that mask, so that a board written with another mask can be told
+// sound once the mask is right.
 class RecordFindings {
  public:
   RecordFindings(unsigned char mask, std::int64_t now) : mask_(mask), now_(now) {}
@@ -77,8 +82,16 @@ class RecordFindings {
   std::int64_t fits(unsigned char m) const { return fits_[m]; }
   const FoundRecords& operator[](Finding f) const { return findings_[static_cast<std::size_t>(f)]; }
 
+  // What the records show with mask m in place of the mask in use, where m
+  // fits the first masked record; nullptr for any other mask, and for the
+  // mask in use.
+  const RecordFindings* withMask(unsigned char m) const;
+
  private:
   FoundRecords& finding(Finding f) { return findings_[static_cast<std::size_t>(f)]; }
+  // Starts the findings with the masks other than the mask in use that
+  // fit bytes, the first masked record, index: so far the same as these.
+  void startOtherMasks(std::int32_t index, const unsigned char* bytes);
 
   unsigned char mask_;
   std::int64_t now_;
@@ -86,6 +99,8 @@ class RecordFindings {
   std::int64_t plain_ = 0;
   std::array<std::int64_t, 256> fits_{};
   std::array<FoundRecords, kFindingCount> findings_{};
+  bool other_masks_ = true;  // whether this one starts the others' findings
+  std::vector<RecordFindings> others_;
 };
 
 // How the check was asked for.

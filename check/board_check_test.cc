@@ -206,6 +206,45 @@ TEST(RecordFindings, RecordOneFitsAMaskAndItsComplement) {
   EXPECT_EQ(findings.fits(0xA5), 1);
 }
 
+// A board written with another mask than the one in use: what its records
+// show with the mask that fits them, the plain records before the first
+// masked one included; no other mask is followed where the mask in use
+// fits the first masked record.
+TEST(RecordFindings, WithTheOtherMaskThatFits) {
+  // Records 0 and 1 plain (record 1 masked would fit a mask's complement
+  // too), the rest written with 0x3C.
+  std::vector<Stored> records(5, Stored{soundUser(), 0x3C});
+  records[0].user.masked = records[1].user.masked = false;
+  records[0].user.counters_stamp = static_cast<std::int32_t>(kNow + 60);  // plain, in the future
+  records[3].user.this_month.counters[userfile::kMailSent] = -1;
+  RecordFindings findings = findingsOf(records, 0x5A);
+  EXPECT_EQ(findings[Finding::kMaskMisfit].count, 3);
+  const RecordFindings* right = findings.withMask(0x3C);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right->mask(), 0x3C);
+  EXPECT_EQ(right->fits(0x3C), 3);
+  for (std::size_t f = 0; f < kFindingCount; ++f) {
+    auto finding = static_cast<Finding>(f);
+    std::vector<std::int32_t> expected;
+    if (finding == Finding::kFutureStamp) expected = {0};
+    if (finding == Finding::kNegativeCounter) expected = {3};
+    EXPECT_EQ(listed((*right)[finding]), expected) << "finding " << f;
+  }
+  EXPECT_EQ(findings.withMask(0x5A), nullptr);  // the mask in use
+  EXPECT_EQ(findings.withMask(0x00), nullptr);
+
+  // The first masked record fits the mask in use: no other mask can fit
+  // every masked record, and none is followed.
+  records[2].written_with = 0x5A;
+  RecordFindings in_use_fits_first = findingsOf(records, 0x5A);
+  for (int m = 0; m < 256; ++m)
+    EXPECT_EQ(in_use_fits_first.withMask(static_cast<unsigned char>(m)), nullptr) << m;
+
+  // No masked record: no other mask.
+  for (Stored& r : records) r.user.masked = false;
+  EXPECT_EQ(findingsOf(records, 0x5A).withMask(0x3C), nullptr);
+}
+
 TEST(RecordFindings, ListsTheFirstRecordsAndCountsThemAll) {
   std::vector<Stored> records(25, Stored{soundUser()});
   for (std::size_t i = 3; i < records.size(); i += 2) records[i].user.counters_stamp = kNow + 3600;

@@ -11,6 +11,9 @@ namespace check {
 // The title of the board check, between kTitleOpen and kTitleClose.
 // "ボードの点検"
 const char kCheckTitle[] = "\x83{\x81[\x83h\x82\xCC\x93_\x8C\x9F";
+// The title of the findings with another mask that fits every masked
+// record: "--mask=% で読んだ場合"
+const char kCheckWithMaskTitle[] = "--mask=% \x82\xC5\x93\xC7\x82\xF1\x82\xBE\x8F\xEA\x8D\x87";
 // "ディレクトリ"
 const char kCheckDirectoryLabel[] = "\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A";
 // "時刻"

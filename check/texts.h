@@ -9,6 +9,7 @@ namespace check {
 // and sentences that follow them, each % in them to be replaced by a
 // number or a mask in turn (see texts.cc).
 extern const char kCheckTitle[];
+extern const char kCheckWithMaskTitle[];
 extern const char kCheckDirectoryLabel[];
 extern const char kCheckClockLabel[];
 extern const char kCheckRecord0IdLabel[];

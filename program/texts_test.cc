@@ -43,6 +43,7 @@ TEST(Texts, DecodeToTheirUnicodeForm) {
       {"top's value", kTopValueError, "korven: --top needs a number from 1 to 32767\n"},
       {"mask's value", kMaskValueError, "korven: --mask needs a number from 0 to 255\n"},
       {"kCheckTitle", check::kCheckTitle, "ボードの点検"},
+      {"kCheckWithMaskTitle", check::kCheckWithMaskTitle, "--mask=% で読んだ場合"},
       {"kCheckDirectoryLabel", check::kCheckDirectoryLabel, "ディレクトリ"},
       {"kCheckClockLabel", check::kCheckClockLabel, "時刻"},
       {"kCheckRecord0IdLabel", check::kCheckRecord0IdLabel, "レコード 0 の ID"},

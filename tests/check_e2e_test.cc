@@ -78,6 +78,11 @@ struct Expected {
   std::int64_t fitting_most_records = 0;
   std::array<Listed, 7> findings;  // in the order of the text
   int problems = 0;
+  // Where the mask in use does not fit every masked record and another
+  // does: that mask, and the findings and problems with it; else -1.
+  int with_mask = -1;
+  std::array<Listed, 7> with_findings;
+  int with_problems = 0;
 };
 
 const char* const kFindingLabels[] = {"マスクが合わない",
@@ -92,7 +97,7 @@ const char* const kFindingNames[] = {"mask_misfit",      "record_number",       
                                      "handle_bytes"};
 
 std::string hexMask(int mask) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "0x%02X", mask);
   return text;
 }
@@ -115,6 +120,27 @@ std::string systemLines(const Expected& e) {
          line("予約 ID", e.reserved_id) + line("ID の接頭辞", e.id_prefix);
 }
 
+// The lines of the findings.
+std::string findingLines(const std::array<Listed, 7>& findings) {
+  std::string text;
+  for (std::size_t f = 0; f < findings.size(); ++f) {
+    const Listed& l = findings[f];
+    std::string value = std::to_string(l.count) + " 件";
+    if (!l.first.empty()) {
+      value += "  レコード";
+      for (std::int32_t n : l.first) value.append(" ").append(std::to_string(n));
+      if (l.count > static_cast<std::int64_t>(l.first.size())) value += " ほか";
+    }
+    text += line(kFindingLabels[f], value);
+  }
+  return text;
+}
+
+std::string verdict(int problems) {
+  return problems == 0 ? shiftJis("  問題はありません\n")
+                       : shiftJis("  問題が " + std::to_string(problems) + " 項目あります\n");
+}
+
 // The whole text of a check, in Shift-JIS with CR LF.
 std::string checkText(const Expected& e) {
   std::string text = head(e.shown_directory.empty() ? e.directory : e.shown_directory) +
@@ -131,19 +157,13 @@ std::string checkText(const Expected& e) {
             line("マスクなし", std::to_string(e.plain) + " レコード");
     for (std::size_t k = 0; k < e.verdict.size(); ++k)
       text += line(k == 0 ? "マスクの判定" : "", e.verdict[k]);
-    for (std::size_t f = 0; f < e.findings.size(); ++f) {
-      const Listed& l = e.findings[f];
-      std::string value = std::to_string(l.count) + " 件";
-      if (!l.first.empty()) {
-        value += "  レコード";
-        for (std::int32_t n : l.first) value.append(" ").append(std::to_string(n));
-        if (l.count > static_cast<std::int64_t>(l.first.size())) value += " ほか";
-      }
-      text += line(kFindingLabels[f], value);
-    }
+    text += findingLines(e.findings);
   }
-  text += e.problems == 0 ? shiftJis("  問題はありません\n")
-                          : shiftJis("  問題が " + std::to_string(e.problems) + " 項目あります\n");
+  text += verdict(e.problems);
+  if (e.with_mask >= 0) {
+    text += shiftJis("\n  【--mask=" + hexMask(e.with_mask) + " で読んだ場合】\n");
+    text += findingLines(e.with_findings) + verdict(e.with_problems);
+  }
   return expected::crlf(text);
 }
 
@@ -170,7 +190,8 @@ def typed(obj, fields, where):
             fail(where + '.' + name + ' is ' + repr(obj[name]))
 
 fields = {'check_format_version': [int], 'program': [str], 'checked_at': [str], 'directory': [str],
-          'system_file': [dict], 'user_file': [dict], 'mask': [dict], 'findings': [dict], 'problems': [int]}
+          'system_file': [dict], 'user_file': [dict], 'mask': [dict], 'findings': [dict], 'problems': [int],
+          'with_fitting_mask': [dict, type(None)]}
 if 'directory_bytes' in doc:
     fields['directory_bytes'] = [str]
     if list(doc).index('directory_bytes') != list(doc).index('directory') + 1:
@@ -189,8 +210,6 @@ typed(m, {'in_use': [int], 'given': [bool], 'masked_records': [int], 'plain_reco
           'fitting_most_records': [int]}, 'mask')
 names = ['mask_misfit', 'record_number', 'future_stamp', 'negative_counter', 'total_below_this_month',
          'repeated_user_id', 'handle_bytes']
-if list(doc['findings']) != names:
-    fail('findings ' + repr(list(doc['findings'])))
 out = ['check_format_version %d' % doc['check_format_version'], 'program ' + doc['program'],
        'checked_at ' + doc['checked_at'], 'directory ' + doc['directory']]
 if 'directory_bytes' in doc:
@@ -202,11 +221,21 @@ out += [
        'mask %d|%s|%d|%d|%d|%s|%s|%d' % (m['in_use'], m['given'], m['masked_records'], m['plain_records'],
                                         m['in_use_fits'], ','.join(str(x) for x in m['fitting_all']),
                                         m['fitting_most'], m['fitting_most_records'])]
-for name in names:
-    f = doc['findings'][name]
-    typed(f, {'records': [int], 'first_records': [list]}, name)
-    out.append('finding %s %d|%s' % (name, f['records'], ','.join(str(x) for x in f['first_records'])))
+def findings(obj, where):
+    if list(obj) != names:
+        fail(where + ' ' + repr(list(obj)))
+    for name in names:
+        f = obj[name]
+        typed(f, {'records': [int], 'first_records': [list]}, name)
+        out.append('finding %s %d|%s' % (name, f['records'], ','.join(str(x) for x in f['first_records'])))
+findings(doc['findings'], 'findings')
 out.append('problems %d' % doc['problems'])
+w = doc['with_fitting_mask']
+if w is not None:
+    typed(w, {'mask': [int], 'findings': [dict], 'problems': [int]}, 'with_fitting_mask')
+    out.append('with_fitting_mask %d' % w['mask'])
+    findings(w['findings'], 'with_fitting_mask.findings')
+    out.append('problems %d' % w['problems'])
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )PY";
 
@@ -234,11 +263,20 @@ std::string checkFlat(const Expected& e) {
           std::to_string(e.masked) + "|" + std::to_string(e.plain) + "|" + std::to_string(e.in_use_fits) +
           "|" + join(e.fitting_all) + "|" + (e.fitting_most < 0 ? "None" : std::to_string(e.fitting_most)) +
           "|" + std::to_string(e.fitting_most_records) + "\n";
-  for (std::size_t f = 0; f < e.findings.size(); ++f) {
-    flat += "finding " + std::string(kFindingNames[f]) + " " + std::to_string(e.findings[f].count) + "|" +
-            join(e.findings[f].first) + "\n";
+  auto findings = [&join](const std::array<Listed, 7>& listed, int problems) {
+    std::string text;
+    for (std::size_t f = 0; f < listed.size(); ++f) {
+      text += "finding " + std::string(kFindingNames[f]) + " " + std::to_string(listed[f].count) + "|" +
+              join(listed[f].first) + "\n";
+    }
+    return text + "problems " + std::to_string(problems) + "\n";
+  };
+  flat += findings(e.findings, e.problems);
+  if (e.with_mask >= 0) {
+    flat += "with_fitting_mask " + std::to_string(e.with_mask) + "\n" +
+            findings(e.with_findings, e.with_problems);
   }
-  return flat + "problems " + std::to_string(e.problems) + "\n";
+  return flat;
 }
 
 // Python's flattening of a document, or "" after a failure.
@@ -371,6 +409,7 @@ struct MaskCase {
   int fitting_most;
   std::int64_t fitting_most_records;
   Listed misfits;
+  int with_mask = -1;  // another mask that fits every masked record, read with which the board is sound
 };
 
 // A masked record of a record number that no mask unmasks to its index
@@ -421,6 +460,7 @@ TEST_P(CheckMask, SaysWhichMaskFits) {
   e.findings[0] = c.misfits;
   e.findings[1] = c.misfits;
   e.problems = c.misfits.count > 0 ? 2 : 0;
+  e.with_mask = c.with_mask;
   expectCheck(dir, c.options, e);
 }
 
@@ -447,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
             {0x3C},
             0x3C,
             3,
-            {3, {2, 3, 4}}},
+            {3, {2, 3, 4}},
+            0x3C},
         MaskCase{"Written3CReadWithMask",
                  {0x3C, 0x3C, 0x3C},
                  {"--mask=0x3C"},
@@ -478,7 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
             {0x00},
             0x00,
             2,
-            {2, {2, 3}}},
+            {2, {2, 3}},
+            0x00},
         MaskCase{"Written00ReadWithMask",
                  {0x00, 0x00},
                  {"--mask=0"},
