@@ -96,8 +96,9 @@ OpenStatus createNew(const std::string& path, FileHandle* file);
 // What creating path as a new file in directory (createNew) would meet,
 // told without creating or changing anything, for the user the program
 // runs as: what the system says of the name and of the directory's
-// permissions (as root, those let it write almost anywhere); a full disk
-// or quota, which only creating would show, is not told.
+// permissions (as root, those let it write almost anywhere; POSIX also
+// tells of a read-only file system); a full disk or quota, which only
+// creating would show, is not told.
 enum class CreateOutlook {
   kCreatable,         // nothing the system tells of stands in the way
   kDirectoryRefuses,  // the directory takes no new file; error says why

@@ -223,16 +223,6 @@ CreateProspect createProspect(const std::string& directory, const std::string& p
   }
   std::string named = directory.empty() ? std::string(".") : directory;
   if (named.size() == 2 && named[1] == ':') named += '\\';
-  // A volume that takes no writes.
-  char volume[MAX_PATH + 1];
-  DWORD flags = 0;
-  if (GetVolumePathNameA(named.c_str(), volume, sizeof volume) &&
-      GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-      (flags & FILE_READ_ONLY_VOLUME) != 0) {
-    prospect.outlook = CreateOutlook::kDirectoryRefuses;
-    prospect.error = ERROR_WRITE_PROTECT;
-    return prospect;
-  }
   // The right to add a file to the directory, as the directory's security
   // descriptor grants it to this process's token.
   DWORD needed = 0;
