@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -176,6 +178,43 @@ TEST_F(TerminalCharsets, OtherTerminalsConvertNothing) {
 #endif  // POSIX: a terminal's character set is the locale's
 
 #if !defined(_WIN32)
+// What creating a file would meet, asked in a directory of the test's own:
+// a free name, a link to nothing (and what it holds), a name taken, a
+// directory that is missing and, where permissions bind (not for root),
+// one that cannot be written. Nothing is created.
+TEST(CreateProspects, TellWhatCreatingWouldMeet) {
+  char made[] = "/tmp/korven-os-test-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  ASSERT_EQ(symlink("gone/ID.DAT", (dir + "/link").c_str()), 0);
+  int taken = open((dir + "/taken").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(taken, 0);
+  close(taken);
+
+  CreateProspect free_name = createProspect(dir, dir + "/ID.DAT");
+  EXPECT_EQ(free_name.outlook, CreateOutlook::kCreatable);
+  CreateProspect link = createProspect(dir, dir + "/link");
+  EXPECT_EQ(link.outlook, CreateOutlook::kDanglingLink);
+  EXPECT_EQ(link.link_target, "gone/ID.DAT");
+  EXPECT_EQ(createProspect(dir, dir + "/taken").outlook, CreateOutlook::kExists);
+  CreateProspect missing = createProspect(dir + "/missing", dir + "/missing/ID.DAT");
+  EXPECT_EQ(missing.outlook, CreateOutlook::kDirectoryRefuses);
+  EXPECT_EQ(missing.error, ENOENT);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(made, 0555), 0);
+    CreateProspect refused = createProspect(dir, dir + "/ID.DAT");
+    EXPECT_EQ(refused.outlook, CreateOutlook::kDirectoryRefuses);
+    EXPECT_EQ(refused.error, EACCES);
+    ASSERT_EQ(chmod(made, 0755), 0);
+  } else {
+    std::printf("run as root, whom a directory's mode does not bind: its case is left out\n");
+  }
+  EXPECT_EQ(access((dir + "/ID.DAT").c_str(), F_OK), -1);  // nothing created
+  unlink((dir + "/link").c_str());
+  unlink((dir + "/taken").c_str());
+  rmdir(made);
+}
+
 // A path as the locale names it: in UTF-8 (and the C locale's ASCII, taken
 // for UTF-8 as terminals take it), in EUC-JP and in Shift-JIS, with each
 // byte that forms no character as U+FFFD.
