@@ -464,6 +464,22 @@ bool isCheckOfAnUnusableFile(const SweepRun& run, const std::string& out, const 
                  checkLine("ID.DAT", shown("開けません (読めないか、通常のファイルではありません)", run));
 }
 
+// The check of a board without its ID.DAT (out) as it is where the file
+// is there by the time the check asks whether a ranking could create it:
+// the system said it was not there, and then it was.
+std::string appearedUserFile(const SweepRun& run, std::string out) {
+  const std::pair<std::string, std::string> kAppeared[] = {
+      {shown("見つかりません (順位を出すと空で作られます)", run),
+       shown("見つかりませんでしたが、今はあります (もう一度点検してください)", run)},
+      {"\"creatable\": true, \"cannot_create\": null",
+       "\"creatable\": false, \"cannot_create\": {\"reason\": \"appeared\"}"}};
+  for (const auto& [missing, appeared] : kAppeared) {
+    std::size_t at = out.find(missing);
+    if (at != std::string::npos) out.replace(at, missing.size(), appeared);
+  }
+  return out;
+}
+
 std::string describe(const Result& r) {
   std::ostringstream text;
   text << "status " << r.status << ", " << r.out.size() << " bytes on standard output, error stream "
@@ -574,7 +590,8 @@ std::string judge(const SweepRun& run, const Point& p, const Baselines& base, co
       return "";
     }
     if (base.have_no_user_file && got.status == base.no_user_file.status &&
-        got.out == base.no_user_file.out && got.err == base.no_user_file.err) {
+        (got.out == base.no_user_file.out || got.out == appearedUserFile(run, base.no_user_file.out)) &&
+        got.err == base.no_user_file.err) {
       return "";
     }
   }
