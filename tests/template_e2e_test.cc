@@ -6,7 +6,9 @@
 // --print-template.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,28 @@ TEST(TemplateErrors, SayWhatAndWhereWithNothingWritten) {
   empty.write("t.txt", "{{nope}}");
   expectResult(empty.run(pinned({"--template=t.txt", "w"})), "",
                dos("korven: template t.txt, line 1: the tag {{nope}} names no field here\n"), 255);
+}
+
+// A template that cannot be read: a directory, or a read that the system
+// fails (through the preloaded library). The message says why, with the
+// system's text; status 255, nothing on standard output.
+TEST(TemplateErrors, AFileThatCannotBeReadSaysWhy) {
+  BoardDir dir;
+  dir.writeBoard(hostileBoard());
+  ASSERT_EQ(harness::runHostTool({"/bin/mkdir", dir.file("folder")}).status, 0);
+  expectResult(dir.run(pinned({"--template=folder", "w"})), "",
+               dos("korven: template folder: cannot be opened, or is not a file\n"), 255);
+  KORVEN_SKIP_ON_WINDOWS("the fault comes from a library preloaded into a POSIX program");
+  dir.write("t.txt", "{{#rankings}}{{/rankings}}");
+  harness::Run run = pinned({"--template=t.txt", "w"});
+  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
+             "KORVEN_FAULT_FILE=" + dir.file("t.txt"),
+             "KORVEN_FAULT_AT=0",
+             "KORVEN_FAULT_ERRNO=" + std::to_string(EIO),
+             "KORVEN_FAULT_TIMES=-1",
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+  expectResult(dir.run(run), "",
+               dos("korven: template t.txt: cannot be read: " + std::string(std::strerror(EIO)) + "\n"), 255);
 }
 
 // --template with --json or --check, or without a name, is a usage error.
