@@ -240,6 +240,8 @@ const SweepRun kRuns[] = {
     {"TopOfATimeCategory", {"--top=3", "t", "-m"}},
     {"All", {"--all", "-m"}},
     {"JsonAll", {"--json", "--all", "-l"}},
+    {"TemplateBulletinAll", {"--template=bulletin", "--all", "-m"}},
+    {"TemplateHtmlTop", {"--template=html", "--top=3", "--all", "-l"}},
     {"TerminalUtf8", {"w", "-t"}, Setup::kBoard, "C.UTF-8", "UTF-8"},
     {"TerminalEucJp", {"w", "-t"}, Setup::kBoard, "ja_JP.EUC-JP", "EUC-JP"},
     {"TerminalsEucJp", {"w", "-t"}, Setup::kBoard, "ja_JP.EUC-JP", "EUC-JP", true},
