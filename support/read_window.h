@@ -35,9 +35,6 @@ class ReadWindow {
   // or a least larger than the window gives none.
   std::size_t view(std::int64_t offset, std::size_t least, const unsigned char** bytes);
 
-  // The window's size in bytes.
-  std::size_t size() const { return size_; }
-
   // The system's error number when the last view came up short because
   // the system failed a read of the file; 0 when it did not.
   int error() const { return error_; }

@@ -73,7 +73,7 @@ class ReadWindowTest : public testing::TestWithParam<std::size_t> {
       ASSERT_EQ(static_cast<std::int64_t>(got), in_file);  // a window read from offset: all there is
     }
     ASSERT_LE(static_cast<std::int64_t>(got), in_file);
-    ASSERT_LE(got, window.size());
+    ASSERT_LE(got, GetParam());
     for (std::size_t i = 0; i < got; ++i) {
       ASSERT_EQ(bytes[i], patternByte(offset + static_cast<std::int64_t>(i))) << "byte " << i;
     }
@@ -139,7 +139,7 @@ TEST_P(ReadWindowTest, ViewsAtAndPastTheEndAreShort) {
   const unsigned char* bytes = nullptr;
   EXPECT_EQ(window.view(-1, 8, &bytes), 0u);
   EXPECT_EQ(window.error(), 0);
-  EXPECT_EQ(window.view(0, window.size() + 1, &bytes), 0u);
+  EXPECT_EQ(window.view(0, GetParam() + 1, &bytes), 0u);
   EXPECT_EQ(window.error(), 0);
 }
 

@@ -30,10 +30,8 @@ os::OpenStatus UserFile::open(bool may_create) {
   return os::OpenStatus::kFailed;
 }
 
-std::int64_t UserFile::statedSize() const { return isOpen() ? os::fileSize(file_) : -1; }
-
 std::int32_t UserFile::statedRecords() const {
-  std::int64_t size = statedSize();
+  std::int64_t size = isOpen() ? os::fileSize(file_) : -1;
   if (size < 0) return 0;
   std::int64_t count = size / static_cast<std::int64_t>(kRecordSize);
   return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);

@@ -35,7 +35,6 @@ class UserFile {
   // be neither opened nor created, or is not a regular file.
   // REQUIRES: not open yet.
   os::OpenStatus open(bool may_create);
-  bool isOpen() const { return file_ != os::kNoFile; }
 
   // The mask of the masked records, as the object was made with.
   unsigned char mask() const { return mask_; }
@@ -45,9 +44,6 @@ class UserFile {
   // forecast: the file may change while it is read, and some files (those
   // of /proc) state a size of 0 and hold more.
   std::int32_t statedRecords() const;
-  // The size in bytes that the system states for the file; -1 when it
-  // states none, or the file is not open.
-  std::int64_t statedSize() const;
 
   // The stored bytes (masked as the file holds them, not rolled over) of
   // the whole records from record first on that one read-ahead window
@@ -71,6 +67,8 @@ class UserFile {
   int readError() const;
 
  private:
+  bool isOpen() const { return file_ != os::kNoFile; }
+
   std::string path_;
   unsigned char mask_;
   os::FileHandle file_ = os::kNoFile;

@@ -148,9 +148,7 @@ class UserFileTest : public ::testing::Test {
 TEST_F(UserFileTest, NotOpenNothingIsTouched) {
   writeFile(path_, Image().handle("Hanako").bytes);
   UserFile user(path_, kRecordMask);
-  EXPECT_FALSE(user.isOpen());
   EXPECT_EQ(user.statedRecords(), 0);
-  EXPECT_EQ(user.statedSize(), -1);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_EQ(user.readError(), 0);
   EXPECT_EQ(descriptorsOn(path_), 0);
@@ -160,14 +158,12 @@ TEST_F(UserFileTest, MakingOneOpensNothing) {
   UserFile user(path_, kRecordMask);
   EXPECT_FALSE(std::filesystem::exists(path_));
   EXPECT_EQ(user.open(true), os::OpenStatus::kOpened);  // the missing file is created
-  EXPECT_TRUE(user.isOpen());
   EXPECT_TRUE(std::filesystem::exists(path_));
 }
 
 TEST_F(UserFileTest, FileThatCannotBeCreatedIsNotRead) {
   UserFile user(dir_ + "/no-such-directory/ID.DAT", kRecordMask);
   EXPECT_EQ(user.open(true), os::OpenStatus::kFailed);
-  EXPECT_FALSE(user.isOpen());
   EXPECT_EQ(user.statedRecords(), 0);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_EQ(user.readError(), 0);
@@ -215,7 +211,6 @@ TEST_F(UserFileTest, StatedRecordsAreWholeRecords) {
     UserFile user(path_, kRecordMask);
     ASSERT_EQ(user.open(false), os::OpenStatus::kOpened);
     EXPECT_EQ(user.statedRecords(), c.records) << c.size << " bytes";
-    EXPECT_EQ(user.statedSize(), static_cast<std::int64_t>(c.size));
   }
 }
 
@@ -242,7 +237,6 @@ TEST_F(UserFileTest, ReadPastTheEndLeavesTheFileToRead) {
   EXPECT_EQ(handleOf(user, 2), "two");
   EXPECT_EQ(storedRecord(user, 3), "");
   EXPECT_EQ(user.readError(), 0);
-  EXPECT_TRUE(user.isOpen());
   EXPECT_EQ(handleOf(user, 1), "one");
 }
 
@@ -334,23 +328,22 @@ TEST_F(UserFileTest, OpenWithoutCreateNeverCreates) {
   {
     UserFile user(path_, kRecordMask);
     EXPECT_EQ(user.open(false), os::OpenStatus::kMissing);
-    EXPECT_FALSE(user.isOpen());
+    EXPECT_EQ(storedRecord(user, 0), "");
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{});
   }
   writeFile(path_, Image().bytes + "partial");
   {
     UserFile user(path_, kRecordMask);
     EXPECT_EQ(user.open(false), os::OpenStatus::kOpened);
-    EXPECT_TRUE(user.isOpen());
-    EXPECT_EQ(user.statedSize(), 2048 + 7);
     EXPECT_EQ(user.statedRecords(), 1);
+    EXPECT_EQ(storedRecord(user, 0), Image().bytes);
   }
   EXPECT_EQ(descriptorsOn(path_), 0);
   std::filesystem::remove(path_);
   std::filesystem::create_directory(path_);
   UserFile user(path_, kRecordMask);
   EXPECT_EQ(user.open(false), os::OpenStatus::kFailed);
-  EXPECT_EQ(user.statedSize(), -1);
+  EXPECT_EQ(user.statedRecords(), 0);
 }
 
 TEST_F(UserFileTest, ReadOnlyFileIsReadAndKept) {
@@ -410,7 +403,6 @@ TEST_F(UserFileTest, DirectoryNamedIdDatIsNotUsed) {
   ASSERT_TRUE(std::filesystem::create_directory(path_));
   UserFile user(path_, kRecordMask);
   EXPECT_EQ(user.open(true), os::OpenStatus::kFailed);
-  EXPECT_FALSE(user.isOpen());
   EXPECT_EQ(user.statedRecords(), 0);
   EXPECT_EQ(storedRecord(user, 0), "");
   EXPECT_TRUE(std::filesystem::is_directory(path_));
