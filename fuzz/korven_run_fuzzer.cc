@@ -30,6 +30,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scratch.h"
 #include "fuzz/zone_setting.h"
+#include "os/os_testing.h"
 #include "program/korven.h"
 #include "ranking/collection.h"
 #include "program/command_line.h"
@@ -234,8 +235,8 @@ std::string reportOfChangedFile(const std::string& program, char category, char 
     FUZZ_CHECK(user.open(true) == os::OpenStatus::kOpened);
     ranking::HandleStore store;
     ranking::RankTable table(store);
-    support::TextStream out(&report);
-    support::TextStream err(&progress);
+    support::TextStream out(os::captureForTesting(&report), false);
+    support::TextStream err(os::captureForTesting(&progress), false);
     program::Choice choice{counterOf(category), periodOf(period)};
     userfile::MonthRoll months;
     ranking::Collection collection(std::span<const userfile::Counter>(&choice.counter, 1), choice.period,
@@ -283,8 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out_bytes, err_bytes;
   int status;
   {
-    support::TextStream out(&out_bytes);
-    support::TextStream err(&err_bytes);
+    support::TextStream out(os::captureForTesting(&out_bytes), false);
+    support::TextStream err(os::captureForTesting(&err_bytes), false);
     status = static_cast<int>(
         program::runKorven(static_cast<int>(args.size() + 1), argv.data(), program, out, err));
   }

@@ -16,6 +16,7 @@
 #include <locale.h>
 #include <new>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,9 +25,26 @@
 #include <sys/sysinfo.h>
 #endif
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 namespace {
+
+// The stand-ins of captureForTesting: handle kFirstCapture - k writes to
+// captures()[k].
+constexpr FileHandle kFirstCapture = -1000;
+
+std::vector<std::string*>& captures() {
+  static std::vector<std::string*> bytes;
+  return bytes;
+}
+
+// The bytes that stand in for file, or nullptr when it is no capture.
+std::string* capturedBytes(FileHandle file) {
+  if (file > kFirstCapture) return nullptr;
+  auto k = static_cast<std::size_t>(kFirstCapture - file);
+  return k < captures().size() ? captures()[k] : nullptr;
+}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;
@@ -257,6 +275,10 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 
 int writeAll(FileHandle file, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
+  if (std::string* captured = capturedBytes(file)) {
+    captured->append(reinterpret_cast<const char*>(bytes), size);
+    return 0;
+  }
   while (size > 0) {
     ssize_t put = write(file, bytes, size);
     if (put < 0) {
@@ -383,6 +405,11 @@ StreamKind streamKind(FileHandle file) {
 }
 
 TerminalCharset terminalCharset() { return terminalSet().charset; }
+
+FileHandle captureForTesting(std::string* bytes) {
+  captures().push_back(bytes);
+  return kFirstCapture - static_cast<FileHandle>(captures().size() - 1);
+}
 
 void setTerminalCharsetForTesting(const char* name) {
   TerminalSet& set = terminalSet();

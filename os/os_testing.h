@@ -7,10 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "os/os.h"
 
 namespace os {
+
+// A stand-in for a file that keeps every byte that writeAll writes to it
+// at the end of *bytes, for a test that looks at what a stream wrote, or
+// runs korven in-process, without a file of the system's. The handle is
+// valid for the rest of the process and is never closed.
+// REQUIRES: *bytes outlives every write; one thread makes the captures.
+FileHandle captureForTesting(std::string* bytes);
 
 #if !defined(_WIN32)
 // The character set of terminals is name instead of the locale's
@@ -42,6 +50,21 @@ using ReadForTesting = int (*)(FileHandle file, void* buffer, std::uint32_t size
                                std::uint32_t* got);
 void setReadForTesting(ReadForTesting read);
 #endif
+
+// While it lives, the character set of terminals is Shift-JIS, so that a
+// stream of kind kTerminal hands on the bytes a terminal is shown before
+// any conversion (as Windows always does, whose terminal is the console).
+class ShiftJisTerminalsForTesting {
+ public:
+#if !defined(_WIN32)
+  ShiftJisTerminalsForTesting() { setTerminalCharsetForTesting("SHIFT_JIS"); }
+  ~ShiftJisTerminalsForTesting() { setTerminalCharsetForTesting(nullptr); }
+#else
+  ShiftJisTerminalsForTesting() = default;
+#endif
+  ShiftJisTerminalsForTesting(const ShiftJisTerminalsForTesting&) = delete;
+  ShiftJisTerminalsForTesting& operator=(const ShiftJisTerminalsForTesting&) = delete;
+};
 
 }  // namespace os
 

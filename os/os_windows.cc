@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 // The C runtime hands over the arguments as the command line splits them,
 // without expanding wildcards, as DOS did.
@@ -18,6 +20,22 @@ int _dowildcard = 0;
 
 namespace os {
 namespace {
+
+// The stand-ins of captureForTesting: handle kFirstCapture - k writes to
+// captures()[k].
+constexpr FileHandle kFirstCapture = -1000;
+
+std::vector<std::string*>& captures() {
+  static std::vector<std::string*> bytes;
+  return bytes;
+}
+
+// The bytes that stand in for file, or nullptr when it is no capture.
+std::string* capturedBytes(FileHandle file) {
+  if (file > kFirstCapture) return nullptr;
+  auto k = static_cast<std::size_t>(kFirstCapture - file);
+  return k < captures().size() ? captures()[k] : nullptr;
+}
 
 // Other programs may read, write, extend, rename and delete the files
 // while korven has them open.
@@ -183,6 +201,11 @@ PathName pathName(const std::string& path) {
   return name;
 }
 
+FileHandle captureForTesting(std::string* bytes) {
+  captures().push_back(bytes);
+  return kFirstCapture - static_cast<FileHandle>(captures().size() - 1);
+}
+
 void setConsoleForTesting(ConsoleWriteForTesting write) {
   console_write = write != nullptr ? write : &writeConsolePart;
 }
@@ -292,6 +315,10 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
 }
 
 int writeAll(FileHandle file, const void* data, std::size_t size) {
+  if (std::string* captured = capturedBytes(file)) {
+    captured->append(static_cast<const char*>(data), size);
+    return 0;
+  }
   HANDLE handle = toHandle(file);
   if (isMissingHandle(handle)) {
     // Progress without an error stream is not shown; a report without a

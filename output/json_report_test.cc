@@ -5,6 +5,7 @@
 // tables are made in memory as the collection makes them; the expected
 // documents are written out here.
 #include "output/json_report.h"
+#include "os/os_testing.h"
 #include "output/texts.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ class JsonDocumentTest : public ::testing::Test {
     EXPECT_EQ(system.loadSystemRecord().status, sysfile::LoadStatus::kLoaded);
     std::string out;
     {
-      support::TextStream stream(&out);
+      support::TextStream stream(os::captureForTesting(&out), false);
       JsonDocument doc(most_rows, moment, support::parseTimeZone(zone), system, stream);
       for (const JsonRanking& ranking : rankings) doc.add(ranking);
       doc.finish();

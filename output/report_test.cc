@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
 #include "tests/expected_text.h"
@@ -67,9 +68,11 @@ class ReportTest : public ::testing::Test {
   std::string printed(const ranking::RankTable& table, bool durations, std::size_t most_rows = SIZE_MAX,
                       const board::SystemSettings& settings = {}, bool on_terminal = false) {
     std::unique_ptr<sysfile::SystemRecord> system_record = system(settings);
+    os::ShiftJisTerminalsForTesting shift_jis;
     std::string out;
     {
-      support::TextStream stream(&out, on_terminal);
+      support::TextStream stream(os::captureForTesting(&out), false,
+                                 on_terminal ? os::StreamKind::kTerminal : os::StreamKind::kFile);
       printReport(table, durations, most_rows, *system_record, stream);
     }
     return out;
@@ -297,7 +300,7 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
       std::unique_ptr<sysfile::SystemRecord> system_record = system(settings);
       std::string file;
       {
-        support::TextStream stream(&file);
+        support::TextStream stream(os::captureForTesting(&file), false);
         printReport(table, durations, SIZE_MAX, *system_record, stream);
       }
       ReportText text;
@@ -325,7 +328,7 @@ TEST_F(ReportTest, ReportTextHoldsWhatAFileGets) {
   EXPECT_FALSE(text.overflowed());
   std::string file;
   {
-    support::TextStream stream(&file);
+    support::TextStream stream(os::captureForTesting(&file), false);
     printReport(rows, false, SIZE_MAX, *plain, stream);
   }
   EXPECT_TRUE(sameBytes(text.bytes(), file));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "output/template_output.h"
 #include "support/text_stream.h"
 #include "sysfile/system_record.h"
@@ -101,7 +102,7 @@ class TemplateOutputTest : public ::testing::Test {
     userfile::MonthRoll months;
     std::string out;
     {
-      support::TextStream stream(&out);
+      support::TextStream stream(os::captureForTesting(&out), false);
       userfile::Counter counters[] = {counter};
       printThroughTemplate(
           made, {std::span(&ranking.unsorted(), 1), counters, ranking::Period::kTotal, false, most_rows},

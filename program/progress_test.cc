@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "os/os_testing.h"
 #include "support/text_stream.h"
 
 namespace program {
@@ -34,7 +35,7 @@ TEST(Progress, WritesEveryTextAcrossBlocks) {
     SCOPED_TRACE(testing::Message() << count << " texts");
     std::string err;
     {
-      support::TextStream stream(&err);
+      support::TextStream stream(os::captureForTesting(&err), false);
       ASSERT_FALSE(stream.immediate());
       {
         Progress progress(stream);
@@ -49,7 +50,7 @@ TEST(Progress, WritesEveryTextAcrossBlocks) {
 // A flush hands on what is held, and the count goes on from there.
 TEST(Progress, FlushHandsOnWhatIsHeld) {
   std::string err;
-  support::TextStream stream(&err);
+  support::TextStream stream(os::captureForTesting(&err), false);
   Progress progress(stream);
   for (int n = 0; n < 700; ++n) progress.writeAndCount();
   progress.flush();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/board_check.h"
+#include "os/os_testing.h"
 #include "ranking/collection.h"
 #include "ranking/rank_table.h"
 #include "support/text_stream.h"
@@ -100,7 +101,7 @@ TEST_F(ScanTest, HandsEveryRecordInOrderAndReadsTheSize) {
     bool same_bytes = true;
     Scanned scanned;
     {
-      support::TextStream err_stream(&err);
+      support::TextStream err_stream(os::captureForTesting(&err), false);
       auto take = [&](std::int32_t index, const unsigned char* bytes) {
         indices.push_back(index);
         same_bytes = same_bytes && std::string(reinterpret_cast<const char*>(bytes), userfile::kRecordSize) ==
@@ -130,7 +131,7 @@ TEST_F(ScanTest, ModeThatStopsEndsTheScan) {
   std::int32_t last = -1;
   Scanned scanned;
   {
-    support::TextStream err_stream(&err);
+    support::TextStream err_stream(os::captureForTesting(&err), false);
     auto take = [&last](std::int32_t index, const unsigned char*) {
       last = index;
       return index < 70;
@@ -164,7 +165,7 @@ TEST_F(ScanTest, RankingAndCheckWithTheRunsMaskThroughOneScan) {
   std::string err;
   Scanned scanned;
   {
-    support::TextStream err_stream(&err);
+    support::TextStream err_stream(os::captureForTesting(&err), false);
     auto both = [&](std::int32_t index, const unsigned char* bytes) {
       findings.add(index, bytes);
       return collection.add(index, bytes);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "output/report.h"
 #include "program/command_line.h"
 #include "program/scan.h"
@@ -250,7 +251,7 @@ class RankingRun : public ::testing::Test {
     HandleStore store;
     RankTable table(store);
     {
-      support::TextStream err_stream(&err_);
+      support::TextStream err_stream(os::captureForTesting(&err_), false);
       userfile::MonthRoll months;
       ASSERT_TRUE(collect(system.systemFilePath(userfile::kUserFileName),
                           std::span<const userfile::Counter>(&choice.counter, 1), choice.period, err_stream,
@@ -259,7 +260,7 @@ class RankingRun : public ::testing::Test {
     table.sort();
     entries_ = table.size();
     if (between) between();
-    support::TextStream out_stream(&out_);
+    support::TextStream out_stream(os::captureForTesting(&out_), false);
     output::printReport(table, categoryOf(choice.counter).unit == Unit::kSeconds, SIZE_MAX, system,
                         out_stream);
     out_stream.flush();
@@ -410,11 +411,11 @@ TEST_F(RankingRun, RankingsOfOneReadAreThoseOfEachCounterAlone) {
     for (std::size_t k = 0; k < counters.size(); ++k) tables.emplace_back(store);
     std::string printed;
     {
-      support::TextStream err_stream(&err_);
+      support::TextStream err_stream(os::captureForTesting(&err_), false);
       EXPECT_TRUE(collect(system.systemFilePath(userfile::kUserFileName), counters, period, err_stream,
                           months, store, tables));
     }
-    support::TextStream out_stream(&printed);
+    support::TextStream out_stream(os::captureForTesting(&printed), false);
     for (std::size_t k = 0; k < counters.size(); ++k) {
       tables[k].sort();
       output::printReport(tables[k], categoryOf(counters[k]).unit == Unit::kSeconds, most_rows, system,

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "output/report.h"
 #include "ranking/categories.h"
 #include "ranking/report_workers_testing.h"
@@ -79,7 +80,7 @@ class ReportWorkersTest : public ::testing::Test {
   // the rankings' output prints it, each followed by "|".
   std::string takeAll(Read& read, std::size_t most_rows, unsigned threads, unsigned* started) {
     std::string bytes;
-    support::TextStream out(&bytes);
+    support::TextStream out(os::captureForTesting(&bytes), false);
     std::span<const userfile::Counter> counters = kCounters.first(read.tables.size());
     output::ReportsAhead reports(read.tables, counters, most_rows, *system_,
                                  ReportWorkers::slotsFor(threads));
@@ -102,7 +103,7 @@ class ReportWorkersTest : public ::testing::Test {
   // The same, each table sorted and printed in turn on this thread.
   std::string printedInOrder(Read& read, std::size_t most_rows) {
     std::string bytes;
-    support::TextStream out(&bytes);
+    support::TextStream out(os::captureForTesting(&bytes), false);
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
       read.tables[k].sort();
       output::printReport(read.tables[k], categoryOf(kCounters[k]).unit == Unit::kSeconds, most_rows,
@@ -172,7 +173,7 @@ TEST_F(ReportWorkersTest, WorkersMakeTheReportsAheadOfTheCaller) {
     Read reference(9, 300);
     std::string bytes;
     {
-      support::TextStream out(&bytes);
+      support::TextStream out(os::captureForTesting(&bytes), false);
       output::ReportsAhead reports(read.tables, kCounters, SIZE_MAX, *system_,
                                    ReportWorkers::slotsFor(threads));
       WatchedMaker watched(reports, read.tables.size());

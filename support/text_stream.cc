@@ -84,16 +84,9 @@ int writeOnConsole(os::FileHandle file, std::string_view text,
 }  // namespace
 
 TextStream::TextStream(os::FileHandle file, bool immediate, os::StreamKind kind)
-    : file_(file), capture_(nullptr), immediate_(immediate), kind_(kind), error_(0) {
+    : file_(file), immediate_(immediate), kind_(kind), error_(0) {
   buffer_.reserve(kBufferSize + 2);
 }
-
-TextStream::TextStream(std::string* capture, bool on_terminal)
-    : file_(os::kNoFile),
-      capture_(capture),
-      immediate_(false),
-      kind_(on_terminal ? os::StreamKind::kTerminal : os::StreamKind::kFile),
-      error_(0) {}
 
 TextStream::~TextStream() { flush(); }
 
@@ -140,9 +133,7 @@ TextStream& TextStream::putDosText(std::string_view text) {
 TextStream& TextStream::putBytes(std::string_view bytes) {
   flush();
   if (bytes.empty()) return *this;
-  if (capture_ != nullptr) {
-    capture_->append(bytes);
-  } else if (error_ == 0) {
+  if (error_ == 0) {
     error_ = kind_ == os::StreamKind::kConsole ? writeOnConsole(file_, bytes, utf8ToUtf16)
                                                : os::writeAll(file_, bytes.data(), bytes.size());
   }
@@ -169,10 +160,6 @@ int TextStream::flush() {
 }
 
 void TextStream::writeOut(const char* data, std::size_t size) {
-  if (capture_ != nullptr) {
-    capture_->append(data, size);
-    return;
-  }
   if (error_ != 0) return;
   if (kind_ == os::StreamKind::kConsole) {
     error_ = writeOnConsole(file_, std::string_view(data, size), toScreenUtf16);

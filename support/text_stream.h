@@ -36,10 +36,6 @@ class TextStream {
  public:
   // A stream onto an open file of the kind os::streamKind tells.
   TextStream(os::FileHandle file, bool immediate, os::StreamKind kind = os::StreamKind::kFile);
-  // A stream that gathers its bytes in *capture (for tests and in-process
-  // runs), as they would go to a file or, with on_terminal, as they would
-  // go to a terminal before its character set is applied.
-  explicit TextStream(std::string* capture, bool on_terminal = false);
   TextStream(const TextStream&) = delete;
   TextStream& operator=(const TextStream&) = delete;
   ~TextStream();
@@ -68,8 +64,6 @@ class TextStream {
   // number met by any write of this stream.
   int flush();
 
-  // 0, or the first error number met by a write so far.
-  int error() const { return error_; }
   // Whether every text is handed to the file at once.
   bool immediate() const { return immediate_; }
   // Whether the stream shows its texts on a terminal or a console.
@@ -82,7 +76,6 @@ class TextStream {
   void putShown(std::string_view text, bool dos_text);
 
   os::FileHandle file_;
-  std::string* capture_;
   bool immediate_;
   os::StreamKind kind_;
   int error_;

@@ -32,7 +32,7 @@ template <typename Write>
 std::string captured(Write write) {
   std::string out;
   {
-    TextStream stream(&out);
+    TextStream stream(os::captureForTesting(&out), false);
     write(stream);
     EXPECT_EQ(stream.flush(), 0);
   }
@@ -125,9 +125,10 @@ class TextStreamScreenTest : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(TextStreamScreenTest, OwnTextKeepsItsLineEnds) {
   const ScreenCase& c = GetParam();
+  os::ShiftJisTerminalsForTesting shift_jis;
   std::string out;
   {
-    TextStream stream(&out, true);
+    TextStream stream(os::captureForTesting(&out), false, os::StreamKind::kTerminal);
     EXPECT_TRUE(stream.onTerminal());
     stream.put(c.text);
   }
@@ -143,7 +144,8 @@ TEST_P(TextStreamScreenTest, OutsideTextShowsNoControlByte) {
   for (bool on_terminal : {true, false}) {
     std::string placed(2 * c.text.size(), '\0');
     std::string ignored;
-    TextStream stream(&ignored, on_terminal);
+    TextStream stream(os::captureForTesting(&ignored), false,
+                      on_terminal ? os::StreamKind::kTerminal : os::StreamKind::kFile);
     placed.resize(static_cast<std::size_t>(stream.placeOutsideText(c.text, placed.data()) - placed.data()));
     std::string dos(2 * c.text.size(), '\0');
     dos.resize(static_cast<std::size_t>(toDosText(c.text, dos.data()) - dos.data()));
@@ -178,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextStreamTest, CaptureAppendsToWhatIsThere) {
   std::string out = "before|";
   {
-    TextStream stream(&out);
+    TextStream stream(os::captureForTesting(&out), false);
     stream.put("one\n").put("  2").put(" x");
   }
   EXPECT_EQ(out, "before|one\r\n  2 x");
@@ -229,7 +231,6 @@ TEST_F(TextStreamFileTest, LongOutputArrivesWholeAndInOrder) {
     stream.put(text.substr(0, 1000));
     stream.put(text.substr(1000));
     EXPECT_EQ(stream.flush(), 0);
-    EXPECT_EQ(stream.error(), 0);
   }
   EXPECT_EQ(os::closeWritten(file), 0);
   EXPECT_EQ(contents(), expected);
@@ -559,8 +560,8 @@ TEST(TextStreamConsoleErrorTest, FailedWriteIsKept) {
   }
   {
     TextStream stream(reinterpret_cast<os::FileHandle>(null), false, os::StreamKind::kConsole);
-    stream.putBytes("{}\n");
-    EXPECT_NE(stream.error(), 0);
+    stream.putBytes("{}\n");  // unbuffered: flush writes nothing more
+    EXPECT_NE(stream.flush(), 0);
   }
   CloseHandle(null);
 }
@@ -613,18 +614,13 @@ TEST_P(TextStreamErrorTest, FirstErrorIsKeptAndReturned) {
       ASSERT_NE(file, os::kNoFile);
       {
         TextStream stream(file, immediate, kind.kind);
-        EXPECT_EQ(stream.error(), 0);
         stream.put("rank 1\n");
-        if (immediate) {
-          EXPECT_EQ(stream.error(), c.error);
-        }
+        // What is buffered goes out; the first error is returned.
         EXPECT_EQ(stream.flush(), c.error);
-        EXPECT_EQ(stream.error(), c.error);
         // Later output does not clear it.
         stream.put("rank 2\n").put(" 3");
         EXPECT_EQ(stream.flush(), c.error);
         EXPECT_EQ(stream.flush(), c.error);
-        EXPECT_EQ(stream.error(), c.error);
       }
       closeTarget(file);
     }
@@ -665,7 +661,6 @@ TEST(TextStreamPipeTest, FullNonBlockingPipeIsWaitedFor) {
   {
     TextStream stream(pipe.writeEnd(), true);
     stream.put(text).put("after\n");
-    EXPECT_EQ(stream.error(), 0);
     EXPECT_EQ(stream.flush(), 0);
   }
   reader.join();

@@ -139,8 +139,8 @@ class ReadFaultTest : public testing::Test {
   RunResult run() const {
     RunResult r;
     {
-      support::TextStream out(&r.out);
-      support::TextStream err(&r.err);
+      support::TextStream out(os::captureForTesting(&r.out), false);
+      support::TextStream err(os::captureForTesting(&r.err), false);
       const char* argv[] = {"korven", "w", "-t", nullptr};
       r.status = static_cast<int>(program::runKorven(3, argv, path("korven.exe"), out, err));
     }
