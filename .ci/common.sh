@@ -11,6 +11,7 @@ step() {
   echo "== $step_name"
 }
 done_step() {
+  [ -n "$step_name" ] || return 0
   echo "   ($step_name: $((SECONDS - step_start)) s)"
   step_name=""
 }
