@@ -95,10 +95,16 @@ harness::Run pinned(std::vector<std::string> args) {
 // Every command line, with and without --top and --all, gives with
 // --template=bulletin the built-in report's bytes, streams and status.
 TEST(TemplateBulletin, IsTheBuiltInReportOnEveryCommandLine) {
-  for (bool ids_with_lf : {false, true}) {
+  // The boards: the hostile one, with IDs that hold an LF too; the small
+  // board of the suites; one of many rows, whose ranks pass 99.
+  board::Board with_lf = hostileBoard();
+  with_lf.system.id_prefix = "K\n";
+  const std::vector<std::pair<std::string, board::Board>> boards = {{"hostile", hostileBoard()},
+                                                                    {"hostile, IDs with LF", with_lf},
+                                                                    {"small", fixtures::smallBoard()},
+                                                                    {"many rows", hostileBoard(150)}};
+  for (const auto& [board_name, b] : boards) {
     BoardDir dir;
-    board::Board b = hostileBoard();
-    if (ids_with_lf) b.system.id_prefix = "K\n";
     dir.writeBoard(b);
     std::vector<std::vector<std::string>> lines;
     for (char period : kPeriods) {
@@ -115,7 +121,7 @@ TEST(TemplateBulletin, IsTheBuiltInReportOnEveryCommandLine) {
     lines.push_back({"w"});
     lines.push_back({"--top=7", "a"});
     for (const auto& line : lines) {
-      SCOPED_TRACE(testing::PrintToString(line) + (ids_with_lf ? " IDs with LF" : ""));
+      SCOPED_TRACE(testing::PrintToString(line) + " on the " + board_name + " board");
       harness::Result report = dir.run(pinned(line));
       std::vector<std::string> through = line;
       through.insert(through.begin(), "--template=bulletin");
