@@ -95,7 +95,8 @@ void checkValues(const UserRecord& stored, const UserRecord& unmasked) {
     if (roll != Roll::kKeep) this_month = 0;
     if (roll == Roll::kClear) last_month = 0;
     auto value = [&](ranking::Period period) {
-      return ranking::storedValue(view, static_cast<userfile::Counter>(c.position), period, months);
+      return ranking::storedValue(view, static_cast<userfile::Counter>(c.position), period,
+                                  months.of(view.countersStamp()));
     };
     FUZZ_CHECK(value(ranking::Period::kThisMonth) == static_cast<std::int32_t>(this_month));
     FUZZ_CHECK(value(ranking::Period::kLastMonth) == static_cast<std::int32_t>(last_month));

@@ -18,20 +18,8 @@ namespace ranking {
 // The value of a record read in place: minuend counter minus subtrahend
 // counter, in 32-bit two's complement, with the blocks the period selects
 // (this_month, last_month or total, each less zero; or total less
-// this_month), the monthly ones as the roll-over of months leaves them
-// (which is asked only for the periods that need it).
-inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                                Period period, userfile::Roll roll);
-
-inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
-                                Period period, userfile::MonthRoll& months) {
-  // The total needs no roll-over.
-  userfile::Roll roll = period == Period::kTotal ? userfile::Roll::kKeep : months.of(record.countersStamp());
-  return storedValue(record, counter, period, roll);
-}
-
-// The same with the roll-over of the record's months given, for the values
-// of several counters of one record.
+// this_month), the monthly ones as roll, the roll-over of the record's
+// months, leaves them (the total needs none: roll is not looked at).
 inline std::int32_t storedValue(const userfile::StoredRecord& record, userfile::Counter counter,
                                 Period period, userfile::Roll roll) {
   auto counterAt = [&](std::size_t block) {

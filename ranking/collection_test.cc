@@ -70,7 +70,7 @@ class StoredValueTest : public ::testing::Test {
 
   std::int32_t value(const UserRecord& record, userfile::Counter counter, Period period) {
     userfile::StoredRecord stored(record.bytes.data(), userfile::kRecordMask);
-    return storedValue(stored, counter, period, *months_);
+    return storedValue(stored, counter, period, months_->of(stored.countersStamp()));
   }
 
  private:
