@@ -115,18 +115,20 @@ CreateProspect createProspect(const std::string& directory, const std::string& p
 // Closes file; kNoFile is ignored.
 void closeFile(FileHandle file);
 
-// Returns the size of file in bytes (its end position), or -1 on failure.
-std::int64_t fileSize(FileHandle file);
+// Sets *size to the size of file in bytes (its end position). Returns
+// false when the system cannot tell it (*size is then unchanged).
+bool fileSize(FileHandle file, std::int64_t* size);
 
 // Reads up to size bytes at offset, repeating short and interrupted reads
 // until size bytes have arrived, the end of the file is reached or the
-// system fails the read. Returns the number of bytes read, or -1 when the
-// system failed the read before any byte arrived (or offset is negative).
-// *error (when given) is set to the system's error number when it failed
-// the read, before or after some bytes arrived, else to 0: fewer than size
-// bytes with *error 0 means the end of the file.
-std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset,
-                    int* error = nullptr);
+// system fails the read. Returns the number of bytes that arrived (none
+// when offset is negative). *error (when given) is set to the system's
+// error number when it failed the read, before or after some bytes
+// arrived, or to EINVAL (Windows: ERROR_NEGATIVE_SEEK) for a negative
+// offset; else to 0: fewer than size bytes with *error 0 means the end
+// of the file.
+std::size_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset,
+                   int* error = nullptr);
 
 // Writes all size bytes, waiting while a non-blocking file is not ready
 // to take more. Returns 0 on success, else the system's error number.

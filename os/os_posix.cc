@@ -246,16 +246,18 @@ void closeFile(FileHandle file) {
   if (file != kNoFile) close(file);
 }
 
-std::int64_t fileSize(FileHandle file) {
+bool fileSize(FileHandle file, std::int64_t* size) {
   off_t end = lseek(file, 0, SEEK_END);
-  return end < 0 ? -1 : static_cast<std::int64_t>(end);
+  if (end < 0) return false;
+  *size = static_cast<std::int64_t>(end);
+  return true;
 }
 
-std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
+std::size_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
   if (error != nullptr) *error = 0;
   if (offset < 0) {
     if (error != nullptr) *error = EINVAL;
-    return -1;
+    return 0;
   }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
@@ -264,13 +266,12 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
     if (got < 0) {
       if (errno == EINTR) continue;
       if (error != nullptr) *error = errno;
-      if (done > 0) break;  // the bytes that arrived before the failure
-      return -1;
+      break;  // with the bytes that arrived before the failure
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  return static_cast<std::int64_t>(done);
+  return done;
 }
 
 int writeAll(FileHandle file, const void* data, std::size_t size) {

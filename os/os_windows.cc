@@ -282,18 +282,19 @@ void closeFile(FileHandle file) {
   if (file != kNoFile) CloseHandle(toHandle(file));
 }
 
-std::int64_t fileSize(FileHandle file) {
+bool fileSize(FileHandle file, std::int64_t* size) {
   HANDLE handle = toHandle(file);
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle, &size)) return -1;
-  return static_cast<std::int64_t>(size.QuadPart);
+  LARGE_INTEGER stated;
+  if (!GetFileSizeEx(handle, &stated)) return false;
+  *size = static_cast<std::int64_t>(stated.QuadPart);
+  return true;
 }
 
-std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
+std::size_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_t offset, int* error) {
   if (error != nullptr) *error = 0;
   if (offset < 0) {
     if (error != nullptr) *error = ERROR_NEGATIVE_SEEK;
-    return -1;
+    return 0;
   }
   HANDLE handle = toHandle(file);
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -305,13 +306,12 @@ std::int64_t readAt(FileHandle file, void* buffer, std::size_t size, std::int64_
     if (DWORD failure = readPart(handle, bytes + done, part, at, &got); failure != 0) {
       if (failure == ERROR_HANDLE_EOF) break;
       if (error != nullptr) *error = static_cast<int>(failure);
-      if (done > 0) break;  // the bytes that arrived before the failure
-      return -1;
+      break;  // with the bytes that arrived before the failure
     }
     if (got == 0) break;
     done += got;
   }
-  return static_cast<std::int64_t>(done);
+  return done;
 }
 
 int writeAll(FileHandle file, const void* data, std::size_t size) {

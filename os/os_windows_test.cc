@@ -214,7 +214,9 @@ TEST(WindowsFiles, ReadsPastFourGibibytes) {
 
   FileHandle file;
   ASSERT_EQ(openForReading(path, &file), OpenStatus::kOpened);
-  EXPECT_EQ(fileSize(file), static_cast<std::int64_t>(kSize));
+  std::int64_t size = 0;
+  EXPECT_TRUE(fileSize(file, &size));
+  EXPECT_EQ(size, static_cast<std::int64_t>(kSize));
   struct {
     std::uint64_t offset;
     std::size_t size;
@@ -231,9 +233,9 @@ TEST(WindowsFiles, ReadsPastFourGibibytes) {
     SCOPED_TRACE(testing::Message() << "at " << c.offset);
     std::string got(c.size, 'x');
     int error = -1;
-    std::int64_t read = readAt(file, got.data(), c.size, static_cast<std::int64_t>(c.offset), &error);
+    std::size_t read = readAt(file, got.data(), c.size, static_cast<std::int64_t>(c.offset), &error);
     EXPECT_EQ(error, 0);
-    ASSERT_EQ(read, static_cast<std::int64_t>(c.want.size()));
+    ASSERT_EQ(read, c.want.size());
     got.resize(c.want.size());
     EXPECT_EQ(got, c.want);
   }

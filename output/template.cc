@@ -518,12 +518,12 @@ bool readTemplate(const std::string& name, Template* made, TemplateError* error)
     return false;
   }
   std::string text;
-  std::int64_t size = os::fileSize(file);
+  std::int64_t size = 0;
   int code = 0;
-  bool read = size >= 0;
+  bool read = os::fileSize(file, &size);
   if (read && size > 0) {
     text.resize(static_cast<std::size_t>(size));
-    read = os::readAt(file, text.data(), text.size(), 0, &code) == size;
+    read = os::readAt(file, text.data(), text.size(), 0, &code) == text.size();
   }
   os::closeFile(file);
   if (!read) {

@@ -28,9 +28,7 @@ std::size_t ReadWindow::view(std::int64_t offset, std::size_t least, const unsig
   if (!covered) {
     start_ = offset;
     length_ = 0;
-    std::int64_t got = os::readAt(file_, window_, size_, offset, &error_);
-    if (got < 0) return 0;
-    length_ = static_cast<std::size_t>(got);
+    length_ = os::readAt(file_, window_, size_, offset, &error_);
     // What the read failed on lies past bytes that it gave.
     if (length_ >= least) error_ = 0;
   }

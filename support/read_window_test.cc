@@ -216,7 +216,7 @@ TEST(ReadWindowErrorTest, AFailedReadKeepsTheSystemsError) {
   {
     unsigned char byte;
     int error = 0;
-    EXPECT_EQ(os::readAt(written, &byte, 1, 0, &error), -1);
+    EXPECT_EQ(os::readAt(written, &byte, 1, 0, &error), 0u);
     EXPECT_NE(error, 0);
     direct_error = error;
   }

@@ -19,10 +19,10 @@ Loaded SystemRecord::loadSystemRecord() {
     case os::OpenStatus::kFailed: return {LoadStatus::kCannotOpen};
   }
   int error = 0;
-  std::int64_t got = os::readAt(file, image_.data(), image_.size(), 0, &error);
+  std::size_t got = os::readAt(file, image_.data(), image_.size(), 0, &error);
   os::closeFile(file);
   if (error != 0) return {LoadStatus::kReadFailed, error};
-  if (got != static_cast<std::int64_t>(kSystemRecordSize)) return {LoadStatus::kShort};
+  if (got != kSystemRecordSize) return {LoadStatus::kShort};
   return {LoadStatus::kLoaded};
 }
 

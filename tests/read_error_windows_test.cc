@@ -151,21 +151,21 @@ class ReadFaultTest : public testing::Test {
 };
 
 // readAt itself: the bytes that arrived before the failure, with its
-// error; a read at the failing byte, -1; the end of the file, no error.
+// error; a read at the failing byte, none; the end of the file, no error.
 TEST_F(ReadFaultTest, ReadAtKeepsTheBytesBeforeAFailure) {
   ASSERT_NO_FATAL_FAILURE(failReads("ID.DAT", 3000, ERROR_CRC, -1));
   os::FileHandle file;
   ASSERT_EQ(os::openForReading(path("ID.DAT"), &file), os::OpenStatus::kOpened);
   std::vector<char> buffer(3 * kRecord);
   int error = -1;
-  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 0, &error), 3000);
+  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 0, &error), 3000u);
   EXPECT_EQ(error, ERROR_CRC);
-  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 3000, &error), -1);
+  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 3000, &error), 0u);
   EXPECT_EQ(error, ERROR_CRC);
-  EXPECT_EQ(os::readAt(file, buffer.data(), 1000, 0, &error), 1000);
+  EXPECT_EQ(os::readAt(file, buffer.data(), 1000, 0, &error), 1000u);
   EXPECT_EQ(error, 0);
   fault.error = ERROR_HANDLE_EOF;
-  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 0, &error), 3000);
+  EXPECT_EQ(os::readAt(file, buffer.data(), buffer.size(), 0, &error), 3000u);
   EXPECT_EQ(error, 0);
   os::closeFile(file);
 }

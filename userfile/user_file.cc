@@ -31,8 +31,8 @@ os::OpenStatus UserFile::open(bool may_create) {
 }
 
 std::int32_t UserFile::statedRecords() const {
-  std::int64_t size = isOpen() ? os::fileSize(file_) : -1;
-  if (size < 0) return 0;
+  std::int64_t size = 0;
+  if (!isOpen() || !os::fileSize(file_, &size)) return 0;
   std::int64_t count = size / static_cast<std::int64_t>(kRecordSize);
   return count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
 }
