@@ -234,44 +234,95 @@ bool findEncoding(std::string_view text, bool html, TemplateEncoding* encoding, 
 }
 
 // ---------------------------------------------------------------------------
-// Parsing. A Shift-JIS character whose second byte is '{' or '}' must not
-// be taken for a delimiter: that byte is given to the parser as NUL and a
-// letter, which no template holds (a NUL makes it no template), and put
-// back in the texts after.
+// Parsing. The parser looks for its delimiters byte by byte, and the second
+// byte of a Shift-JIS character may be any of 40-7E: '{', '}', and every
+// byte a set-delimiter tag may choose. So a Shift-JIS template is given to
+// the parser in a form in which no byte of a character above 7F is ASCII:
+// each such character as the four bytes of UTF-8 of a code of its own
+// (kParsedFormBase and the character's one or two bytes), of which no
+// delimiter can match a part, and the texts and names are put back after.
 
-constexpr char kOpenStandIn = 'A';
-constexpr char kCloseStandIn = 'B';
+constexpr char32_t kParsedFormBase = 0x10000;
 
-std::string protectTrailBraces(std::string_view text) {
+std::string toParsedForm(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 16);
+  out.reserve(text.size() * 2);
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = support::characterLength(text.data() + at, text.size() - at);
-    out += text[at];
-    if (length == 2) {
-      char trail = text[at + 1];
-      if (trail == '{' || trail == '}') {
-        out += '\0';
-        out += trail == '{' ? kOpenStandIn : kCloseStandIn;
-      } else {
-        out += trail;
-      }
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      out += text[at++];
+      continue;
     }
+    std::size_t length = support::characterLength(text.data() + at, text.size() - at);
+    char32_t code = length == 2 ? (char32_t{byte} << 8) | static_cast<unsigned char>(text[at + 1]) : byte;
+    support::appendUtf8(kParsedFormBase + code, &out);
     at += length;
   }
   return out;
 }
 
-void restoreTrailBraces(std::string* text) {
+// Puts the Shift-JIS bytes of a text of the parsed form back in place.
+void fromParsedForm(std::string* text) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>((*text)[k]); };
   std::size_t to = 0;
-  for (std::size_t from = 0; from < text->size(); ++from) {
-    char c = (*text)[from];
-    if (c == '\0' && from + 1 < text->size()) {
-      c = (*text)[++from] == kOpenStandIn ? '{' : '}';
+  for (std::size_t from = 0; from < text->size();) {
+    if (byte(from) < 0x80 || from + 4 > text->size()) {
+      (*text)[to++] = (*text)[from++];
+      continue;
     }
-    (*text)[to++] = c;
+    char32_t code = ((char32_t{byte(from)} & 0x07) << 18) | ((char32_t{byte(from + 1)} & 0x3F) << 12) |
+                    ((char32_t{byte(from + 2)} & 0x3F) << 6) | (char32_t{byte(from + 3)} & 0x3F);
+    code -= kParsedFormBase;
+    if (code > 0xFF) (*text)[to++] = static_cast<char>(code >> 8);
+    (*text)[to++] = static_cast<char>(code & 0xFF);
+    from += 4;
   }
   text->resize(to);
+}
+
+// The most sections a template may hold inside one another. The library
+// keeps a copy of each section's inner text, so that deep nesting would
+// take memory as the square of the template's size.
+constexpr std::size_t kMostNestedSections = 100;
+
+// The offset of the first section tag that lies deeper than
+// kMostNestedSections, found as the parser finds the tags (with the
+// delimiters that set-delimiter tags choose), or npos.
+std::size_t tooDeep(std::string_view text) {
+  std::string open = "{{";
+  std::string close = "}}";
+  std::size_t depth = 0;
+  for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at)) {
+    std::size_t inner = at + open.size();
+    while (inner < text.size() && (text[inner] == ' ' || text[inner] == '\t')) ++inner;
+    if (inner >= text.size()) break;
+    char kind = text[inner];
+    if (kind == '=') {
+      std::size_t end = text.find("=" + close, inner + 1);
+      if (end == std::string_view::npos) break;
+      std::string_view spec = text.substr(inner + 1, end - inner - 1);
+      std::size_t first = spec.find_first_not_of(" \t");
+      std::size_t gap = spec.find_first_of(" \t", first);
+      std::size_t second = spec.find_first_not_of(" \t", gap);
+      if (first == std::string_view::npos || gap == std::string_view::npos ||
+          second == std::string_view::npos)
+        break;
+      std::size_t last = spec.find_first_of(" \t", second);
+      at = end + 1 + close.size();
+      open = std::string(spec.substr(first, gap - first));
+      close = std::string(spec.substr(second, last == std::string_view::npos ? last : last - second));
+      continue;
+    }
+    std::size_t end = text.find(close, inner);
+    if (end == std::string_view::npos) break;
+    if (kind == '#' || kind == '^') {
+      if (++depth > kMostNestedSections) return at;
+    } else if (kind == '/' && depth > 0) {
+      --depth;
+    }
+    at = end + close.size();
+  }
+  return std::string_view::npos;
 }
 
 // A token of the template, in order: the parser's tree flattened, each
@@ -358,23 +409,28 @@ void dropStandaloneLines(std::vector<Token>* tokens) {
   *tokens = std::move(kept);
 }
 
-// A tag's name as a message shows it: printable ASCII, each other byte '?'.
-std::string shownName(std::string name) {
-  restoreTrailBraces(&name);
-  for (char& c : name) {
-    if (c < 0x20 || c > 0x7E) c = '?';
+// A tag's name as a message shows it: in a Shift-JIS template its own
+// characters, in a UTF-8 one printable ASCII; each other byte '?'.
+std::string shownName(std::string name, bool parsed_form) {
+  if (parsed_form) fromParsedForm(&name);
+  for (std::size_t k = 0; k < name.size();) {
+    std::size_t length = parsed_form ? support::characterLength(name.data() + k, name.size() - k) : 1;
+    auto c = static_cast<unsigned char>(name[k]);
+    if (length == 1 && (c < 0x20 || c == 0x7F || (!parsed_form && c > 0x7E))) name[k] = '?';
+    k += length;
   }
   return name;
 }
 
 // The steps of the tokens, each name resolved against the levels open
 // where it stands.
-bool makeSteps(const std::vector<Token>& tokens, std::string_view parsed, std::vector<TemplateStep>* steps,
-               TemplateError* error) {
+bool makeSteps(const std::vector<Token>& tokens, std::string_view parsed, bool parsed_form,
+               std::vector<TemplateStep>* steps, TemplateError* error) {
   std::vector<Level> levels{Level::kDocument};
   std::vector<std::size_t> open;  // the steps of the sections open
   auto unknown = [&](const Token& token) {
-    *error = {TemplateProblem::kUnknownTag, lineAt(parsed, token.position), 0, shownName(token.text)};
+    *error = {TemplateProblem::kUnknownTag, lineAt(parsed, token.position), 0,
+              shownName(token.text, parsed_form)};
     return false;
   };
   for (const Token& token : tokens) {
@@ -383,7 +439,7 @@ bool makeSteps(const std::vector<Token>& tokens, std::string_view parsed, std::v
       case Token::Kind::kBlank:
       case Token::Kind::kNewline: {
         std::string text = token.text;
-        restoreTrailBraces(&text);
+        if (parsed_form) fromParsedForm(&text);
         if (!steps->empty() && steps->back().kind == TemplateStep::Kind::kText &&
             (open.empty() || open.back() != steps->size() - 1)) {
           steps->back().text += text;
@@ -481,8 +537,13 @@ bool makeTemplate(std::string_view text, const std::string& name, bool html, Tem
   made->name = name;
   made->html = html;
   if (!findEncoding(text, html, &made->encoding, error)) return false;
-  std::string parsed =
-      made->encoding == TemplateEncoding::kShiftJis ? protectTrailBraces(text) : std::string(text);
+  bool parsed_form = made->encoding == TemplateEncoding::kShiftJis;
+  std::string parsed = parsed_form ? toParsedForm(text) : std::string(text);
+  std::size_t deep = tooDeep(parsed);
+  if (deep != std::string_view::npos) {
+    *error = {TemplateProblem::kTooDeep, lineAt(parsed, deep), 0, std::to_string(kMostNestedSections)};
+    return false;
+  }
   mustache::context<std::string> data;
   mustache::context_internal<std::string> context{data};
   mustache::component<std::string> root;
@@ -492,14 +553,14 @@ bool makeTemplate(std::string_view text, const std::string& name, bool html, Tem
     std::size_t offset;
     error->problem = TemplateProblem::kParse;
     readParseError(message, &error->detail, &offset);
-    error->detail = shownName(error->detail);
+    error->detail = shownName(error->detail, parsed_form);
     error->line = lineAt(parsed, offset);
     return false;
   }
   std::vector<Token> tokens;
   flatten(root.children, &tokens);
   dropStandaloneLines(&tokens);
-  return makeSteps(tokens, parsed, &made->steps, error);
+  return makeSteps(tokens, parsed, parsed_form, &made->steps, error);
 }
 
 bool readTemplate(const std::string& name, Template* made, TemplateError* error) {
@@ -564,6 +625,9 @@ void printTemplateError(const TemplateError& error, const std::string& name, sup
     case TemplateProblem::kParse: err.put(": ").put(error.detail).put('\n'); break;
     case TemplateProblem::kUnknownTag:
       err.put(kTemplateUnknownTagOpen).put(error.detail).put(kTemplateUnknownTagClose);
+      break;
+    case TemplateProblem::kTooDeep:
+      err.put(kTemplateTooDeepOpen).put(error.detail).put(kTemplateTooDeepClose);
       break;
     case TemplateProblem::kUnknownName: err.put(kTemplateNoSuchName); break;
   }

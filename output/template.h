@@ -91,6 +91,7 @@ enum class TemplateProblem : unsigned char {
   kUnknownMarker,    // an encoding marker that names no encoding: line
   kParse,            // the Mustache library's parse error: line, detail
   kUnknownTag,       // a tag that names no field here: line, detail (the tag)
+  kTooDeep,          // sections nested deeper than korven takes: line, detail (the most)
   kUnknownName,      // --print-template of no shipped template
 };
 

@@ -38,6 +38,8 @@ const char kTemplateUnknownMarker[] =
     ": the marker names no encoding korven knows: {{! encoding: utf-8 }} or {{! encoding: shift_jis }}\n";
 const char kTemplateUnknownTagOpen[] = ": the tag {{";
 const char kTemplateUnknownTagClose[] = "}} names no field here\n";
+const char kTemplateTooDeepOpen[] = ": sections nested more than ";
+const char kTemplateTooDeepClose[] = " deep\n";
 const char kTemplateNoSuchName[] = ": korven has no template of that name (bulletin, ansi, html)\n";
 // clang-format on
 

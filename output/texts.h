@@ -39,6 +39,8 @@ extern const char kTemplateUnknownMarker[];
 extern const char kTemplateUnknownTagOpen[];
 extern const char kTemplateUnknownTagClose[];
 extern const char kTemplateNoSuchName[];
+extern const char kTemplateTooDeepOpen[];
+extern const char kTemplateTooDeepClose[];
 
 // The program's name and version, as --version shows it without its line
 // end: "korven 1.06".

@@ -75,6 +75,12 @@ board::Board hostileBoard(int users = 36) {
   return b;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
 // A message as the error stream gives it: each LF as CR LF.
 std::string dos(std::string text) {
   std::string out;
@@ -166,6 +172,36 @@ TEST(TemplateEncodings, ShiftJisTemplateGivesShiftJisWithItsLineEnds) {
   expectResult(dir.run(pinned({"--template=own.txt", "w", "-t"})), want, dir.run(pinned({"w", "-t"})).err, 0);
 }
 
+// Whatever delimiters a template sets, a Shift-JIS character is text: its
+// second byte (ボ 83 7B, ー 81 5B, ポ 83 7C) is not taken for the first byte
+// of a delimiter, nor is one of its bytes with the next character's
+// (＝u is 81 81 75, and 「 is 81 75).
+TEST(TemplateEncodings, ShiftJisCharactersAreNoDelimitersOfAnySet) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string out;
+  };
+  std::vector<Case> cases = {
+      {"letters", jis("{{=A B=}}ボprogramB\r\n"), jis("ボprogramB\r\n")},
+      {"brackets", jis("{{=[[ ]]=}}[[#rankings]]ソー[[category_name]]ー\r\n[[/rankings]]"),
+       jis("ソーメッセージ書込ー\r\n")},
+      {"bars", jis("{{=| |=}}|#rankings|ポ|category_name|ポ\r\n|/rankings|"), jis("ポメッセージ書込ポ\r\n")},
+      {"Shift-JIS brackets", jis("{{=「 」=}}「#rankings」＝u「category_name」\r\n「/rankings」"),
+       jis("＝uメッセージ書込\r\n")},
+  };
+  BoardDir dir;
+  board::Board b;
+  b.users = {fixtures::userWith("a", {.total = fixtures::counts(3, 0)})};
+  dir.writeBoard(b);
+  std::string err = dir.run(pinned({"w", "-t"})).err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("t.txt", c.text);
+    expectResult(dir.run(pinned({"--template=t.txt", "w", "-t"})), c.out, err, 0);
+  }
+}
+
 // A UTF-8 template: names and handles decoded, each control character as
 // its Control Pictures sign, each byte that forms no character as U+FFFD;
 // LF line ends stay LF.
@@ -251,6 +287,12 @@ TEST(TemplateErrors, SayWhatAndWhereWithNothingWritten) {
        "korven: template t.txt, line 1: the tag {{rows}} names no field here\n"},
       {"a partial", "x\n{{>other}}",
        "korven: template t.txt, line 2: the tag {{>other}} names no field here\n"},
+      {"a Shift-JIS tag", jis("\r\n{{ボ}}"),
+       "korven: template t.txt, line 2: the tag {{" + jis("ボ") + "}} names no field here\n"},
+      {"sections too deep", "\n" + repeated("{{#all}}", 101) + repeated("{{/all}}", 101),
+       "korven: template t.txt, line 2: sections nested more than 100 deep\n"},
+      {"sections too deep after a change of delimiters", "{{=<% %>=}}\n" + repeated("<%^all%>", 101),
+       "korven: template t.txt, line 2: sections nested more than 100 deep\n"},
       {"unclosed tag", "{{#rankings}}\n\n{{rank", "korven: template t.txt, line 3: Unclosed tag\n"},
       {"unclosed section", "{{#rankings}}\n{{#rows}}\n{{/rankings}}",
        "korven: template t.txt, line 1: Unclosed section \"rankings\"\n"},
@@ -283,6 +325,11 @@ TEST(TemplateErrors, SayWhatAndWhereWithNothingWritten) {
       dir.run(pinned({"--template=missing.txt", "w"})), "",
       dos("korven: template missing.txt: no such file, nor a template of korven's (bulletin, ansi, html)\n"),
       255);
+  // As deep as a template may nest, and sections one after another.
+  dir.write("t.txt",
+            repeated("{{^all}}", 100) + "x" + repeated("{{/all}}", 100) + repeated("{{^all}}y{{/all}}", 200));
+  expectResult(dir.run(pinned({"--template=t.txt", "w", "-t"})), "x" + std::string(200, 'y'),
+               dir.run(pinned({"w", "-t"})).err, 0);
   // Checked before the board: a template's error comes first.
   BoardDir empty;
   empty.write("t.txt", "{{nope}}");
