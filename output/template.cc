@@ -522,6 +522,30 @@ bool endsWith(std::string_view name, std::string_view end) {
   return true;
 }
 
+// Whether text is an HTML document: after a byte order mark, blanks, line
+// ends and comment tags it begins "<!DOCTYPE html" or "<html", in any case.
+bool isHtmlDocument(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  for (;;) {
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    text.remove_prefix(start);
+    if (!text.starts_with("{{!")) break;
+    std::size_t close = text.find("}}");
+    if (close == std::string_view::npos) return false;
+    text.remove_prefix(close + 2);
+  }
+  auto begins = [&](std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      char c = text[k];
+      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != word[k]) return false;
+    }
+    return true;
+  };
+  return begins("<!doctype html") || begins("<html");
+}
+
 }  // namespace
 
 const ShippedTemplate* shippedTemplate(std::string_view name) {
@@ -535,8 +559,8 @@ bool makeTemplate(std::string_view text, const std::string& name, bool html, Tem
                   TemplateError* error) {
   *made = Template{};
   made->name = name;
-  made->html = html;
-  if (!findEncoding(text, html, &made->encoding, error)) return false;
+  made->html = html || isHtmlDocument(text);
+  if (!findEncoding(text, made->html, &made->encoding, error)) return false;
   bool parsed_form = made->encoding == TemplateEncoding::kShiftJis;
   std::string parsed = parsed_form ? toParsedForm(text) : std::string(text);
   std::size_t deep = tooDeep(parsed);

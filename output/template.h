@@ -116,7 +116,9 @@ struct Template {
 bool readTemplate(const std::string& name, Template* made, TemplateError* error);
 
 // Makes a template of text, called name, whose fields are escaped for HTML
-// when html. Returns true with *made set, or false with *error set.
+// when html or when text is an HTML document (it begins, after a byte
+// order mark, blanks and comment tags, "<!DOCTYPE html" or "<html").
+// Returns true with *made set, or false with *error set.
 bool makeTemplate(std::string_view text, const std::string& name, bool html, Template* made,
                   TemplateError* error);
 

@@ -35,6 +35,9 @@ TEST(TemplateEncoding, FollowsTheRule) {
   const Case cases[] = {
       {"ASCII", "{{#rankings}}{{/rankings}}", false, P::kNone, E::kShiftJis, 0},
       {"ASCII, HTML", "<p>{{program}}</p>", true, P::kNone, E::kUtf8, 0},
+      {"ASCII, an HTML document", "{{! a page }}\r\n<!DOCTYPE html>{{program}}", false, P::kNone, E::kUtf8,
+       0},
+      {"ASCII, markup but no document", "<p>{{program}}</p>", false, P::kNone, E::kShiftJis, 0},
       {"UTF-8", "\xe3\x81\x82{{program}}", false, P::kNone, E::kUtf8, 0},
       {"Shift-JIS", "\x82\xa0{{program}}", false, P::kNone, E::kShiftJis, 0},
       {"Shift-JIS, HTML", "\x82\xa0{{program}}", true, P::kNone, E::kShiftJis, 0},

@@ -248,6 +248,30 @@ TEST(TemplateHtml, EscapesEveryHandle) {
             std::string::npos);
 }
 
+// An HTML document is escaped whatever its file's name: a copy of the html
+// template as mine.mustache, and a page that begins with comments and
+// <!doctype HTML>. A text template that merely holds markup is not one.
+TEST(TemplateHtml, AnHtmlDocumentIsEscapedWhateverItsName) {
+  BoardDir dir;
+  dir.writeBoard(hostileBoard());
+  dir.write("mine.mustache", dir.run({"--print-template=html"}).out);
+  harness::Result copy = dir.run(pinned({"--template=mine.mustache", "w", "-t"}));
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(copy.out.find("<script>"), std::string::npos);
+  EXPECT_NE(copy.out.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+  std::string rows = "{{#rankings}}{{#rows}}[{{handle}}]{{/rows}}{{/rankings}}";
+  dir.write("page.tpl", "\xef\xbb\xbf{{! my page }}\r\n  {{! of rankings }}\r\n<!doctype HTML>\n" + rows);
+  harness::Result page = dir.run(pinned({"--template=page.tpl", "w", "-t"}));
+  EXPECT_EQ(page.out.find("<script>"), std::string::npos);
+  EXPECT_NE(page.out.find("[&lt;script&gt;x&lt;/script&gt;]"), std::string::npos);
+  dir.write("html.txt", "<HTML lang=ja>" + rows);
+  EXPECT_NE(dir.run(pinned({"--template=html.txt", "w", "-t"})).out.find("[&lt;script&gt;"),
+            std::string::npos);
+  dir.write("text.txt", "<b>" + rows);
+  EXPECT_NE(dir.run(pinned({"--template=text.txt", "w", "-t"})).out.find("[<script>x</script>]"),
+            std::string::npos);
+}
+
 // The colour bulletin: Shift-JIS with CR LF and colours of its own; a
 // handle's control bytes never reach the caller's terminal.
 TEST(TemplateAnsi, ColoursItsOwnAndShowsNoControlByteOfAHandle) {
