@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -614,13 +616,20 @@ TEST(BoardCheck, MissingUserFileIsAFindingAndIsNotCreated) {
 }
 
 // run started through wrapper (setpriv to another user), which has no
-// share of libfaketime's memory: the clock is pinned by the fault library.
-harness::Run asUser(harness::Run run, const std::vector<std::string>& wrapper) {
+// share of libfaketime's memory: the clock is pinned by the fault library,
+// preloaded from a copy in dir's folder, which that user can read wherever
+// the build lies (a build under /root is closed to it).
+harness::Run asUser(harness::Run run, const std::vector<std::string>& wrapper, const BoardDir& dir) {
   if (wrapper.empty()) return run;
+  std::ifstream in(KORVEN_FAULT_SHIM, std::ios::binary);
+  std::string library((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string copy = dir.root() + "/fault_shim.so";
+  EXPECT_FALSE(library.empty()) << KORVEN_FAULT_SHIM;
+  EXPECT_EQ(board::writeFile(copy, library), 0);
+  EXPECT_EQ(chmod(copy.c_str(), 0755), 0);
   run.wrapper = wrapper;
   run.fake_time.clear();
-  run.env = {std::string("LD_PRELOAD=") + KORVEN_FAULT_SHIM,
-             "KORVEN_FAULT_NOW=" + std::to_string(fixtures::kPinnedNow),
+  run.env = {"LD_PRELOAD=" + copy, "KORVEN_FAULT_NOW=" + std::to_string(fixtures::kPinnedNow),
              "ASAN_OPTIONS=verify_asan_link_order=0"};
   return run;
 }
@@ -657,7 +666,7 @@ TEST(BoardCheck, MissingUserFileThatARankingCannotCreate) {
     }
     std::vector<std::string> names = dir.names();
     for (bool json : {false, true}) {
-      harness::Run run = asUser(checkRun({"--check"}), wrapper);
+      harness::Run run = asUser(checkRun({"--check"}), wrapper, dir);
       if (json) run.args.push_back("--json");
       harness::Result r = dir.run(run);
       EXPECT_EQ(r.status, 4);
@@ -668,7 +677,8 @@ TEST(BoardCheck, MissingUserFileThatARankingCannotCreate) {
         EXPECT_EQ(r.out, checkText(e));
       }
     }
-    harness::expectResult(dir.run(asUser(checkRun({"w", "-t"}), wrapper)), harness::userFileError(), "", 255);
+    harness::expectResult(dir.run(asUser(checkRun({"w", "-t"}), wrapper, dir)), harness::userFileError(), "",
+                          255);
     EXPECT_EQ(dir.names(), names);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   }
