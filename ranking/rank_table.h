@@ -65,8 +65,6 @@ class HandleStore {
     return true;
   }
 
-  // The handles added.
-  std::size_t size() const { return handles_; }
   // The record index, handle and whether it holds an LF, of the text at
   // position.
   std::int32_t recordIndex(Position position) const { return support::loadInt32(textAt(position)); }
