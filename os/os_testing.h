@@ -60,7 +60,10 @@ class ShiftJisTerminalsForTesting {
   ShiftJisTerminalsForTesting() { setTerminalCharsetForTesting("SHIFT_JIS"); }
   ~ShiftJisTerminalsForTesting() { setTerminalCharsetForTesting(nullptr); }
 #else
-  ShiftJisTerminalsForTesting() = default;
+  // Nothing to do; written out, not defaulted, so that a guard that is
+  // never named again raises no warning of an unused variable.
+  ShiftJisTerminalsForTesting() {}
+  ~ShiftJisTerminalsForTesting() {}
 #endif
   ShiftJisTerminalsForTesting(const ShiftJisTerminalsForTesting&) = delete;
   ShiftJisTerminalsForTesting& operator=(const ShiftJisTerminalsForTesting&) = delete;
