@@ -165,11 +165,9 @@ namespace {
 
 // Where the check stands when it writes: what it has found of the files.
 struct Board {
-  std::string directory;               // absolute, its bytes; "" when unknown
-  const char* system_state = nullptr;  // why KT.BIN cannot be used, or nullptr
+  std::string directory;  // absolute, its bytes; "" when unknown
   bool user_file_found = true;
-  os::CreateProspect creation;       // what a ranking would meet creating a missing ID.DAT
-  const char* user_state = nullptr;  // why ID.DAT cannot be used, or nullptr
+  os::CreateProspect creation;  // what a ranking would meet creating a missing ID.DAT
   std::int64_t user_file_bytes = 0;
   std::int64_t records = 0;
   std::int64_t moment = 0;  // the clock reading of the run
