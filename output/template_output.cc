@@ -131,6 +131,18 @@ char* putEscaped(char* out, std::string_view text) {
   return out;
 }
 
+// Whether text is printable ASCII that no form of a board's text changes
+// (no control byte, no byte of a pair) and, for HTML, that holds nothing
+// putEscaped escapes.
+bool isPlainAscii(std::string_view text, bool html) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+    if (html && (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')) return false;
+  }
+  return true;
+}
+
 class Renderer {
  public:
   Renderer(const Template& through, const TemplateRankings& rankings, const userfile::MonthRoll& months,
@@ -215,6 +227,17 @@ class Renderer {
   // A text from the board, with at least pad columns (blanks after it, as
   // the report pads a user ID to its column).
   char* putBoardText(char* out, std::string_view text, std::size_t pad) const {
+    if (isPlainAscii(text, template_.html)) {
+      // Every form and every escape leaves it as it is: most IDs and many
+      // handles, copied once.
+      std::memcpy(out, text.data(), text.size());
+      out += text.size();
+      if (text.size() < pad) {
+        std::memset(out, ' ', pad - text.size());
+        out += pad - text.size();
+      }
+      return out;
+    }
     char plain[kRoom / 8];
     char* end;
     if (template_.encoding == TemplateEncoding::kUtf8) {
