@@ -26,7 +26,7 @@ void printRankings(const Rankings& rankings, const userfile::MonthRoll& months,
   unsigned threads = ahead ? ranking::ReportWorkers::threadsForThisMachine() : 0;
   ReportsAhead reports(rankings.tables, rankings.counters, rankings.most_rows, system,
                        ranking::ReportWorkers::slotsFor(threads));
-  ranking::ReportWorkers workers(rankings.tables, reports, threads);
+  ranking::ReportWorkers workers(rankings.tables.size(), reports, threads);
   std::optional<JsonDocument> document;
   if (rankings.json) document.emplace(rankings.most_rows, months.time(), months.zone(), system, out);
   for (std::size_t k = 0; k < count; ++k) {

@@ -234,14 +234,15 @@ void printReport(const ranking::RankTable& table, bool as_duration, std::size_t 
   writeReport(table, as_duration, most_rows, system, out);
 }
 
-ReportsAhead::ReportsAhead(std::span<const ranking::RankTable> tables,
-                           std::span<const userfile::Counter> counters, std::size_t most_rows,
-                           const sysfile::SystemRecord& system, std::size_t slots)
+ReportsAhead::ReportsAhead(std::span<ranking::RankTable> tables, std::span<const userfile::Counter> counters,
+                           std::size_t most_rows, const sysfile::SystemRecord& system, std::size_t slots)
     : tables_(tables),
       counters_(counters),
       most_rows_(most_rows),
       system_(system),
       texts_(new ReportText[slots]) {}
+
+void ReportsAhead::prepare(std::size_t k) { tables_[k].sort(); }
 
 bool ReportsAhead::make(std::size_t k, std::size_t slot) {
   const ranking::RankTable& table = tables_[k];

@@ -71,15 +71,17 @@ void printReport(const ranking::RankTable& table, bool durations, std::size_t mo
 class ReportsAhead final : public ranking::ReportMaker {
  public:
   // REQUIRES: the tables, counters and system record outlive this object.
-  ReportsAhead(std::span<const ranking::RankTable> tables, std::span<const userfile::Counter> counters,
+  ReportsAhead(std::span<ranking::RankTable> tables, std::span<const userfile::Counter> counters,
                std::size_t most_rows, const sysfile::SystemRecord& system, std::size_t slots);
 
+  // Sorts table k.
+  void prepare(std::size_t k) override;
   bool make(std::size_t k, std::size_t slot) override;
   // The text made into slot.
   const ReportText& text(std::size_t slot) const { return texts_[slot]; }
 
  private:
-  const std::span<const ranking::RankTable> tables_;
+  const std::span<ranking::RankTable> tables_;
   const std::span<const userfile::Counter> counters_;
   const std::size_t most_rows_;
   const sysfile::SystemRecord& system_;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +29,19 @@ constexpr std::size_t kRoom = 2048;
 constexpr std::size_t kValueWidth = 10;
 constexpr std::size_t kRankWidth = 4;
 constexpr std::size_t kPrefetchRows = 16;
+// The rows of a ranking that a worker renders at a time, ahead of the ones
+// going out, when the rankings go to a file or a pipe.
+constexpr std::size_t kChunkRows = 1024;
 
 // Sorts each table the workers take; makes no text.
 class SortOnly final : public ranking::ReportMaker {
  public:
+  explicit SortOnly(std::span<ranking::RankTable> tables) : tables_(tables) {}
+  void prepare(std::size_t k) override { tables_[k].sort(); }
   bool make(std::size_t, std::size_t) override { return false; }
+
+ private:
+  const std::span<ranking::RankTable> tables_;
 };
 
 // A decimal number at out; returns its end.
@@ -145,15 +155,42 @@ bool isPlainAscii(std::string_view text, bool html) {
 
 class Renderer {
  public:
+  // REQUIRES: through, rankings, system and out outlive the renderer.
   Renderer(const Template& through, const TemplateRankings& rankings, const userfile::MonthRoll& months,
-           const sysfile::SystemRecord& system, support::TextStream& out)
+           const sysfile::SystemRecord& system, support::TextStream& out, bool ahead)
       : template_(through),
         rankings_(rankings),
         ids_(system.idPrefix(), system.reservedId(), system.record0Id()),
         ranked_at_(support::isoLocalTime(months.time(), months.zone())),
         out_(out),
         block_(new char[kBlockSize]),
-        totals_(rankings.tables.size(), 0) {}
+        totals_(rankings.tables.size(), 0),
+        ahead_(ahead) {}
+
+  // A renderer that stands where from stands (its ranking and its rows'
+  // first value) and writes into *chunk instead of the stream.
+  Renderer(const Renderer& from, std::string* chunk)
+      : template_(from.template_),
+        rankings_(from.rankings_),
+        ids_(from.ids_),
+        ranked_at_(from.ranked_at_),
+        out_(from.out_),
+        block_(new char[kBlockSize]),
+        totals_(from.totals_),
+        ahead_(false),
+        chunk_(chunk),
+        ranking_(from.ranking_),
+        as_duration_(from.as_duration_),
+        first_value_(from.first_value_) {}
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Rows first to last - 1 of the ranking through steps begin to end, then
+  // everything gathered out to the chunk or the stream.
+  void runRowRange(std::size_t begin, std::size_t end, std::size_t first, std::size_t last) {
+    renderRows(begin, end, first, last);
+    flush();
+  }
 
   void run() {
     const std::vector<TemplateStep>& steps = template_.steps;
@@ -183,14 +220,19 @@ class Renderer {
     as_duration_ = k < rankings_.tables.size() && category().unit == ranking::Unit::kSeconds;
   }
 
-  void flush() {
-    if (used_ == 0) return;
-    std::string_view bytes(block_.get(), used_);
-    if (template_.encoding == TemplateEncoding::kUtf8) {
+  // Bytes of the output, to the chunk or to the stream.
+  void emit(std::string_view bytes) {
+    if (chunk_ != nullptr) {
+      chunk_->append(bytes);
+    } else if (template_.encoding == TemplateEncoding::kUtf8) {
       out_.putBytes(bytes);
     } else {
       out_.putDosText(bytes);
     }
+  }
+  void flush() {
+    if (used_ == 0) return;
+    emit(std::string_view(block_.get(), used_));
     used_ = 0;
   }
   char* at() {
@@ -202,11 +244,7 @@ class Renderer {
   void putText(std::string_view text) {
     if (text.size() > kRoom) {
       flush();
-      if (template_.encoding == TemplateEncoding::kUtf8) {
-        out_.putBytes(text);
-      } else {
-        out_.putDosText(text);
-      }
+      emit(text);
       return;
     }
     char* out = at();
@@ -305,18 +343,55 @@ class Renderer {
 
   void runRows(std::size_t begin, std::size_t end) {
     const ranking::RankTable& table = rankings_.tables[ranking_];
-    ranking::RankTable::Row outer = row_;
     std::int64_t outer_first = first_value_;
     std::size_t rows = shownRows(ranking_);
     first_value_ = rows > 0 ? table.row(0).value : 0;
-    for (std::size_t j = 0; j < rows; ++j) {
-      if (j + kPrefetchRows < rows) table.prefetchRow(j + kPrefetchRows);
+    if (ahead_ && rows > kChunkRows) {
+      runRowsAhead(begin, end, rows);
+    } else {
+      renderRows(begin, end, 0, rows);
+    }
+    first_value_ = outer_first;
+  }
+
+  void renderRows(std::size_t begin, std::size_t end, std::size_t first, std::size_t last) {
+    const ranking::RankTable& table = rankings_.tables[ranking_];
+    ranking::RankTable::Row outer = row_;
+    for (std::size_t j = first; j < last; ++j) {
+      if (j + kPrefetchRows < last) table.prefetchRow(j + kPrefetchRows);
       row_ = table.row(j);
       runSteps(begin, end);
     }
     row_ = outer;
-    first_value_ = outer_first;
   }
+
+  // The rows in chunks of kChunkRows, made by worker threads ahead of the
+  // one going out while this thread writes them in their order; a chunk
+  // no worker has taken this thread renders itself, so the bytes are the
+  // same with any number of workers, or none.
+  void runRowsAhead(std::size_t begin, std::size_t end, std::size_t rows);
+
+  // The chunks of one ranking's rows, each rendered by a renderer of its
+  // own that starts where the caller stands.
+  class RowChunks final : public ranking::ReportMaker {
+   public:
+    RowChunks(const Renderer& from, std::size_t begin, std::size_t end, std::size_t rows, std::size_t slots)
+        : from_(from), begin_(begin), end_(end), rows_(rows), texts_(slots) {}
+    void prepare(std::size_t) override {}
+    bool make(std::size_t k, std::size_t slot) override {
+      std::string& text = texts_[slot];
+      text.clear();
+      Renderer chunk(from_, &text);
+      chunk.runRowRange(begin_, end_, k * kChunkRows, std::min(rows_, (k + 1) * kChunkRows));
+      return true;
+    }
+    const std::string& text(std::size_t slot) const { return texts_[slot]; }
+
+   private:
+    const Renderer& from_;
+    const std::size_t begin_, end_, rows_;
+    std::vector<std::string> texts_;
+  };
 
   void putField(Field field) {
     char* out = at();
@@ -395,11 +470,32 @@ class Renderer {
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
   std::vector<std::int64_t> totals_;
+  const bool ahead_;                    // rows rendered ahead on worker threads
+  std::string* const chunk_ = nullptr;  // where the output goes, when not to out_
   std::size_t ranking_ = 0;
   bool as_duration_ = false;  // ranking_'s values are durations
   ranking::RankTable::Row row_{};
   std::int64_t first_value_ = 0;
 };
+
+void Renderer::runRowsAhead(std::size_t begin, std::size_t end, std::size_t rows) {
+  std::size_t chunks = (rows + kChunkRows - 1) / kChunkRows;
+  unsigned threads = ranking::ReportWorkers::threadsForThisMachine();
+  // The workers' renderers start from a copy of this one as it stands now,
+  // which they only read.
+  Renderer start(*this, nullptr);
+  RowChunks made_ahead(start, begin, end, rows, ranking::ReportWorkers::slotsFor(threads));
+  ranking::ReportWorkers workers(chunks, made_ahead, threads);
+  for (std::size_t k = 0; k < chunks; ++k) {
+    std::optional<std::size_t> slot = workers.take(k);
+    if (slot) {
+      flush();
+      emit(made_ahead.text(*slot));
+    } else {
+      renderRows(begin, end, k * kChunkRows, std::min(rows, (k + 1) * kChunkRows));
+    }
+  }
+}
 
 }  // namespace
 
@@ -410,11 +506,14 @@ void printThroughTemplate(const Template& through, const TemplateRankings& ranki
     // Every table sorted first: a template may show any ranking at any
     // point (a table of contents before them, say).
     unsigned threads = rankings.tables.size() > 1 ? ranking::ReportWorkers::threadsForThisMachine() : 0;
-    SortOnly sort_only;
-    ranking::ReportWorkers workers(rankings.tables, sort_only, threads);
+    SortOnly sort_only(rankings.tables);
+    ranking::ReportWorkers workers(rankings.tables.size(), sort_only, threads);
     for (std::size_t k = 0; k < rankings.tables.size(); ++k) workers.take(k);
   }
-  Renderer renderer(through, rankings, months, system, out);
+  // Rows rendered ahead where the built-in --all makes reports ahead: for
+  // several rankings to a file or a pipe.
+  bool ahead = rankings.tables.size() > 1 && !out.onTerminal();
+  Renderer renderer(through, rankings, months, system, out, ahead);
   renderer.countTotals();
   renderer.run();
 }

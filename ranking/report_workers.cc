@@ -25,8 +25,8 @@ unsigned ReportWorkers::threadsForThisMachine() {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
 }
 
-ReportWorkers::ReportWorkers(std::span<RankTable> tables, ReportMaker& maker, unsigned threads)
-    : tables_(tables), maker_(maker), window_(std::size_t{threads} + 1), done_(tables.size(), Done::kNot) {
+ReportWorkers::ReportWorkers(std::size_t count, ReportMaker& maker, unsigned threads)
+    : count_(count), maker_(maker), window_(std::size_t{threads} + 1), done_(count, Done::kNot) {
   std::uint32_t failing = failing_starts;
   for (unsigned t = 0; t < threads; ++t) {
     try {
@@ -51,8 +51,8 @@ ReportWorkers::~ReportWorkers() {
 
 bool ReportWorkers::claim(std::size_t* k) {
   support::MutexLock lock(&mutex_);
-  while (!stopping_ && next_ < tables_.size() && next_ >= taken_ + window_) changed_.wait();
-  if (stopping_ || next_ >= tables_.size()) return false;
+  while (!stopping_ && next_ < count_ && next_ >= taken_ + window_) changed_.wait();
+  if (stopping_ || next_ >= count_) return false;
   *k = next_++;
   return true;
 }
@@ -60,10 +60,10 @@ bool ReportWorkers::claim(std::size_t* k) {
 void ReportWorkers::work() {
   std::size_t k;
   while (claim(&k)) {
-    tables_[k].sort();
+    maker_.prepare(k);
     bool made = maker_.make(k, k % window_);
     support::MutexLock lock(&mutex_);
-    done_[k] = made ? Done::kMade : Done::kSorted;
+    done_[k] = made ? Done::kMade : Done::kPrepared;
     changed_.signalAll();
   }
 }
@@ -83,7 +83,7 @@ std::optional<std::size_t> ReportWorkers::take(std::size_t k) {
       made = done_[k] == Done::kMade;
     }
   }
-  if (mine) tables_[k].sort();
+  if (mine) maker_.prepare(k);
   if (made) return k % window_;
   return std::nullopt;
 }

@@ -84,7 +84,7 @@ class ReportWorkersTest : public ::testing::Test {
     std::span<const userfile::Counter> counters = kCounters.first(read.tables.size());
     output::ReportsAhead reports(read.tables, counters, most_rows, *system_,
                                  ReportWorkers::slotsFor(threads));
-    ReportWorkers workers(read.tables, reports, threads);
+    ReportWorkers workers(read.tables.size(), reports, threads);
     *started = threadsStartedLastForTesting();
     for (std::size_t k = 0; k < read.tables.size(); ++k) {
       std::optional<std::size_t> made = workers.take(k);
@@ -124,6 +124,7 @@ class WatchedMaker final : public ReportMaker {
  public:
   WatchedMaker(ReportMaker& maker, std::size_t reports) : maker_(maker), begun_(reports), made_by_(reports) {}
 
+  void prepare(std::size_t k) override { maker_.prepare(k); }
   bool make(std::size_t k, std::size_t slot) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -177,7 +178,7 @@ TEST_F(ReportWorkersTest, WorkersMakeTheReportsAheadOfTheCaller) {
       output::ReportsAhead reports(read.tables, kCounters, SIZE_MAX, *system_,
                                    ReportWorkers::slotsFor(threads));
       WatchedMaker watched(reports, read.tables.size());
-      ReportWorkers workers(read.tables, watched, threads);
+      ReportWorkers workers(read.tables.size(), watched, threads);
       if (threadsStartedLastForTesting() == 0) GTEST_SKIP() << "no thread could be started here";
       const std::size_t window = threads + 1;
       for (std::size_t k = 0; k < read.tables.size(); ++k) {

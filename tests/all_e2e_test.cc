@@ -161,8 +161,13 @@ TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
   KORVEN_SKIP_ON_WINDOWS("the failing thread starts come from a library preloaded into a POSIX program");
   BoardDir dir;
   dir.writeBoard(mixedBoard(3000));
-  const std::vector<std::string> runs[] = {
-      {"--all", "-m"}, {"--top=3", "--all", "-t"}, {"--json", "--all", "-a"}};
+  // The templates' rows go in chunks of 1,024, made ahead on the threads
+  // too: 3,000 records give each ranking three.
+  const std::vector<std::string> runs[] = {{"--all", "-m"},
+                                           {"--top=3", "--all", "-t"},
+                                           {"--json", "--all", "-a"},
+                                           {"--template=bulletin", "--all", "-l"},
+                                           {"--template=html", "--all", "-t"}};
   for (const std::vector<std::string>& args : runs) {
     SCOPED_TRACE(testing::Message() << args[0] << " " << args[1]);
     harness::Run plain;
@@ -180,6 +185,19 @@ TEST(AllCategories, GiveTheSameBytesWhenThreadsCannotStart) {
                  "ASAN_OPTIONS=verify_asan_link_order=0"};
       expectResult(dir.run(run), normal.out, normal.err, 0);
     }
+  }
+}
+
+// The bulletin template's rows made ahead on worker threads, a chunk of
+// rows at a time, give the built-in report's bytes, in every period.
+TEST(AllCategories, ThroughTheBulletinAreTheReportsWithRowsMadeAhead) {
+  BoardDir dir;
+  dir.writeBoard(mixedBoard(3000));
+  for (const char* period : {"-m", "-l", "-a", "-t"}) {
+    SCOPED_TRACE(period);
+    harness::Result report = dir.run({"--all", period});
+    ASSERT_EQ(report.status, 0);
+    expectResult(dir.run({"--template=bulletin", "--all", period}), report.out, report.err, 0);
   }
 }
 
