@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/record_reading.h"
+
 namespace board {
 namespace {
 
@@ -24,23 +26,9 @@ using userfile::kTotalOffset;
 using userfile::kUploads;
 using userfile::StoredRecord;
 
-// The four little-endian bytes at offset as a signed number, by hand.
-std::int32_t get32(const UserRecord& record, std::size_t offset) {
-  std::uint32_t value = record.bytes[offset] | record.bytes[offset + 1] << 8 |
-                        record.bytes[offset + 2] << 16 |
-                        static_cast<std::uint32_t>(record.bytes[offset + 3]) << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-// A record read in place as korven reads it, with the mask it is built with.
-StoredRecord inPlace(const UserRecord& record) { return StoredRecord(record.bytes.data(), kRecordMask); }
-
-// The handle of a record read in place.
-std::string handleOf(const UserRecord& record) {
-  unsigned char handle[StoredRecord::kHandleCopySize];
-  StoredRecord::HandleFound found = inPlace(record).unmaskHandle(handle);
-  return std::string(reinterpret_cast<const char*>(handle), found.length);
-}
+using records::get32;
+using records::handleOf;
+using records::inPlace;
 
 TEST(CounterBlockOrder, SetBlockWritesTheBlockBytesOnly) {
   UserRecord record;
