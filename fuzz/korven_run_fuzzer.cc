@@ -339,11 +339,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  (id_kind == Kind::kFile ? expected::progress(static_cast<std::int64_t>(records)) : ""));
       if (options.json) {
         FUZZ_CHECK(out_bytes.compare(0, 26, "{\n  \"check_format_version\"") == 0);
-        FUZZ_CHECK(endsWith(out_bytes, (status == 0 ? "\"problems\": 0\n}\n" : "}\n")));
+        // A sound board has no other mask that fits it better.
+        FUZZ_CHECK(endsWith(out_bytes,
+                            (status == 0 ? "\"problems\": 0,\n  \"with_fitting_mask\": null\n}\n" : "}\n")));
         FUZZ_CHECK(out_bytes.find('\r') == std::string::npos);
+      } else if (status == 0) {
+        FUZZ_CHECK(endsWith(out_bytes, expected::sjis("  問題はありません\n")));
       } else {
-        FUZZ_CHECK(
-            endsWith(out_bytes, expected::sjis(status == 0 ? "  問題はありません\n" : " 項目あります\n")));
+        // The findings' verdict; after it, where another mask fits every
+        // masked record, the findings with that mask and their own.
+        FUZZ_CHECK(out_bytes.find(expected::sjis(" 項目あります\n")) != std::string::npos);
       }
     }
   } else if (!system_file) {
