@@ -300,17 +300,17 @@ std::size_t tooDeep(std::string_view text) {
     if (kind == '=') {
       std::size_t end = text.find("=" + close, inner + 1);
       if (end == std::string_view::npos) break;
-      std::string_view spec = text.substr(inner + 1, end - inner - 1);
-      std::size_t first = spec.find_first_not_of(" \t");
-      std::size_t gap = spec.find_first_of(" \t", first);
-      std::size_t second = spec.find_first_not_of(" \t", gap);
+      std::string_view delimiters = text.substr(inner + 1, end - inner - 1);
+      std::size_t first = delimiters.find_first_not_of(" \t");
+      std::size_t gap = delimiters.find_first_of(" \t", first);
+      std::size_t second = delimiters.find_first_not_of(" \t", gap);
       if (first == std::string_view::npos || gap == std::string_view::npos ||
           second == std::string_view::npos)
         break;
-      std::size_t last = spec.find_first_of(" \t", second);
+      std::size_t last = delimiters.find_first_of(" \t", second);
       at = end + 1 + close.size();
-      open = std::string(spec.substr(first, gap - first));
-      close = std::string(spec.substr(second, last == std::string_view::npos ? last : last - second));
+      open = std::string(delimiters.substr(first, gap - first));
+      close = std::string(delimiters.substr(second, last == std::string_view::npos ? last : last - second));
       continue;
     }
     std::size_t end = text.find(close, inner);

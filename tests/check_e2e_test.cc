@@ -87,6 +87,21 @@ struct Expected {
   int with_problems = 0;
 };
 
+// What the check finds of the small board's user file (fixtures::smallBoard,
+// smallUserFile): three sound records,
+// the second stored plain, all read with the built-in mask.
+void soundSmallUserFile(Expected& e) {
+  e.bytes = 3 * 2048;
+  e.records = 3;
+  e.masked = 2;
+  e.plain = 1;
+  e.verdict = {"0x5A はマスクありの全レコードに合います"};
+  e.in_use_fits = 2;
+  e.fitting_all = {0x5A};
+  e.fitting_most = 0x5A;
+  e.fitting_most_records = 2;
+}
+
 const char* const kFindingLabels[] = {"マスクが合わない",
                                       "レコード番号が位置と違う",
                                       "未来の日付のカウンタ",
@@ -321,15 +336,7 @@ TEST(BoardCheck, SoundBoardHasNothingWrong) {
   dir.writeBoard(fixtures::smallBoard());  // three users, the second stored plain
   Expected e;
   e.directory = shownDirectory(dir);
-  e.bytes = 3 * 2048;
-  e.records = 3;
-  e.masked = 2;
-  e.plain = 1;
-  e.verdict = {"0x5A はマスクありの全レコードに合います"};
-  e.in_use_fits = 2;
-  e.fitting_all = {0x5A};
-  e.fitting_most = 0x5A;
-  e.fitting_most_records = 2;
+  soundSmallUserFile(e);
   expectCheck(dir, {}, e);
 }
 
@@ -760,15 +767,7 @@ TEST_P(CheckDirectoryName, IsShownAsTheSystemNamesIt) {
       e.directory_bytes += kHex[b & 15];
     }
   }
-  e.bytes = 3 * 2048;
-  e.records = 3;
-  e.masked = 2;
-  e.plain = 1;
-  e.verdict = {"0x5A はマスクありの全レコードに合います"};
-  e.in_use_fits = 2;
-  e.fitting_all = {0x5A};
-  e.fitting_most = 0x5A;
-  e.fitting_most_records = 2;
+  soundSmallUserFile(e);
   for (bool json : {false, true}) {
     harness::Run run = checkRun({"--check"});
     if (json) run.args.push_back("--json");
